@@ -1,0 +1,248 @@
+#include "CatalogueDatabase.h"
+
+#include "CatalogueError.h"
+#include "EngineEnvironment.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <ibase.h>
+
+#include <atomic>
+
+namespace {
+
+Catalogue* theCatalogue = nullptr;
+
+QString engineMessage(const QSqlError& error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+QString paramValue(const QStringList& params, const QString& name)
+{
+    for (const QString& line : params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+CatalogueDatabase::CatalogueDatabase()
+{
+    static std::atomic<int> serial{0};
+    prepareEngineEnvironment();
+    m_connectionName = QStringLiteral("catalogue-%1").arg(serial++);
+    QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+}
+
+CatalogueDatabase::~CatalogueDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase CatalogueDatabase::handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void CatalogueDatabase::connect()
+{
+    QSqlDatabase db = handle();
+    if (!db.isValid())
+        throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(databaseName);
+    db.setUserName(paramValue(params, QStringLiteral("user_name")));
+    db.setPassword(paramValue(params, QStringLiteral("password")));
+    const QString ctype = paramValue(params, QStringLiteral("lc_ctype"));
+    db.setConnectOptions(ctype.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=") + ctype);
+    if (!db.open())
+        throw CatalogueError(engineMessage(db.lastError()));
+}
+
+void CatalogueDatabase::disconnect()
+{
+    QSqlDatabase db = handle();
+    if (db.isOpen())
+        db.close();
+}
+
+bool CatalogueDatabase::connected()
+{
+    QSqlDatabase db = handle();
+    if (!db.isOpen())
+        return false;
+    QVariant native = db.driver()->handle();
+    isc_db_handle* dbh = native.isValid() ? static_cast<isc_db_handle*>(native.data()) : nullptr;
+    if (dbh && *dbh) {
+        ISC_STATUS_ARRAY status{};
+        const char items[] = {isc_info_page_size, isc_info_end};
+        char buffer[32];
+        if (isc_database_info(status, dbh, sizeof(items), items, sizeof(buffer), buffer) == 0)
+            return true;
+    }
+    db.close();
+    return false;
+}
+
+void CatalogueTransaction::start()
+{
+    if (m_active)
+        return;
+    QSqlDatabase db = m_database.handle();
+    if (!db.transaction())
+        throw CatalogueError(engineMessage(db.lastError()));
+    m_active = true;
+}
+
+void CatalogueTransaction::commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    QSqlDatabase db = m_database.handle();
+    if (!db.commit())
+        throw CatalogueError(engineMessage(db.lastError()));
+}
+
+void CatalogueTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    QSqlDatabase db = m_database.handle();
+    if (!db.rollback())
+        throw CatalogueError(engineMessage(db.lastError()));
+}
+
+void CatalogueQuery::close()
+{
+    if (m_query)
+        m_query->finish();
+    m_query.reset();
+    m_record = QSqlRecord();
+    m_eof = true;
+}
+
+void CatalogueQuery::setSql(const QString& text)
+{
+    close();
+    m_lines = QStringList{text};
+    m_params.clear();
+}
+
+void CatalogueQuery::addSql(const QString& line)
+{
+    m_lines.append(line);
+}
+
+void CatalogueQuery::bind(int position, const QVariant& value)
+{
+    if (position >= m_params.size())
+        m_params.resize(position + 1);
+    m_params[position] = value;
+}
+
+void CatalogueQuery::run(bool yieldsRows)
+{
+    if (m_query)
+        m_query->finish();
+    m_query.emplace(m_database.handle());
+    m_query->setForwardOnly(true);
+    if (!m_query->prepare(m_lines.join(QLatin1Char('\n'))))
+        throw CatalogueError(engineMessage(m_query->lastError()));
+    for (qsizetype i = 0; i < m_params.size(); ++i)
+        m_query->bindValue(static_cast<int>(i), m_params[i]);
+    if (!m_query->exec())
+        throw CatalogueError(engineMessage(m_query->lastError()));
+    if (yieldsRows) {
+        m_record = m_query->record();
+        next();
+    } else {
+        m_eof = true;
+    }
+}
+
+void CatalogueQuery::open()
+{
+    run(true);
+}
+
+void CatalogueQuery::execute()
+{
+    run(false);
+}
+
+void CatalogueQuery::next()
+{
+    if (!m_query) {
+        m_eof = true;
+        return;
+    }
+    m_eof = !m_query->next();
+    if (m_eof && m_query->lastError().isValid())
+        throw CatalogueError(engineMessage(m_query->lastError()));
+}
+
+QVariant CatalogueQuery::field(int index) const
+{
+    if (m_eof || !m_query)
+        return {};
+    return m_query->value(index);
+}
+
+int CatalogueQuery::fieldIndex(const QString& name) const
+{
+    return m_record.indexOf(name);
+}
+
+QVariant CatalogueQuery::field(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw CatalogueError(QStringLiteral("Field \"%1\" not found").arg(name));
+    return field(index);
+}
+
+Catalogue::Catalogue() = default;
+Catalogue::~Catalogue() = default;
+
+Catalogue& catalogue()
+{
+    Q_ASSERT(theCatalogue);
+    return *theCatalogue;
+}
+
+CatalogueScope::CatalogueScope()
+    : m_catalogue(new Catalogue)
+{
+    Q_ASSERT(!theCatalogue);
+    theCatalogue = m_catalogue;
+}
+
+CatalogueScope::~CatalogueScope()
+{
+    // Detach first, then free the query, the transaction and the connection.
+    try {
+        if (m_catalogue->database.connected()) {
+            if (m_catalogue->transaction.active())
+                m_catalogue->transaction.commit();
+            m_catalogue->database.disconnect();
+        }
+    } catch (const CatalogueError&) {
+    }
+    m_catalogue->query.close();
+    theCatalogue = nullptr;
+    delete m_catalogue;
+}

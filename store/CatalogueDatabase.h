@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// The one connection to the catalogue file.
+class CatalogueDatabase {
+public:
+    CatalogueDatabase();
+    ~CatalogueDatabase();
+    CatalogueDatabase(const CatalogueDatabase&) = delete;
+    CatalogueDatabase& operator=(const CatalogueDatabase&) = delete;
+
+    QString databaseName;
+    int sqlDialect = 3;
+    bool loginPrompt = false;
+    // Parameter lines, "user_name=SYSDBA" and the like.
+    QStringList params;
+
+    // Raises CatalogueError with the engine's message.
+    void connect();
+    void disconnect();
+    // Asks the engine; a dead connection counts as not connected and is closed quietly.
+    bool connected();
+    QSqlDatabase handle() const;
+
+private:
+    QString m_connectionName;
+};
+
+// The only transaction of the main thread.
+class CatalogueTransaction {
+public:
+    explicit CatalogueTransaction(CatalogueDatabase& database)
+        : m_database(database) {}
+    void start();
+    void commit();
+    void rollback();
+    bool active() const { return m_active; }
+    // The connection went away under the transaction.
+    void forget() { m_active = false; }
+
+private:
+    CatalogueDatabase& m_database;
+    bool m_active = false;
+};
+
+// The shared query: close, set the statement, bind by position, open or execute, read, close.
+class CatalogueQuery {
+public:
+    explicit CatalogueQuery(CatalogueDatabase& database)
+        : m_database(database) {}
+
+    void close();
+    void setSql(const QString& text);
+    void addSql(const QString& line);
+    void bind(int position, const QVariant& value);
+    // For a statement that yields rows; positions on the first row. Raises CatalogueError.
+    void open();
+    // For a statement that yields none. Raises CatalogueError.
+    void execute();
+    bool eof() const { return m_eof; }
+    void next();
+    QVariant field(int index) const;
+    QVariant field(const QString& name) const;
+    int fieldIndex(const QString& name) const;
+    int fieldCount() const { return m_record.count(); }
+
+private:
+    void run(bool yieldsRows);
+
+    CatalogueDatabase& m_database;
+    QStringList m_lines;
+    QList<QVariant> m_params;
+    std::optional<QSqlQuery> m_query;
+    QSqlRecord m_record;
+    bool m_eof = true;
+};
+
+// The three shared objects, created once before any window and freed at program end.
+struct Catalogue {
+    Catalogue();
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    CatalogueDatabase database;
+    CatalogueTransaction transaction{database};
+    CatalogueQuery query{database};
+    QString currentFile;
+};
+
+// The instance made by CatalogueScope; only one exists at a time.
+Catalogue& catalogue();
+
+// Makes the program's catalogue objects for its lifetime; detaches the file when it ends.
+class CatalogueScope {
+public:
+    CatalogueScope();
+    ~CatalogueScope();
+    CatalogueScope(const CatalogueScope&) = delete;
+    CatalogueScope& operator=(const CatalogueScope&) = delete;
+    Catalogue& get() { return *m_catalogue; }
+
+private:
+    Catalogue* m_catalogue;
+};

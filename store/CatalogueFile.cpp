@@ -1,0 +1,198 @@
+#include "CatalogueFile.h"
+
+#include "CatalogueDatabase.h"
+#include "CatalogueError.h"
+#include "CatalogueSchema.h"
+#include "CatalogueSeeds.h"
+#include "MessageDialogs.h"
+#include "ReplaceableTexts.h"
+#include "SettingKeys.h"
+#include "StoredVariables.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlError>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <ibase.h>
+#include <unistd.h>
+
+namespace {
+
+QString quoted(QString text)
+{
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString statusMessage(const ISC_STATUS* status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS* cursor = status;
+    while (fb_interpret(buffer, sizeof(buffer), &cursor) > 0)
+        parts << QString::fromUtf8(buffer);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// Copies a file, failing when the target exists; returns 0 or the system error number.
+int copyFileExclusive(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(QFile::encodeName(to).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof(buffer));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error)
+        ::unlink(QFile::encodeName(to).constData());
+    return error;
+}
+
+} // namespace
+
+void CreateBaseFile(const QString& path)
+{
+    Catalogue& c = catalogue();
+    c.database.disconnect();
+    c.transaction.forget();
+    c.database.databaseName = path;
+    c.database.sqlDialect = 3;
+    c.database.params = {
+        QStringLiteral("USER 'SYSDBA'"),
+        QStringLiteral("PASSWORD ") + quoted(databasePassword()),
+        QStringLiteral("PAGE_SIZE = 4096"),
+        QStringLiteral("DEFAULT CHARACTER SET UNICODE_FSS"),
+    };
+    const QByteArray statement = (QStringLiteral("CREATE DATABASE ") + quoted(path) + QLatin1Char(' ')
+                                  + c.database.params.join(QLatin1Char('\n')))
+                                     .toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr))
+        throw CatalogueError(statusMessage(status));
+    // The engine leaves the new file attached through its own handle; the shared connection
+    // attaches it again in ConnectBase.
+    isc_detach_database(status, &db);
+    c.currentFile = path;
+}
+
+void ConnectBase()
+{
+    Catalogue& c = catalogue();
+    c.database.disconnect();
+    c.transaction.forget();
+    c.database.databaseName = c.currentFile;
+    c.database.loginPrompt = false;
+    c.database.sqlDialect = 3;
+    c.database.params = {
+        QStringLiteral("user_name=SYSDBA"),
+        QStringLiteral("password=") + databasePassword(),
+        QStringLiteral("lc_ctype=UNICODE_FSS"),
+    };
+    c.database.connect();
+}
+
+void AttachBase(const QString& path)
+{
+    Catalogue& c = catalogue();
+    if (c.transaction.active())
+        c.transaction.commit();
+    c.currentFile = path;
+    ConnectBase();
+}
+
+void DetachBase()
+{
+    Catalogue& c = catalogue();
+    if (!c.database.connected()) {
+        c.transaction.forget();
+        return;
+    }
+    c.query.close();
+    if (c.transaction.active())
+        c.transaction.commit();
+    c.database.disconnect();
+}
+
+void ExecuteDDL(const QByteArray& statement)
+{
+    Catalogue& c = catalogue();
+    c.query.close();
+    c.transaction.start();
+    QSqlQuery ddl(c.database.handle());
+    // exec() without prepare() leaves the colons of procedure bodies alone.
+    if (!ddl.exec(QString::fromUtf8(statement))) {
+        const QSqlError error = ddl.lastError();
+        const QString text = error.databaseText().trimmed();
+        throw CatalogueError(text.isEmpty() ? error.text() : text);
+    }
+    ddl.finish();
+    c.transaction.commit();
+}
+
+void CreateNewBase(const QString& path)
+{
+    try {
+        CreateBaseFile(path);
+        ConnectBase();
+        for (const QByteArray& statement : catalogueSchema())
+            ExecuteDDL(statement);
+        SetVar(QStringLiteral("basever"), QString::number(kCatalogueVersion));
+        SaveFriend(0, QStringLiteral("self"));
+        InsertArchive(0, QStringLiteral("None"), kProductUrl);
+        InsertArchive(1, QStringLiteral("IMDb"), kImdbUrl);
+    } catch (const CatalogueError& error) {
+        ShowMsg(formatTxt(TextId::ErrCreateBase, error.message()), DialogType::Error, mbOK);
+    }
+}
+
+bool CopyBaseTo(const QString& newPath)
+{
+    Catalogue& c = catalogue();
+    DetachBase();
+    const int error = copyFileExclusive(c.currentFile, newPath);
+    if (error == 0) {
+        AttachBase(newPath);
+        return true;
+    }
+    ShowMsg(formatTxt(TextId::ErrCreateBase, QString::number(error)), DialogType::Error, mbOK);
+    AttachBase(c.currentFile);
+    return false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The operations through which films and folders change. InsertFilm and UpdateFilm roll back
+// and show their own error; the others commit and let the error go on to the caller.
+void InsertFilm(TFilm film, TFilmProperties props);
+void UpdateFilm(TFilm film, TFilmProperties props);
+// An empty name takes the copy back.
+void LendFilm(int32_t propertiesId, const QString& borrowerName);
+void MarkFilmDeleted(int32_t propertiesId);
+int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId);

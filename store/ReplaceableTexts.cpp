@@ -1,0 +1,117 @@
+#include "ReplaceableTexts.h"
+
+#include <array>
+
+namespace {
+
+struct Entry {
+    const char* name;
+    QString builtIn;
+};
+
+constexpr size_t kCount = static_cast<size_t>(TextId::Count);
+
+const std::array<Entry, kCount>& entries()
+{
+    static const std::array<Entry, kCount> table{{
+        {"TxtAddFolderCaption", u"Добавление папки"_qs},
+        {"TxtFolderNamePrompt", u"Название"_qs},
+        {"TxtNewFolderName", u"Новая коллекция"_qs},
+        {"TxtRootFolder", u"Root"_qs},
+        {"TxtNewerBase",
+         u"Версия базы данных более новая чем поддерживает программа. Это может привести к ошибкам!"_qs},
+        {"TxtFriendRequest",
+         u"Поступил запрос на добавление нового пользователя в список друзей.\n\r"
+         u"ID:\"%s\"\n\rНик:\"%s\"\n\rДобавить в список друзей?"_qs},
+        {"TxtDontShowAgain", u"Don't show me again"_qs},
+        {"TxtDeleteItems", u"Delete selected item(s)?"_qs},
+        {"TxtDeleteFolder", u"Delete Folder?"_qs},
+        {"TxtAddFriendCaption", u"Добавление друга"_qs},
+        {"TxtFriendIdPrompt", u"Идентификатор:"_qs},
+        {"TxtAllFriends", u"Все друзья"_qs},
+        {"ErrCreateBase", u"Ошибка создания базы данных. Сообщение сервера: \r\r\"%s\""_qs},
+        {"ErrOpenBase", u"Ошибка открытия базы данных. Сообщение сервера: \r\r\"%s\""_qs},
+        {"ErrCopyBase", u"Ошибка копирования базы данных. Сообщение сервера: \r\r\"%s\""_qs},
+        {"ErrAddFilm", u"Ошибка добавления фильма \"%s\""_qs},
+        {"ErrSendList", u"Ошибка отправки списка на сервер \"%s\""_qs},
+        {"ErrUpdateFilm", u"Ошибка обновления фильма \"%s\""_qs},
+        {"ErrFolderProps", u"Ошибка обновления свойств папки. Папка отсутствует в базе"_qs},
+        {"ErrAddFolder", u"Ошибка добавления папки \"%s\""_qs},
+    }};
+    return table;
+}
+
+std::array<QString, kCount> builtIns()
+{
+    std::array<QString, kCount> values;
+    for (size_t i = 0; i < kCount; ++i)
+        values[i] = entries()[i].builtIn;
+    return values;
+}
+
+std::array<QString, kCount>& current()
+{
+    static std::array<QString, kCount> values = builtIns();
+    return values;
+}
+
+} // namespace
+
+QString Txt(TextId id)
+{
+    return current()[static_cast<size_t>(id)];
+}
+
+void setTxt(TextId id, const QString& text)
+{
+    current()[static_cast<size_t>(id)] = text;
+}
+
+QString defaultTxt(TextId id)
+{
+    return entries()[static_cast<size_t>(id)].builtIn;
+}
+
+const char* txtName(TextId id)
+{
+    return entries()[static_cast<size_t>(id)].name;
+}
+
+std::optional<TextId> txtByName(QStringView name)
+{
+    for (size_t i = 0; i < kCount; ++i) {
+        if (name.compare(QLatin1String(entries()[i].name), Qt::CaseInsensitive) == 0)
+            return static_cast<TextId>(i);
+    }
+    return std::nullopt;
+}
+
+void resetTexts()
+{
+    current() = builtIns();
+}
+
+QString formatText(const QString& pattern, const QStringList& args)
+{
+    QString out;
+    out.reserve(pattern.size() + 32);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'%' && i + 1 < pattern.size()) {
+            const QChar kind = pattern[i + 1];
+            if (kind == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if ((kind == u's' || kind == u'S') && next < args.size()) {
+                out += args[next++];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Message texts with built-in defaults that a language file may replace.
+enum class TextId {
+    TxtAddFolderCaption,
+    TxtFolderNamePrompt,
+    TxtNewFolderName,
+    TxtRootFolder,
+    TxtNewerBase,
+    TxtFriendRequest,
+    TxtDontShowAgain,
+    TxtDeleteItems,
+    TxtDeleteFolder,
+    TxtAddFriendCaption,
+    TxtFriendIdPrompt,
+    TxtAllFriends,
+    ErrCreateBase,
+    ErrOpenBase,
+    ErrCopyBase,
+    ErrAddFilm,
+    ErrSendList,
+    ErrUpdateFilm,
+    ErrFolderProps,
+    ErrAddFolder,
+    Count
+};
+
+QString Txt(TextId id);
+void setTxt(TextId id, const QString& text);
+QString defaultTxt(TextId id);
+const char* txtName(TextId id);
+std::optional<TextId> txtByName(QStringView name);
+void resetTexts();
+
+// The platform's Format for the texts above: each "%s" takes the next argument, "%%" is a
+// percent sign; a "%s" without an argument left stays as it is.
+QString formatText(const QString& pattern, const QStringList& args);
+inline QString formatTxt(TextId id, const QString& arg)
+{
+    return formatText(Txt(id), {arg});
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// The per-user settings store, on QSettings("Tallowmere", "Reelbook"). The program key maps to
+// the top level, its subkeys to groups of the same name.
+enum class RegRoot { CurrentUser };
+inline constexpr RegRoot HKEY_CURRENT_USER = RegRoot::CurrentUser;
+
+inline const QString kProgramKey = QStringLiteral("Software\\Tallowmere\\Reelbook");
+inline const QString kFoldersPanelKey = QStringLiteral("Software\\Tallowmere\\Reelbook\\FoldersPanel");
+
+// Type codes of WriteRegValue.
+enum RegType : int { rtKeep = 0, rtString = 1, rtExpandString = 2, rtDWord = 3, rtBinary = 4 };
+
+// A value read from the settings: an integer or a text. Missing reads as the integer 0.
+class SettingValue {
+public:
+    SettingValue() = default;
+    SettingValue(int value)
+        : m_value(value) {}
+    SettingValue(const QString& value)
+        : m_value(value) {}
+    SettingValue(const QByteArray& value)
+        : m_value(value) {}
+    static SettingValue fromVariant(const QVariant& value);
+
+    bool isText() const { return m_value.typeId() == QMetaType::QString; }
+    bool isBinary() const { return m_value.typeId() == QMetaType::QByteArray; }
+    // A text that is not a whole number converts to 0.
+    int toInt() const;
+    QString toText() const;
+    QByteArray toBytes() const;
+    QVariant variant() const { return m_value; }
+
+private:
+    QVariant m_value{0};
+};
+
+SettingValue ReadRegValue(RegRoot root, const QString& keyPath, const QString& name);
+// Raises SettingsError when the value cannot be written or the type is not supported.
+void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name,
+                   const SettingValue& value, int typeCode);
+bool RegValueExists(RegRoot root, const QString& keyPath, const QString& name);
+// Removes a value; for tests and for undoing a suppressed question outside the program.
+void DeleteRegValue(RegRoot root, const QString& keyPath, const QString& name);
+
+// Folder that holds the settings file; per-user files of the program live beside it.
+QString settingsFolder();

@@ -1,0 +1,69 @@
+#include "CatalogueFixture.h"
+
+#include "CatalogueFile.h"
+#include "CodeTables.h"
+#include "ReplaceableTexts.h"
+#include "TransactionGuard.h"
+
+#include <QSettings>
+
+void CatalogueFixture::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+    resetTexts();
+    resetCodeTables();
+    scope = std::make_unique<CatalogueScope>();
+}
+
+void CatalogueFixture::TearDown()
+{
+    scope.reset();
+}
+
+QString CatalogueFixture::newCatalogue(const QString& name)
+{
+    const QString file = path(name);
+    CreateNewBase(file);
+    return file;
+}
+
+QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params)
+{
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    CatalogueQuery& q = c.query;
+    q.setSql(sql);
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q.bind(static_cast<int>(i), params[i]);
+    q.open();
+    QList<QVariantList> out;
+    while (!q.eof()) {
+        QVariantList row;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            row << q.field(i);
+        out << row;
+        q.next();
+    }
+    q.close();
+    return out;
+}
+
+QVariant CatalogueFixture::scalar(const QString& sql, const QVariantList& params)
+{
+    const QList<QVariantList> all = rows(sql, params);
+    return all.isEmpty() ? QVariant() : all.first().value(0);
+}
+
+void CatalogueFixture::execSql(const QString& sql, const QVariantList& params)
+{
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    CatalogueQuery& q = c.query;
+    q.setSql(sql);
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q.bind(static_cast<int>(i), params[i]);
+    q.execute();
+    q.close();
+}
