@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CatalogueDatabase.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A catalogue in a temporary folder, filled with own films straight through the engine.
+class BenchCatalogue {
+public:
+    BenchCatalogue();
+    ~BenchCatalogue();
+    // Adds `count` own titles, each with one copy, in one statement.
+    void fill(int count);
+    QString file() const { return m_file; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<CatalogueScope> m_scope;
+};

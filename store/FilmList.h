@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PlatformDateTime.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// One present copy joined with its title: what a film grid shows of it.
+struct FilmListRow {
+    int32_t propertiesId = 0;
+    int32_t titleId = 0;
+    int32_t owner = 0;
+    QString name;
+    int16_t filmType = 0;
+    int16_t quality = 0;
+    int16_t mediaCount = 0;
+    int16_t rating = 0;
+    int16_t accessRights = 0;
+    int16_t marker = 0;
+    int16_t seen = 0;
+    PlatformDateTime dateAdded = 0;
+    QString borrowerName;
+    PlatformDateTime dateLent = 0;
+    bool lent = false; // TAKE_DATE is not null
+    int32_t folderId = 0;
+};
+
+// The present copies of one owner (0: the user), in the engine's order; a folder id other
+// than 0 keeps only the copies filed directly in that folder.
+QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId = 0);
