@@ -63,7 +63,8 @@ TEST_F(StoredVariablesTest, DamagedProtectedPasswordReadsEmpty)
 {
     SetVar(u"password"_qs, u"secret"_qs);
     QString stored = scalar(u"select VALUE_U from DIF_VARS where NAME_U='password'"_qs).toString();
-    stored[stored.size() - 3] = stored[stored.size() - 3] == u'A' ? u'B' : u'A';
+    const qsizetype middle = stored.size() / 2; // inside the sealed bytes, not the padding
+    stored[middle] = stored[middle] == u'A' ? u'B' : u'A';
     execSql(u"update DIF_VARS set VALUE_U=:v where NAME_U='password'"_qs, {stored});
     EXPECT_EQ(GetVar(u"password"_qs), QString());
 }

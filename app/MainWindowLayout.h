@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+
+// The widgets of the main window that other parts of the program fill or switch.
+struct MainWindowLayout {
+    // Actions
+    QAction* FileNew = nullptr;
+    QAction* FileOpen = nullptr;
+    QAction* FileSaveAs = nullptr;
+    QAction* FileExit = nullptr;
+    QAction* AddOneMovie = nullptr;
+    QAction* TBXHideCaptions = nullptr;
+    QAction* TBXItem12 = nullptr; // View My Details...
+    QAction* TBXItem11 = nullptr; // Write to Support
+    QAction* TBXItem8 = nullptr;  // About
+
+    // Menus
+    QMenu* TBSIColumns = nullptr;
+    QMenu* TBXOwnMovies = nullptr;
+    QMenu* TBXFriendsMovies = nullptr;
+    QMenu* TBLanguage = nullptr;
+
+    QToolBar* TBXToolbar2 = nullptr; // File Toolbar
+    QToolBar* TBXToolbar3 = nullptr; // Movies Toolbar
+
+    QTabWidget* PageControl1 = nullptr;
+    // Each tab is a window of its own so that its panels dock inside the tab.
+    QMainWindow* TabSheet1 = nullptr;
+    QMainWindow* TabSheet2 = nullptr;
+    QDockWidget* TBXDockableFolders = nullptr;
+    QDockWidget* TBXDockableSearchPanel = nullptr;
+    QWidget* ownGridPlace = nullptr;
+    QWidget* friendsGridPlace = nullptr;
+
+    QStatusBar* TBXStatusBar1 = nullptr;
+};
+
+// Builds the menus, toolbars, tabs, panels and status bar into the window.
+MainWindowLayout buildMainWindowLayout(QMainWindow* window);

@@ -1,0 +1,215 @@
+#include "TMainForm.h"
+
+#include "CatalogueChoice.h"
+#include "CatalogueDatabase.h"
+#include "CatalogueError.h"
+#include "CatalogueFile.h"
+#include "CatalogueFileDialogs.h"
+#include "CatalogueSchema.h"
+#include "MessageDialogs.h"
+#include "ProgramLog.h"
+#include "ReplaceableTexts.h"
+#include "ServerAddress.h"
+#include "SettingKeys.h"
+#include "StoredVariables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+namespace {
+
+const QString kToolbarsState = QStringLiteral("Toolbars");
+const QString kOwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
+const QString kFriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
+
+QString userDocumentsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(folder);
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString readText(const QString& name)
+{
+    return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Reelbook"));
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    resize(777, 603);
+    m_layout = buildMainWindowLayout(this);
+
+    connect(m_layout.FileOpen, &QAction::triggered, this, [this] {
+        const QString file = askCatalogueToOpen(this);
+        if (!file.isEmpty())
+            FileOpenAccept(file);
+    });
+    connect(m_layout.FileNew, &QAction::triggered, this, [this] {
+        const QString file = askCatalogueToSave(this, QStringLiteral("New"));
+        if (!file.isEmpty())
+            FileNewAccept(file);
+    });
+    connect(m_layout.FileSaveAs, &QAction::triggered, this, [this] {
+        const QString file = askCatalogueToSave(this, QStringLiteral("Save As"));
+        if (!file.isEmpty())
+            FileSaveAsAccept(file);
+    });
+    connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
+
+    centreOnScreen();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::centreOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    setProgramFolder(QCoreApplication::applicationDirPath());
+
+    if (ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt() != 0)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    loadPanelLayout();
+
+    QString server = readText(SettingKeys::server);
+    if (server == QLatin1String("0")) {
+        server = SettingDefaults::ServerAddress;
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::server, server, rtString);
+    }
+    setServerAddress(server);
+
+    m_documentsFolder = userDocumentsFolder();
+
+    const CatalogueChoice choice = chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
+    if (choice.create)
+        CreateNewBase(choice.path);
+    if (!OpenBase(choice.path))
+        return; // the program ends: no further step, no saved state
+
+    try {
+        if (GetVarInt(QStringLiteral("basever")) != kCatalogueVersion)
+            ShowMessage(Txt(TextId::TxtNewerBase));
+    } catch (const EConvertError&) {
+        ShowMessage(Txt(TextId::TxtNewerBase));
+    }
+
+    m_layout.PageControl1->setCurrentIndex(0);
+    m_started = true;
+    m_layoutReady = true;
+}
+
+bool TMainForm::OpenBase(const QString& path)
+{
+    try {
+        AttachBase(path);
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
+        const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
+        setWindowTitle(title);
+        return true;
+    } catch (const CatalogueError& error) {
+        ShowMsg(formatTxt(TextId::ErrOpenBase, error.message()), DialogType::Error, mbOK);
+        return false;
+    }
+}
+
+void TMainForm::reopenPrevious(const QString& previous)
+{
+    if (!previous.isEmpty() && OpenBase(previous))
+        return;
+    // Nothing can be opened any more: end the program as a failed start does.
+    m_started = false;
+    QCoreApplication::exit(1);
+}
+
+void TMainForm::FileOpenAccept(const QString& file)
+{
+    const QString previous = catalogue().currentFile;
+    if (!OpenBase(file))
+        reopenPrevious(previous);
+}
+
+void TMainForm::FileNewAccept(const QString& file)
+{
+    const QString previous = catalogue().currentFile;
+    CreateNewBase(file);
+    if (!OpenBase(file))
+        reopenPrevious(previous);
+}
+
+void TMainForm::FileSaveAsAccept(const QString& file)
+{
+    const QString previous = catalogue().currentFile;
+    if (QFileInfo::exists(file)) {
+        if (!OpenBase(file))
+            reopenPrevious(previous);
+        return;
+    }
+    if (!CopyBaseTo(file))
+        return;
+    if (!OpenBase(file))
+        reopenPrevious(previous);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_started && !m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TMainForm::FormClose()
+{
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized, isMaximized() ? 1 : 0, rtDWord);
+    savePanelLayout();
+}
+
+void TMainForm::loadPanelLayout()
+{
+    const auto read = [](const QString& name) {
+        return ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, name);
+    };
+    const SettingValue toolbars = read(kToolbarsState);
+    if (toolbars.isBinary())
+        restoreState(toolbars.toBytes());
+    const SettingValue own = read(kOwnMoviesPanels);
+    if (own.isBinary())
+        m_layout.TabSheet1->restoreState(own.toBytes());
+    const SettingValue friends = read(kFriendsMoviesPanels);
+    if (friends.isBinary())
+        m_layout.TabSheet2->restoreState(friends.toBytes());
+}
+
+void TMainForm::savePanelLayout()
+{
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kToolbarsState, saveState(), rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels, m_layout.TabSheet1->saveState(), rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels, m_layout.TabSheet2->saveState(),
+                  rtBinary);
+}

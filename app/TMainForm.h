@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MainWindowLayout.h"
+
+#include <QMainWindow>
+
+// The main window: start-up, the File commands and the window's state across runs.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // False when start-up could not open a catalogue: the program ends without its loop.
+    bool started() const { return m_started; }
+    bool layoutReady() const { return m_layoutReady; }
+    const MainWindowLayout& layout() const { return m_layout; }
+    QString DocumentsFolder() const { return m_documentsFolder; }
+
+    // Opens a catalogue file and fills the window from it; false after showing the error.
+    bool OpenBase(const QString& path);
+
+    void FileOpenAccept(const QString& file);
+    void FileNewAccept(const QString& file);
+    void FileSaveAsAccept(const QString& file);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void centreOnScreen();
+    void loadPanelLayout();
+    void savePanelLayout();
+    // A File command could not open its file: go back to the one that was open.
+    void reopenPrevious(const QString& previous);
+
+    MainWindowLayout m_layout;
+    QString m_documentsFolder;
+    bool m_started = false;
+    bool m_layoutReady = false;
+    bool m_closing = false;
+};

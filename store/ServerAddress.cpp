@@ -1,0 +1,17 @@
+#include "ServerAddress.h"
+
+#include "SettingKeys.h"
+
+namespace {
+QString current = SettingDefaults::ServerAddress;
+}
+
+QString ServerAddress()
+{
+    return current;
+}
+
+void setServerAddress(const QString& address)
+{
+    current = address;
+}

@@ -1,0 +1,91 @@
+#include "MessageBoxPresenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+namespace {
+
+struct ButtonMap {
+    int flag;
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+constexpr std::array<ButtonMap, 7> kButtons{{
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+}};
+
+QMessageBox::Icon iconFor(DialogType type)
+{
+    switch (type) {
+    case DialogType::Warning:
+        return QMessageBox::Warning;
+    case DialogType::Error:
+        return QMessageBox::Critical;
+    case DialogType::Information:
+        return QMessageBox::Information;
+    case DialogType::Confirmation:
+        return QMessageBox::Question;
+    case DialogType::Custom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionFor(DialogType type)
+{
+    switch (type) {
+    case DialogType::Warning:
+        return QStringLiteral("Warning");
+    case DialogType::Error:
+        return QStringLiteral("Error");
+    case DialogType::Information:
+        return QStringLiteral("Information");
+    case DialogType::Confirmation:
+        return QStringLiteral("Confirm");
+    case DialogType::Custom:
+        break;
+    }
+    return QStringLiteral("Reelbook");
+}
+
+} // namespace
+
+MessageAnswer MessageBoxPresenter::present(const MessageRequest& request)
+{
+    QMessageBox box(iconFor(request.type), request.title.isEmpty() ? captionFor(request.type) : request.title,
+                    request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox::StandardButtons buttons;
+    for (const ButtonMap& map : kButtons) {
+        if (request.buttons & map.flag)
+            buttons |= map.button;
+    }
+    box.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+    QCheckBox* check = nullptr;
+    if (!request.checkText.isEmpty()) {
+        check = new QCheckBox(request.checkText, &box);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    MessageAnswer answer;
+    QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton chosen = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    for (const ButtonMap& map : kButtons) {
+        if (map.button == chosen)
+            answer.result = map.result;
+    }
+    if (answer.result == mrNone)
+        answer.result = (request.buttons & mbCancel) ? mrCancel : (request.buttons & mbNo) ? mrNo : mrOk;
+    answer.checked = check && check->isChecked();
+    return answer;
+}
