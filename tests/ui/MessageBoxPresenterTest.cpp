@@ -1,0 +1,81 @@
+#include "MessageBoxPresenter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Acts on the message box once it is up, then lets the test read the answer.
+void whenBoxShows(std::function<void(QMessageBox*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                act(box);
+                return;
+            }
+        }
+        whenBoxShows(act);
+    });
+}
+
+} // namespace
+
+TEST(MessageBoxPresenterTest, AnswersWithTheButtonAndTheCheckBox)
+{
+    MessageBoxPresenter presenter;
+    MessageRequest request;
+    request.text = u"Delete selected item(s)?"_qs;
+    request.type = DialogType::Information;
+    request.buttons = mbYes | mbNo;
+    request.checkText = u"Don't show me again"_qs;
+
+    QString shownText;
+    QString checkText;
+    whenBoxShows([&](QMessageBox* box) {
+        shownText = box->text();
+        checkText = box->checkBox() ? box->checkBox()->text() : QString();
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box->checkBox()->setChecked(true);
+        box->button(QMessageBox::Yes)->click();
+    });
+    MessageAnswer answer = presenter.present(request);
+    EXPECT_EQ(answer.result, mrYes);
+    EXPECT_TRUE(answer.checked);
+    EXPECT_EQ(shownText, request.text);
+    EXPECT_EQ(checkText, request.checkText);
+
+    whenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    answer = presenter.present(request);
+    EXPECT_EQ(answer.result, mrNo);
+    EXPECT_FALSE(answer.checked);
+}
+
+TEST(MessageBoxPresenterTest, ErrorBoxWithOkAndNoCheckBox)
+{
+    MessageBoxPresenter presenter;
+    MessageRequest request;
+    request.text = u"Ошибка"_qs;
+    request.type = DialogType::Error;
+    request.buttons = mbOK;
+    bool hadCheckBox = true;
+    QString title;
+    whenBoxShows([&](QMessageBox* box) {
+        hadCheckBox = box->checkBox() != nullptr;
+        title = box->windowTitle();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        box->button(QMessageBox::Ok)->click();
+    });
+    const MessageAnswer answer = presenter.present(request);
+    EXPECT_EQ(answer.result, mrOk);
+    EXPECT_FALSE(hadCheckBox);
+    EXPECT_EQ(title, u"Error"_qs);
+}
