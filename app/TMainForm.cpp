@@ -28,8 +28,7 @@ const QString kToolbarsState = QStringLiteral("Toolbars");
 const QString kOwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
 const QString kFriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
 
-QString userDocumentsFolder()
-{
+QString userDocumentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/Documents");
@@ -37,16 +36,14 @@ QString userDocumentsFolder()
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString readText(const QString& name)
-{
+QString readText(const QString& name) {
     return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
 }
 
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Reelbook"));
     QFont font(QStringLiteral("Verdana"), 8);
@@ -78,8 +75,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::centreOnScreen()
-{
+void TMainForm::centreOnScreen() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -87,8 +83,7 @@ void TMainForm::centreOnScreen()
     }
 }
 
-void TMainForm::FormCreate()
-{
+void TMainForm::FormCreate() {
     setProgramFolder(QCoreApplication::applicationDirPath());
 
     if (ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt() != 0)
@@ -105,7 +100,8 @@ void TMainForm::FormCreate()
 
     m_documentsFolder = userDocumentsFolder();
 
-    const CatalogueChoice choice = chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
+    const CatalogueChoice choice =
+        chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
     if (choice.create)
         CreateNewBase(choice.path);
     if (!OpenBase(choice.path))
@@ -123,8 +119,7 @@ void TMainForm::FormCreate()
     m_layoutReady = true;
 }
 
-bool TMainForm::OpenBase(const QString& path)
-{
+bool TMainForm::OpenBase(const QString& path) {
     try {
         AttachBase(path);
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
@@ -137,8 +132,7 @@ bool TMainForm::OpenBase(const QString& path)
     }
 }
 
-void TMainForm::reopenPrevious(const QString& previous)
-{
+void TMainForm::reopenPrevious(const QString& previous) {
     if (!previous.isEmpty() && OpenBase(previous))
         return;
     // Nothing can be opened any more: end the program as a failed start does.
@@ -146,23 +140,20 @@ void TMainForm::reopenPrevious(const QString& previous)
     QCoreApplication::exit(1);
 }
 
-void TMainForm::FileOpenAccept(const QString& file)
-{
+void TMainForm::FileOpenAccept(const QString& file) {
     const QString previous = catalogue().currentFile;
     if (!OpenBase(file))
         reopenPrevious(previous);
 }
 
-void TMainForm::FileNewAccept(const QString& file)
-{
+void TMainForm::FileNewAccept(const QString& file) {
     const QString previous = catalogue().currentFile;
     CreateNewBase(file);
     if (!OpenBase(file))
         reopenPrevious(previous);
 }
 
-void TMainForm::FileSaveAsAccept(const QString& file)
-{
+void TMainForm::FileSaveAsAccept(const QString& file) {
     const QString previous = catalogue().currentFile;
     if (QFileInfo::exists(file)) {
         if (!OpenBase(file))
@@ -175,8 +166,7 @@ void TMainForm::FileSaveAsAccept(const QString& file)
         reopenPrevious(previous);
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
-{
+void TMainForm::closeEvent(QCloseEvent* event) {
     if (m_started && !m_closing) {
         m_closing = true;
         FormClose();
@@ -184,14 +174,13 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainForm::FormClose()
-{
-    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized, isMaximized() ? 1 : 0, rtDWord);
+void TMainForm::FormClose() {
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized, isMaximized() ? 1 : 0,
+                  rtDWord);
     savePanelLayout();
 }
 
-void TMainForm::loadPanelLayout()
-{
+void TMainForm::loadPanelLayout() {
     const auto read = [](const QString& name) {
         return ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, name);
     };
@@ -206,10 +195,10 @@ void TMainForm::loadPanelLayout()
         m_layout.TabSheet2->restoreState(friends.toBytes());
 }
 
-void TMainForm::savePanelLayout()
-{
+void TMainForm::savePanelLayout() {
     WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kToolbarsState, saveState(), rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels, m_layout.TabSheet1->saveState(), rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels, m_layout.TabSheet2->saveState(),
-                  rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels,
+                  m_layout.TabSheet1->saveState(), rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels,
+                  m_layout.TabSheet2->saveState(), rtBinary);
 }

@@ -3,8 +3,9 @@
 #include "MessageBoxPresenter.h"
 #include "TMainForm.h"
 
-int main(int argc, char** argv)
-{
+#include <QMessageBox>
+
+int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
@@ -13,12 +14,15 @@ int main(int argc, char** argv)
     setMessagePresenter(&presenter);
 
     int result = 1;
-    {
+    try {
         TMainForm form;
         if (form.started()) {
             form.show();
             result = QApplication::exec();
         }
+    } catch (const std::exception& error) {
+        // Start-up itself failed (a setting that cannot be written, say): say why and end.
+        QMessageBox::critical(nullptr, QStringLiteral("Reelbook"), QString::fromUtf8(error.what()));
     }
     setMessagePresenter(nullptr);
     return result;

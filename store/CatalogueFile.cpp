@@ -10,8 +10,8 @@
 #include "StoredVariables.h"
 
 #include <QFile>
-#include <QSqlQuery>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,14 +20,12 @@
 
 namespace {
 
-QString quoted(QString text)
-{
+QString quoted(QString text) {
     text.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString statusMessage(const ISC_STATUS* status)
-{
+QString statusMessage(const ISC_STATUS* status) {
     QStringList parts;
     char buffer[1024];
     const ISC_STATUS* cursor = status;
@@ -37,13 +35,12 @@ QString statusMessage(const ISC_STATUS* status)
 }
 
 // Copies a file, failing when the target exists; returns 0 or the system error number.
-int copyFileExclusive(const QString& from, const QString& to)
-{
+int copyFileExclusive(const QString& from, const QString& to) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(QFile::encodeName(to).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -86,8 +83,7 @@ int copyFileExclusive(const QString& from, const QString& to)
 
 } // namespace
 
-void CreateBaseFile(const QString& path)
-{
+void CreateBaseFile(const QString& path) {
     Catalogue& c = catalogue();
     c.database.disconnect();
     c.transaction.forget();
@@ -99,8 +95,8 @@ void CreateBaseFile(const QString& path)
         QStringLiteral("PAGE_SIZE = 4096"),
         QStringLiteral("DEFAULT CHARACTER SET UNICODE_FSS"),
     };
-    const QByteArray statement = (QStringLiteral("CREATE DATABASE ") + quoted(path) + QLatin1Char(' ')
-                                  + c.database.params.join(QLatin1Char('\n')))
+    const QByteArray statement = (QStringLiteral("CREATE DATABASE ") + quoted(path) +
+                                  QLatin1Char(' ') + c.database.params.join(QLatin1Char('\n')))
                                      .toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -113,8 +109,7 @@ void CreateBaseFile(const QString& path)
     c.currentFile = path;
 }
 
-void ConnectBase()
-{
+void ConnectBase() {
     Catalogue& c = catalogue();
     c.database.disconnect();
     c.transaction.forget();
@@ -129,8 +124,7 @@ void ConnectBase()
     c.database.connect();
 }
 
-void AttachBase(const QString& path)
-{
+void AttachBase(const QString& path) {
     Catalogue& c = catalogue();
     if (c.transaction.active())
         c.transaction.commit();
@@ -138,8 +132,7 @@ void AttachBase(const QString& path)
     ConnectBase();
 }
 
-void DetachBase()
-{
+void DetachBase() {
     Catalogue& c = catalogue();
     if (!c.database.connected()) {
         c.transaction.forget();
@@ -151,8 +144,7 @@ void DetachBase()
     c.database.disconnect();
 }
 
-void ExecuteDDL(const QByteArray& statement)
-{
+void ExecuteDDL(const QByteArray& statement) {
     Catalogue& c = catalogue();
     c.query.close();
     c.transaction.start();
@@ -167,8 +159,7 @@ void ExecuteDDL(const QByteArray& statement)
     c.transaction.commit();
 }
 
-void CreateNewBase(const QString& path)
-{
+void CreateNewBase(const QString& path) {
     try {
         CreateBaseFile(path);
         ConnectBase();
@@ -183,8 +174,7 @@ void CreateNewBase(const QString& path)
     }
 }
 
-bool CopyBaseTo(const QString& newPath)
-{
+bool CopyBaseTo(const QString& newPath) {
     Catalogue& c = catalogue();
     DetachBase();
     const int error = copyFileExclusive(c.currentFile, newPath);

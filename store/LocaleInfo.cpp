@@ -4,8 +4,7 @@
 
 #include <unicode/uloc.h>
 
-QString localeText(LocaleItem item, const QString& localeName)
-{
+QString localeText(LocaleItem item, const QString& localeName) {
     switch (item) {
     case LocaleItem::LanguageId: {
         const uint32_t lcid = uloc_getLCID(localeName.toUtf8().constData());
@@ -17,7 +16,6 @@ QString localeText(LocaleItem item, const QString& localeName)
     return {};
 }
 
-QString GetLocaleText(LocaleItem item)
-{
+QString GetLocaleText(LocaleItem item) {
     return localeText(item, QLocale::system().name());
 }

@@ -7,8 +7,7 @@ const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86'400'000;
 } // namespace
 
-PlatformDateTime toPlatformDateTime(const QDateTime& value)
-{
+PlatformDateTime toPlatformDateTime(const QDateTime& value) {
     if (!value.isValid())
         return 0.0;
     const QDateTime local = value.toLocalTime();
@@ -18,8 +17,7 @@ PlatformDateTime toPlatformDateTime(const QDateTime& value)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime fromPlatformDateTime(PlatformDateTime value)
-{
+QDateTime fromPlatformDateTime(PlatformDateTime value) {
     if (!std::isfinite(value))
         return {};
     const double whole = std::trunc(value);
@@ -33,7 +31,6 @@ QDateTime fromPlatformDateTime(PlatformDateTime value)
     return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-PlatformDateTime platformNow()
-{
+PlatformDateTime platformNow() {
     return toPlatformDateTime(QDateTime::currentDateTime());
 }

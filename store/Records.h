@@ -23,7 +23,7 @@ struct TFilm {
 struct TFilmProperties {
     int32_t propertiesId = 0;
     int32_t titleId = 0;
-    int32_t owner = 0; // 0: the user's own copy
+    int32_t owner = 0;  // 0: the user's own copy
     int16_t status = 0; // 0 present, 1 deleted
     int16_t filmType = 0;
     int16_t marker = 0;

@@ -10,7 +10,8 @@ enum class RegRoot { CurrentUser };
 inline constexpr RegRoot HKEY_CURRENT_USER = RegRoot::CurrentUser;
 
 inline const QString kProgramKey = QStringLiteral("Software\\Tallowmere\\Reelbook");
-inline const QString kFoldersPanelKey = QStringLiteral("Software\\Tallowmere\\Reelbook\\FoldersPanel");
+inline const QString kFoldersPanelKey =
+    QStringLiteral("Software\\Tallowmere\\Reelbook\\FoldersPanel");
 
 // Type codes of WriteRegValue.
 enum RegType : int { rtKeep = 0, rtString = 1, rtExpandString = 2, rtDWord = 3, rtBinary = 4 };

@@ -9,15 +9,13 @@ namespace {
 
 const QString kSelectVar = QStringLiteral("Select * from DIF_VARS where NAME_U=:Val1");
 
-bool isProtectedName(const QString& lowerName)
-{
+bool isProtectedName(const QString& lowerName) {
     return lowerName == QLatin1String("password");
 }
 
 } // namespace
 
-void SetVar(const QString& name, const QString& value)
-{
+void SetVar(const QString& name, const QString& value) {
     Catalogue& c = catalogue();
     const QString key = name.toLower();
     const QString stored = isProtectedName(key) ? protectSecret(value) : value;
@@ -41,8 +39,7 @@ void SetVar(const QString& name, const QString& value)
     q.close();
 }
 
-QString GetVar(const QString& name)
-{
+QString GetVar(const QString& name) {
     Catalogue& c = catalogue();
     const QString key = name.toLower();
     QString value;
@@ -59,8 +56,7 @@ QString GetVar(const QString& name)
     return isProtectedName(key) ? unprotectSecret(value) : value;
 }
 
-int GetVarInt(const QString& name)
-{
+int GetVarInt(const QString& name) {
     const QString text = GetVar(name);
     if (text.isEmpty())
         return 0;

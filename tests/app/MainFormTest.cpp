@@ -5,50 +5,47 @@
 #include "StoredVariables.h"
 #include "TMainForm.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QTabWidget>
 
 class MainFormTest : public CatalogueFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CatalogueFixture::SetUp();
         m_home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_dir.path()));
         documents = m_dir.filePath(u"Documents"_qs);
         defaultFile = documents + u"/Dored.cgdb"_qs;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("HOME", m_home);
         CatalogueFixture::TearDown();
     }
 
     // A catalogue made and left detached, as a previous run would leave it.
-    QString existingCatalogue(const QString& file, const QString& marker = {})
-    {
+    QString existingCatalogue(const QString& file, const QString& marker = {}) {
         CreateNewBase(file);
         if (!marker.isEmpty())
             SetVar(u"marker"_qs, marker);
         DetachBase();
         return file;
     }
-    static void setText(const QString& name, const QString& value)
-    {
+    static void setText(const QString& name, const QString& value) {
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, name, value, rtString);
     }
-    static QString text(const QString& name) { return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText(); }
+    static QString text(const QString& name) {
+        return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
+    }
 
     QByteArray m_home;
     QString documents;
     QString defaultFile;
 };
 
-TEST_F(MainFormTest, FirstStartMakesWhatItNeeds)
-{
+TEST_F(MainFormTest, FirstStartMakesWhatItNeeds) {
     ASSERT_FALSE(QFileInfo::exists(documents));
     TMainForm form;
     ASSERT_TRUE(form.started());
@@ -67,8 +64,7 @@ TEST_F(MainFormTest, FirstStartMakesWhatItNeeds)
     EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
 }
 
-TEST_F(MainFormTest, StoredServerIsKeptAndZeroCountsAsMissing)
-{
+TEST_F(MainFormTest, StoredServerIsKeptAndZeroCountsAsMissing) {
     setText(SettingKeys::server, u"films.example.net:5000"_qs);
     {
         TMainForm form;
@@ -79,8 +75,7 @@ TEST_F(MainFormTest, StoredServerIsKeptAndZeroCountsAsMissing)
     EXPECT_EQ(text(SettingKeys::server), u"localhost:4038"_qs);
 }
 
-TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules)
-{
+TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules) {
     struct Case {
         const char* what;
         bool defaultExists;
@@ -116,14 +111,14 @@ TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules)
         const QString expected = c.expectOther ? other : defaultFile;
         EXPECT_EQ(catalogue().currentFile, expected);
         EXPECT_EQ(text(SettingKeys::LastFile), expected);
-        EXPECT_EQ(GetVar(u"marker"_qs), c.expectFresh ? QString() : (c.expectOther ? u"other"_qs : u"old default"_qs));
+        EXPECT_EQ(GetVar(u"marker"_qs),
+                  c.expectFresh ? QString() : (c.expectOther ? u"other"_qs : u"old default"_qs));
         EXPECT_TRUE(presenter.shown().isEmpty());
         DetachBase();
     }
 }
 
-TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
-{
+TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens) {
     for (const QString& version : {u"2"_qs, QString()}) {
         SCOPED_TRACE(version.toStdString());
         presenter.clear();
@@ -145,8 +140,7 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
     }
 }
 
-TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
-{
+TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened) {
     const QString junk = m_dir.filePath(u"junk.cgdb"_qs);
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -158,15 +152,15 @@ TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
         EXPECT_FALSE(form.started());
         ASSERT_EQ(presenter.shown().size(), 1);
         EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
-        EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных. Сообщение сервера: \r\r\""_qs));
+        EXPECT_TRUE(presenter.shown()[0].text.startsWith(
+            u"Ошибка открытия базы данных. Сообщение сервера: \r\r\""_qs));
         form.close();
     }
     // A failed start saves no window state.
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized));
 }
 
-TEST_F(MainFormTest, FileNewMakesAndOpensTheFile)
-{
+TEST_F(MainFormTest, FileNewMakesAndOpensTheFile) {
     TMainForm form;
     const QString file = m_dir.filePath(u"Новый.cgdb"_qs);
     form.FileNewAccept(file);
@@ -177,8 +171,7 @@ TEST_F(MainFormTest, FileNewMakesAndOpensTheFile)
     EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
 }
 
-TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt)
-{
+TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt) {
     const QString file = existingCatalogue(m_dir.filePath(u"kept.cgdb"_qs), u"kept data"_qs);
     TMainForm form;
     form.FileNewAccept(file);
@@ -188,8 +181,7 @@ TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt)
     EXPECT_EQ(GetVar(u"marker"_qs), u"kept data"_qs);
 }
 
-TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy)
-{
+TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy) {
     TMainForm form;
     SetVar(u"marker"_qs, u"at copy time"_qs);
     const QString copy = m_dir.filePath(u"copy.cgdb"_qs);
@@ -202,8 +194,7 @@ TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy)
     EXPECT_EQ(GetVar(u"marker"_qs), u"at copy time"_qs);
 }
 
-TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged)
-{
+TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged) {
     const QString target = existingCatalogue(m_dir.filePath(u"target.cgdb"_qs), u"target data"_qs);
     TMainForm form;
     SetVar(u"marker"_qs, u"source data"_qs);
@@ -215,8 +206,7 @@ TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged)
     EXPECT_EQ(GetVar(u"marker"_qs), u"source data"_qs);
 }
 
-TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue)
-{
+TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue) {
     TMainForm form;
     SetVar(u"marker"_qs, u"still here"_qs);
     const QString junk = m_dir.filePath(u"junk.cgdb"_qs);
@@ -237,8 +227,7 @@ TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue)
     }
 }
 
-TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores)
-{
+TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores) {
     {
         TMainForm form;
         form.show();
