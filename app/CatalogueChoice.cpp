@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-CatalogueChoice chooseCatalogueFile(const QString& lastFile, const QString& documentsFolder) {
+CatalogueChoice chooseCatalogueFile(const QString& lastFile, const QString& documentsFolder)
+{
     const QString defaultFile = documentsFolder + kDefaultCatalogueName;
     const bool defaultExists = QFileInfo::exists(defaultFile);
     if (lastFile == QLatin1String("0") || lastFile.isEmpty())

@@ -4,7 +4,8 @@
 
 namespace {
 
-QString run(QFileDialog& dialog) {
+QString run(QFileDialog& dialog)
+{
     dialog.setDefaultSuffix(QStringLiteral("cgdb"));
     dialog.setNameFilters({QStringLiteral("*.cgdb (*.cgdb)"), QStringLiteral("All Files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -14,7 +15,8 @@ QString run(QFileDialog& dialog) {
 
 } // namespace
 
-QString askCatalogueToOpen(QWidget* parent) {
+QString askCatalogueToOpen(QWidget* parent)
+{
     QFileDialog dialog(parent, QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -22,7 +24,8 @@ QString askCatalogueToOpen(QWidget* parent) {
     return run(dialog);
 }
 
-QString askCatalogueToSave(QWidget* parent, const QString& caption) {
+QString askCatalogueToSave(QWidget* parent, const QString& caption)
+{
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -6,13 +6,15 @@
 
 namespace {
 
-void showUncaught(const QString& message) {
+void showUncaught(const QString& message)
+{
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Reelbook"), message);
 }
 
 } // namespace
 
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
     try {
         return QApplication::notify(receiver, event);
     } catch (const CatalogueError& error) {

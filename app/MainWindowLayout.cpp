@@ -16,20 +16,23 @@ namespace {
 
 // A hint in the two-part form "short|long": the short one is the tool tip, the long one
 // goes to the status bar.
-void setHint(QAction* action, const QString& hint) {
+void setHint(QAction* action, const QString& hint)
+{
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     action->setToolTip(bar < 0 ? hint : hint.left(bar));
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
 QAction* makeAction(QMainWindow* window, const char* name, const QString& caption,
-                    QStyle::StandardPixmap icon) {
+                    QStyle::StandardPixmap icon)
+{
     auto* action = new QAction(window->style()->standardIcon(icon), caption, window);
     action->setObjectName(QLatin1String(name));
     return action;
 }
 
-QWidget* placeholder(QWidget* parent, const char* name) {
+QWidget* placeholder(QWidget* parent, const char* name)
+{
     auto* widget = new QWidget(parent);
     widget->setObjectName(QLatin1String(name));
     widget->setAutoFillBackground(true);
@@ -37,7 +40,8 @@ QWidget* placeholder(QWidget* parent, const char* name) {
     return widget;
 }
 
-QDockWidget* makePanel(QMainWindow* host, const char* name, const QString& caption) {
+QDockWidget* makePanel(QMainWindow* host, const char* name, const QString& caption)
+{
     auto* dock = new QDockWidget(caption, host);
     dock->setObjectName(QLatin1String(name));
     dock->setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -46,8 +50,9 @@ QDockWidget* makePanel(QMainWindow* host, const char* name, const QString& capti
     return dock;
 }
 
-QMainWindow* makeTab(QTabWidget* tabs, const char* name, const QString& caption,
-                     const char* gridName, QWidget** gridPlace) {
+QMainWindow* makeTab(QTabWidget* tabs, const char* name, const QString& caption, const char* gridName,
+                     QWidget** gridPlace)
+{
     auto* sheet = new QMainWindow(tabs);
     sheet->setObjectName(QLatin1String(name));
     sheet->setWindowFlags(Qt::Widget);
@@ -60,32 +65,30 @@ QMainWindow* makeTab(QTabWidget* tabs, const char* name, const QString& caption,
 
 } // namespace
 
-MainWindowLayout buildMainWindowLayout(QMainWindow* window) {
+MainWindowLayout buildMainWindowLayout(QMainWindow* window)
+{
     MainWindowLayout l;
 
     l.FileNew = makeAction(window, "FileNew", QStringLiteral("&New..."), QStyle::SP_FileIcon);
     setHint(l.FileNew, QStringLiteral("New|Create file with a new name"));
-    l.FileOpen =
-        makeAction(window, "FileOpen", QStringLiteral("&Open..."), QStyle::SP_DialogOpenButton);
+    l.FileOpen = makeAction(window, "FileOpen", QStringLiteral("&Open..."), QStyle::SP_DialogOpenButton);
     setHint(l.FileOpen, QStringLiteral("Open|Opens an existing file"));
     l.FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    l.FileSaveAs = makeAction(window, "FileSaveAs", QStringLiteral("Save &As..."),
-                              QStyle::SP_DialogSaveButton);
+    l.FileSaveAs =
+        makeAction(window, "FileSaveAs", QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton);
     setHint(l.FileSaveAs, QStringLiteral("Save As|Saves the active file with a new name"));
-    l.FileExit =
-        makeAction(window, "FileExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton);
+    l.FileExit = makeAction(window, "FileExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton);
     setHint(l.FileExit, QStringLiteral("Exit|Quits the application"));
-    l.AddOneMovie = makeAction(window, "AddOneMovie", QStringLiteral("Add Movie(s)"),
-                               QStyle::SP_FileDialogNewFolder);
+    l.AddOneMovie =
+        makeAction(window, "AddOneMovie", QStringLiteral("Add Movie(s)"), QStyle::SP_FileDialogNewFolder);
     l.TBXHideCaptions = makeAction(window, "TBXHideCaptions", QStringLiteral("Hide Captions"),
                                    QStyle::SP_TitleBarShadeButton);
     l.TBXHideCaptions->setCheckable(true);
     l.TBXItem12 = makeAction(window, "TBXItem12", QStringLiteral("View My Details..."),
                              QStyle::SP_FileDialogDetailedView);
-    l.TBXItem11 = makeAction(window, "TBXItem11", QStringLiteral("Write to Support"),
-                             QStyle::SP_MessageBoxQuestion);
-    l.TBXItem8 =
-        makeAction(window, "TBXItem8", QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
+    l.TBXItem11 =
+        makeAction(window, "TBXItem11", QStringLiteral("Write to Support"), QStyle::SP_MessageBoxQuestion);
+    l.TBXItem8 = makeAction(window, "TBXItem8", QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
     // Their commands come with the parts of the program that own them.
     for (QAction* later : {l.AddOneMovie, l.TBXHideCaptions, l.TBXItem12, l.TBXItem11, l.TBXItem8})
         later->setEnabled(false);
@@ -125,10 +128,10 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window) {
 
     l.PageControl1 = new QTabWidget(window);
     l.PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    l.TabSheet1 = makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), "NextGrid1",
-                          &l.ownGridPlace);
-    l.TabSheet2 = makeTab(l.PageControl1, "TabSheet2", QStringLiteral("Friends Movies"),
-                          "NextGrid2", &l.friendsGridPlace);
+    l.TabSheet1 =
+        makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), "NextGrid1", &l.ownGridPlace);
+    l.TabSheet2 = makeTab(l.PageControl1, "TabSheet2", QStringLiteral("Friends Movies"), "NextGrid2",
+                          &l.friendsGridPlace);
     l.TBXDockableFolders = makePanel(l.TabSheet1, "TBXDockableFolders", QStringLiteral("Folders"));
     l.TBXDockableSearchPanel =
         makePanel(l.TabSheet1, "TBXDockableSearchPanel", QStringLiteral("Search Panel"));

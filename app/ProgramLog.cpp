@@ -10,20 +10,23 @@ namespace {
 QString programFolder;
 QString lastLogPath;
 
-QString withSlash(QString folder) {
+QString withSlash(QString folder)
+{
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
 }
 
-QString longTimeFormat(const QLocale& locale) {
+QString longTimeFormat(const QLocale& locale)
+{
     // The locale's long time names the time zone; the platform's long time does not.
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
 
-bool appendLine(const QString& path, const QByteArray& line) {
+bool appendLine(const QString& path, const QByteArray& line)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
@@ -34,40 +37,43 @@ bool appendLine(const QString& path, const QByteArray& line) {
 
 } // namespace
 
-QString ProgramFolder() {
+QString ProgramFolder()
+{
     if (programFolder.isEmpty())
         programFolder = withSlash(QCoreApplication::applicationDirPath());
     return programFolder;
 }
 
-void setProgramFolder(const QString& folder) {
+void setProgramFolder(const QString& folder)
+{
     programFolder = withSlash(folder);
 }
 
-QString logTimeStamp(const QDateTime& when, const QLocale& locale) {
+QString logTimeStamp(const QDateTime& when, const QLocale& locale)
+{
     QString stamp = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() != QTime(0, 0))
         stamp += QLatin1Char(' ') + locale.toString(when.time(), longTimeFormat(locale));
-    stamp +=
-        QLatin1Char(' ') + QStringLiteral("%1").arg(when.time().msec(), 3, 10, QLatin1Char('0'));
+    stamp += QLatin1Char(' ') + QStringLiteral("%1").arg(when.time().msec(), 3, 10, QLatin1Char('0'));
     return stamp;
 }
 
-QString logFilePath() {
+QString logFilePath()
+{
     return lastLogPath.isEmpty() ? ProgramFolder() + QStringLiteral("log.txt") : lastLogPath;
 }
 
-void WriteLog(const QString& text) {
-    const QByteArray line = (logTimeStamp(QDateTime::currentDateTime(), QLocale::system()) + text +
-                             QStringLiteral("\r\n"))
-                                .toUtf8();
+void WriteLog(const QString& text)
+{
+    const QByteArray line =
+        (logTimeStamp(QDateTime::currentDateTime(), QLocale::system()) + text + QStringLiteral("\r\n"))
+            .toUtf8();
     const QString beside = ProgramFolder() + QStringLiteral("log.txt");
     if (appendLine(beside, line)) {
         lastLogPath = beside;
         return;
     }
-    const QString dataFolder =
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(dataFolder);
     const QString fallback = withSlash(dataFolder) + QStringLiteral("log.txt");
     if (appendLine(fallback, line)) {

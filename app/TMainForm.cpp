@@ -7,15 +7,18 @@
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
 #include "MessageDialogs.h"
+#include "PendingFriendChecks.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
 #include "ServerAddress.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
+#include "TMessagesDispatcher.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
@@ -28,7 +31,8 @@ const QString kToolbarsState = QStringLiteral("Toolbars");
 const QString kOwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
 const QString kFriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
 
-QString userDocumentsFolder() {
+QString userDocumentsFolder()
+{
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/Documents");
@@ -36,14 +40,20 @@ QString userDocumentsFolder() {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString readText(const QString& name) {
+QString readText(const QString& name)
+{
     return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent) {
+TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
+    : QMainWindow(parent)
+    , m_dispatcher(dispatcher)
+    , m_timers(dispatcher)
+{
+    m_dispatcher.setLogWriter(&WriteLog);
+    m_dispatcher.setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Reelbook"));
     QFont font(QStringLiteral("Verdana"), 8);
@@ -75,7 +85,8 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::centreOnScreen() {
+void TMainForm::centreOnScreen()
+{
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -83,7 +94,8 @@ void TMainForm::centreOnScreen() {
     }
 }
 
-void TMainForm::FormCreate() {
+void TMainForm::FormCreate()
+{
     setProgramFolder(QCoreApplication::applicationDirPath());
 
     if (ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt() != 0)
@@ -100,8 +112,7 @@ void TMainForm::FormCreate() {
 
     m_documentsFolder = userDocumentsFolder();
 
-    const CatalogueChoice choice =
-        chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
+    const CatalogueChoice choice = chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
     if (choice.create)
         CreateNewBase(choice.path);
     if (!OpenBase(choice.path))
@@ -115,16 +126,23 @@ void TMainForm::FormCreate() {
     }
 
     m_layout.PageControl1->setCurrentIndex(0);
+    m_timers.start();
     m_started = true;
     m_layoutReady = true;
 }
 
-bool TMainForm::OpenBase(const QString& path) {
+bool TMainForm::OpenBase(const QString& path)
+{
     try {
+        m_dispatcher.Reset();
         AttachBase(path);
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
         const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
         setWindowTitle(title);
+        CheckAdedAndNotSend(m_dispatcher);
+        CheckDeltedAndNotSend(m_dispatcher);
+        m_dispatcher.raise(TMessagesDispatcher::kContactList);
+        m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         return true;
     } catch (const CatalogueError& error) {
         ShowMsg(formatTxt(TextId::ErrOpenBase, error.message()), DialogType::Error, mbOK);
@@ -132,7 +150,8 @@ bool TMainForm::OpenBase(const QString& path) {
     }
 }
 
-void TMainForm::reopenPrevious(const QString& previous) {
+void TMainForm::reopenPrevious(const QString& previous)
+{
     if (!previous.isEmpty() && OpenBase(previous))
         return;
     // Nothing can be opened any more: end the program as a failed start does.
@@ -140,20 +159,23 @@ void TMainForm::reopenPrevious(const QString& previous) {
     QCoreApplication::exit(1);
 }
 
-void TMainForm::FileOpenAccept(const QString& file) {
+void TMainForm::FileOpenAccept(const QString& file)
+{
     const QString previous = catalogue().currentFile;
     if (!OpenBase(file))
         reopenPrevious(previous);
 }
 
-void TMainForm::FileNewAccept(const QString& file) {
+void TMainForm::FileNewAccept(const QString& file)
+{
     const QString previous = catalogue().currentFile;
     CreateNewBase(file);
     if (!OpenBase(file))
         reopenPrevious(previous);
 }
 
-void TMainForm::FileSaveAsAccept(const QString& file) {
+void TMainForm::FileSaveAsAccept(const QString& file)
+{
     const QString previous = catalogue().currentFile;
     if (QFileInfo::exists(file)) {
         if (!OpenBase(file))
@@ -166,7 +188,8 @@ void TMainForm::FileSaveAsAccept(const QString& file) {
         reopenPrevious(previous);
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void TMainForm::closeEvent(QCloseEvent* event)
+{
     if (m_started && !m_closing) {
         m_closing = true;
         FormClose();
@@ -174,13 +197,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TMainForm::FormClose() {
-    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized, isMaximized() ? 1 : 0,
-                  rtDWord);
+void TMainForm::FormClose()
+{
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized, isMaximized() ? 1 : 0, rtDWord);
     savePanelLayout();
 }
 
-void TMainForm::loadPanelLayout() {
+void TMainForm::loadPanelLayout()
+{
     const auto read = [](const QString& name) {
         return ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, name);
     };
@@ -195,10 +219,11 @@ void TMainForm::loadPanelLayout() {
         m_layout.TabSheet2->restoreState(friends.toBytes());
 }
 
-void TMainForm::savePanelLayout() {
+void TMainForm::savePanelLayout()
+{
     WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kToolbarsState, saveState(), rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels,
-                  m_layout.TabSheet1->saveState(), rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels,
-                  m_layout.TabSheet2->saveState(), rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels, m_layout.TabSheet1->saveState(),
+                  rtBinary);
+    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels, m_layout.TabSheet2->saveState(),
+                  rtBinary);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "ExchangeTimers.h"
 #include "MainWindowLayout.h"
 
 #include <QMainWindow>
+
+class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // False when start-up could not open a catalogue: the program ends without its loop.
@@ -17,6 +20,7 @@ public:
     bool layoutReady() const { return m_layoutReady; }
     const MainWindowLayout& layout() const { return m_layout; }
     QString DocumentsFolder() const { return m_documentsFolder; }
+    ExchangeTimers& timers() { return m_timers; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -37,6 +41,8 @@ private:
     // A File command could not open its file: go back to the one that was open.
     void reopenPrevious(const QString& previous);
 
+    TMessagesDispatcher& m_dispatcher;
+    ExchangeTimers m_timers;
     MainWindowLayout m_layout;
     QString m_documentsFolder;
     bool m_started = false;

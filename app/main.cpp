@@ -2,20 +2,23 @@
 #include "GuardedApplication.h"
 #include "MessageBoxPresenter.h"
 #include "TMainForm.h"
+#include "TMessagesDispatcher.h"
 
 #include <QMessageBox>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
     CatalogueScope catalogueObjects;
+    TMessagesDispatcher dispatcher;
     MessageBoxPresenter presenter;
     setMessagePresenter(&presenter);
 
     int result = 1;
     try {
-        TMainForm form;
+        TMainForm form(dispatcher);
         if (form.started()) {
             form.show();
             result = QApplication::exec();

@@ -6,7 +6,8 @@
 
 #include <stdexcept>
 
-BenchCatalogue::BenchCatalogue() {
+BenchCatalogue::BenchCatalogue()
+{
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("settings")));
     m_scope = std::make_unique<CatalogueScope>();
@@ -18,26 +19,26 @@ BenchCatalogue::BenchCatalogue() {
 
 BenchCatalogue::~BenchCatalogue() = default;
 
-void BenchCatalogue::fill(int count) {
+void BenchCatalogue::fill(int count)
+{
     // Run unprepared: the block's own colons are not placeholders.
-    ExecuteDDL(
-        QStringLiteral("execute block as\n"
-                       "declare n integer = %1;\n"
-                       "declare i integer = 0;\n"
-                       "declare t integer;\n"
-                       "begin\n"
-                       "  while (i < n) do begin\n"
-                       "    t = gen_id(ID_GEN, 1);\n"
-                       "    insert into ALL_FILMS (ID, NAME_U, FILM_RATING, FILM_REVIEW_U)\n"
-                       "      values (:t, 'Film number ' || :i || ' of the bench collection', "
-                       "mod(:i, 11), 'A review');\n"
-                       "    insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, FILM_TYPE, "
-                       "QUALITY_RATING, DEVICE_COUNT,\n"
-                       "      ACCESS_RIGHTS, MARKER)\n"
-                       "      values (:t, 0, mod(:i, 4), mod(:i, 5), 1, mod(:i, 3), mod(:i, 3));\n"
-                       "    i = i + 1;\n"
-                       "  end\n"
-                       "end")
-            .arg(count)
-            .toUtf8());
+    ExecuteDDL(QStringLiteral("execute block as\n"
+                              "declare n integer = %1;\n"
+                              "declare i integer = 0;\n"
+                              "declare t integer;\n"
+                              "begin\n"
+                              "  while (i < n) do begin\n"
+                              "    t = gen_id(ID_GEN, 1);\n"
+                              "    insert into ALL_FILMS (ID, NAME_U, FILM_RATING, FILM_REVIEW_U)\n"
+                              "      values (:t, 'Film number ' || :i || ' of the bench collection', "
+                              "mod(:i, 11), 'A review');\n"
+                              "    insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, FILM_TYPE, "
+                              "QUALITY_RATING, DEVICE_COUNT,\n"
+                              "      ACCESS_RIGHTS, MARKER)\n"
+                              "      values (:t, 0, mod(:i, 4), mod(:i, 5), 1, mod(:i, 3), mod(:i, 3));\n"
+                              "    i = i + 1;\n"
+                              "  end\n"
+                              "end")
+                   .arg(count)
+                   .toUtf8());
 }

@@ -6,7 +6,8 @@
 
 #include <optional>
 
-static void BM_InsertFilm(benchmark::State& state) {
+static void BM_InsertFilm(benchmark::State& state)
+{
     std::optional<BenchCatalogue> bench;
     for (auto _ : state) {
         state.PauseTiming();
@@ -26,7 +27,8 @@ static void BM_InsertFilm(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertFilm)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-static void BM_StoreRead(benchmark::State& state) {
+static void BM_StoreRead(benchmark::State& state)
+{
     BenchCatalogue bench;
     bench.fill(static_cast<int>(state.range(0)));
     for (auto _ : state) {

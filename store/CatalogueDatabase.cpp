@@ -14,12 +14,14 @@ namespace {
 
 Catalogue* theCatalogue = nullptr;
 
-QString engineMessage(const QSqlError& error) {
+QString engineMessage(const QSqlError& error)
+{
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-QString paramValue(const QStringList& params, const QString& name) {
+QString paramValue(const QStringList& params, const QString& name)
+{
     for (const QString& line : params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
@@ -30,14 +32,16 @@ QString paramValue(const QStringList& params, const QString& name) {
 
 } // namespace
 
-CatalogueDatabase::CatalogueDatabase() {
+CatalogueDatabase::CatalogueDatabase()
+{
     static std::atomic<int> serial{0};
     prepareEngineEnvironment();
     m_connectionName = QStringLiteral("catalogue-%1").arg(serial++);
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
 }
 
-CatalogueDatabase::~CatalogueDatabase() {
+CatalogueDatabase::~CatalogueDatabase()
+{
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -46,11 +50,13 @@ CatalogueDatabase::~CatalogueDatabase() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QSqlDatabase CatalogueDatabase::handle() const {
+QSqlDatabase CatalogueDatabase::handle() const
+{
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-void CatalogueDatabase::connect() {
+void CatalogueDatabase::connect()
+{
     QSqlDatabase db = handle();
     if (!db.isValid())
         throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));
@@ -65,13 +71,15 @@ void CatalogueDatabase::connect() {
         throw CatalogueError(engineMessage(db.lastError()));
 }
 
-void CatalogueDatabase::disconnect() {
+void CatalogueDatabase::disconnect()
+{
     QSqlDatabase db = handle();
     if (db.isOpen())
         db.close();
 }
 
-bool CatalogueDatabase::connected() {
+bool CatalogueDatabase::connected()
+{
     QSqlDatabase db = handle();
     if (!db.isOpen())
         return false;
@@ -88,7 +96,8 @@ bool CatalogueDatabase::connected() {
     return false;
 }
 
-void CatalogueTransaction::start() {
+void CatalogueTransaction::start()
+{
     if (m_active)
         return;
     QSqlDatabase db = m_database.handle();
@@ -97,7 +106,8 @@ void CatalogueTransaction::start() {
     m_active = true;
 }
 
-void CatalogueTransaction::commit() {
+void CatalogueTransaction::commit()
+{
     if (!m_active)
         return;
     m_active = false;
@@ -106,7 +116,8 @@ void CatalogueTransaction::commit() {
         throw CatalogueError(engineMessage(db.lastError()));
 }
 
-void CatalogueTransaction::rollback() {
+void CatalogueTransaction::rollback()
+{
     if (!m_active)
         return;
     m_active = false;
@@ -115,7 +126,8 @@ void CatalogueTransaction::rollback() {
         throw CatalogueError(engineMessage(db.lastError()));
 }
 
-void CatalogueQuery::close() {
+void CatalogueQuery::close()
+{
     if (m_query)
         m_query->finish();
     m_query.reset();
@@ -123,23 +135,27 @@ void CatalogueQuery::close() {
     m_eof = true;
 }
 
-void CatalogueQuery::setSql(const QString& text) {
+void CatalogueQuery::setSql(const QString& text)
+{
     close();
     m_lines = QStringList{text};
     m_params.clear();
 }
 
-void CatalogueQuery::addSql(const QString& line) {
+void CatalogueQuery::addSql(const QString& line)
+{
     m_lines.append(line);
 }
 
-void CatalogueQuery::bind(int position, const QVariant& value) {
+void CatalogueQuery::bind(int position, const QVariant& value)
+{
     if (position >= m_params.size())
         m_params.resize(position + 1);
     m_params[position] = value;
 }
 
-void CatalogueQuery::run(bool yieldsRows) {
+void CatalogueQuery::run(bool yieldsRows)
+{
     if (m_query)
         m_query->finish();
     m_query.emplace(m_database.handle());
@@ -158,15 +174,18 @@ void CatalogueQuery::run(bool yieldsRows) {
     }
 }
 
-void CatalogueQuery::open() {
+void CatalogueQuery::open()
+{
     run(true);
 }
 
-void CatalogueQuery::execute() {
+void CatalogueQuery::execute()
+{
     run(false);
 }
 
-void CatalogueQuery::next() {
+void CatalogueQuery::next()
+{
     if (!m_query) {
         m_eof = true;
         return;
@@ -176,17 +195,20 @@ void CatalogueQuery::next() {
         throw CatalogueError(engineMessage(m_query->lastError()));
 }
 
-QVariant CatalogueQuery::field(int index) const {
+QVariant CatalogueQuery::field(int index) const
+{
     if (m_eof || !m_query)
         return {};
     return m_query->value(index);
 }
 
-int CatalogueQuery::fieldIndex(const QString& name) const {
+int CatalogueQuery::fieldIndex(const QString& name) const
+{
     return m_record.indexOf(name);
 }
 
-QVariant CatalogueQuery::field(const QString& name) const {
+QVariant CatalogueQuery::field(const QString& name) const
+{
     const int index = fieldIndex(name);
     if (index < 0)
         throw CatalogueError(QStringLiteral("Field \"%1\" not found").arg(name));
@@ -196,18 +218,21 @@ QVariant CatalogueQuery::field(const QString& name) const {
 Catalogue::Catalogue() = default;
 Catalogue::~Catalogue() = default;
 
-Catalogue& catalogue() {
+Catalogue& catalogue()
+{
     Q_ASSERT(theCatalogue);
     return *theCatalogue;
 }
 
 CatalogueScope::CatalogueScope()
-    : m_catalogue(new Catalogue) {
+    : m_catalogue(new Catalogue)
+{
     Q_ASSERT(!theCatalogue);
     theCatalogue = m_catalogue;
 }
 
-CatalogueScope::~CatalogueScope() {
+CatalogueScope::~CatalogueScope()
+{
     // Detach first, then free the query, the transaction and the connection.
     try {
         if (m_catalogue->database.connected()) {

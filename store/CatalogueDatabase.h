@@ -37,7 +37,9 @@ private:
 class CatalogueTransaction {
 public:
     explicit CatalogueTransaction(CatalogueDatabase& database)
-        : m_database(database) {}
+        : m_database(database)
+    {
+    }
     void start();
     void commit();
     void rollback();
@@ -54,7 +56,9 @@ private:
 class CatalogueQuery {
 public:
     explicit CatalogueQuery(CatalogueDatabase& database)
-        : m_database(database) {}
+        : m_database(database)
+    {
+    }
 
     void close();
     void setSql(const QString& text);

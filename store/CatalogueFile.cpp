@@ -20,12 +20,14 @@
 
 namespace {
 
-QString quoted(QString text) {
+QString quoted(QString text)
+{
     text.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString statusMessage(const ISC_STATUS* status) {
+QString statusMessage(const ISC_STATUS* status)
+{
     QStringList parts;
     char buffer[1024];
     const ISC_STATUS* cursor = status;
@@ -35,12 +37,12 @@ QString statusMessage(const ISC_STATUS* status) {
 }
 
 // Copies a file, failing when the target exists; returns 0 or the system error number.
-int copyFileExclusive(const QString& from, const QString& to) {
+int copyFileExclusive(const QString& from, const QString& to)
+{
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out =
-        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -83,7 +85,8 @@ int copyFileExclusive(const QString& from, const QString& to) {
 
 } // namespace
 
-void CreateBaseFile(const QString& path) {
+void CreateBaseFile(const QString& path)
+{
     Catalogue& c = catalogue();
     c.database.disconnect();
     c.transaction.forget();
@@ -95,8 +98,8 @@ void CreateBaseFile(const QString& path) {
         QStringLiteral("PAGE_SIZE = 4096"),
         QStringLiteral("DEFAULT CHARACTER SET UNICODE_FSS"),
     };
-    const QByteArray statement = (QStringLiteral("CREATE DATABASE ") + quoted(path) +
-                                  QLatin1Char(' ') + c.database.params.join(QLatin1Char('\n')))
+    const QByteArray statement = (QStringLiteral("CREATE DATABASE ") + quoted(path) + QLatin1Char(' ') +
+                                  c.database.params.join(QLatin1Char('\n')))
                                      .toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;
@@ -109,7 +112,8 @@ void CreateBaseFile(const QString& path) {
     c.currentFile = path;
 }
 
-void ConnectBase() {
+void ConnectBase()
+{
     Catalogue& c = catalogue();
     c.database.disconnect();
     c.transaction.forget();
@@ -124,7 +128,8 @@ void ConnectBase() {
     c.database.connect();
 }
 
-void AttachBase(const QString& path) {
+void AttachBase(const QString& path)
+{
     Catalogue& c = catalogue();
     if (c.transaction.active())
         c.transaction.commit();
@@ -132,7 +137,8 @@ void AttachBase(const QString& path) {
     ConnectBase();
 }
 
-void DetachBase() {
+void DetachBase()
+{
     Catalogue& c = catalogue();
     if (!c.database.connected()) {
         c.transaction.forget();
@@ -144,7 +150,8 @@ void DetachBase() {
     c.database.disconnect();
 }
 
-void ExecuteDDL(const QByteArray& statement) {
+void ExecuteDDL(const QByteArray& statement)
+{
     Catalogue& c = catalogue();
     c.query.close();
     c.transaction.start();
@@ -159,7 +166,8 @@ void ExecuteDDL(const QByteArray& statement) {
     c.transaction.commit();
 }
 
-void CreateNewBase(const QString& path) {
+void CreateNewBase(const QString& path)
+{
     try {
         CreateBaseFile(path);
         ConnectBase();
@@ -174,7 +182,8 @@ void CreateNewBase(const QString& path) {
     }
 }
 
-bool CopyBaseTo(const QString& newPath) {
+bool CopyBaseTo(const QString& newPath)
+{
     Catalogue& c = catalogue();
     DetachBase();
     const int error = copyFileExclusive(c.currentFile, newPath);

@@ -1,6 +1,7 @@
 #include "CatalogueSchema.h"
 
-const QList<QByteArray>& catalogueSchema() {
+const QList<QByteArray>& catalogueSchema()
+{
     static const QList<QByteArray> statements{
         "CREATE TABLE ARCHIV_BASE (\n"
         "  ARCHIV_ID INTEGER NOT NULL PRIMARY KEY,\n"

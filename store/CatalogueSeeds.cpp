@@ -3,7 +3,8 @@
 #include "CatalogueDatabase.h"
 #include "TransactionGuard.h"
 
-bool SaveFriend(int32_t code, const QString& nickName) {
+bool SaveFriend(int32_t code, const QString& nickName)
+{
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
@@ -13,8 +14,7 @@ bool SaveFriend(int32_t code, const QString& nickName) {
     const bool exists = !q.eof();
     q.close();
     if (!exists) {
-        q.setSql(
-            QStringLiteral("Insert into Friend_Table(FRIEND_ID,NICNAME_U) VALUES(:Val1,:Val2)"));
+        q.setSql(QStringLiteral("Insert into Friend_Table(FRIEND_ID,NICNAME_U) VALUES(:Val1,:Val2)"));
         q.bind(0, code);
         q.bind(1, nickName);
     } else {
@@ -27,7 +27,8 @@ bool SaveFriend(int32_t code, const QString& nickName) {
     return true;
 }
 
-void InsertArchive(int32_t id, const QString& name, const QString& url) {
+void InsertArchive(int32_t id, const QString& name, const QString& url)
+{
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;

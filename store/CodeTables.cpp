@@ -4,7 +4,8 @@
 
 namespace {
 
-std::array<QStringList, kCodeTableCount> builtInTables() {
+std::array<QStringList, kCodeTableCount> builtInTables()
+{
     return {
         QStringList{u"DVD"_qs, u"CD"_qs, u"File"_qs, u"VHS"_qs},
         QStringList{u"DVD качество"_qs, u"Video CD"_qs, u"Сжато DivX"_qs, u"Экранка"_qs,
@@ -15,28 +16,33 @@ std::array<QStringList, kCodeTableCount> builtInTables() {
     };
 }
 
-std::array<QStringList, kCodeTableCount>& tables() {
+std::array<QStringList, kCodeTableCount>& tables()
+{
     static std::array<QStringList, kCodeTableCount> current = builtInTables();
     return current;
 }
 
 } // namespace
 
-const QStringList& codeTable(CodeTableId table) {
+const QStringList& codeTable(CodeTableId table)
+{
     return tables()[static_cast<size_t>(table)];
 }
 
-void setCodeTableEntry(CodeTableId table, int index, const QString& text) {
+void setCodeTableEntry(CodeTableId table, int index, const QString& text)
+{
     QStringList& entries = tables()[static_cast<size_t>(table)];
     if (index >= 0 && index < entries.size())
         entries[index] = text;
 }
 
-void resetCodeTables() {
+void resetCodeTables()
+{
     tables() = builtInTables();
 }
 
-int IndexOfText(const QStringList& table, const QString& text) {
+int IndexOfText(const QStringList& table, const QString& text)
+{
     const qsizetype index = table.indexOf(text);
     return index < 0 ? 0 : static_cast<int>(index);
 }

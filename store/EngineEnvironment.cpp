@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-void prepareEngineEnvironment() {
+void prepareEngineEnvironment()
+{
     if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
         return;
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -25,19 +25,19 @@ enum Column {
 
 } // namespace
 
-QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId) {
+QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
+{
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
     // Only the columns a grid shows: the review would double the read.
-    q.setSql(QStringLiteral(
-        "select p.PROPERTIES_ID, p.ALL_FILMS_ID, p.FRIEND_ID_LNK, f.NAME_U, p.FILM_TYPE, "
-        "p.QUALITY_RATING, "
-        "p.DEVICE_COUNT, f.FILM_RATING, p.ACCESS_RIGHTS, p.MARKER, f.FILM_SEE, p.ADD_DATE, "
-        "p.TAKE_FRIEND_NAME_U, p.TAKE_DATE, p.FOLDER_BASE_ID"));
-    q.addSql(QStringLiteral(
-        "from FILM_PROPERTIES p, All_Films f where p.STATUS=0 AND p.All_Films_Id=f.ID "
-        "AND p.FRIEND_ID_LNK=:val1"));
+    q.setSql(
+        QStringLiteral("select p.PROPERTIES_ID, p.ALL_FILMS_ID, p.FRIEND_ID_LNK, f.NAME_U, p.FILM_TYPE, "
+                       "p.QUALITY_RATING, "
+                       "p.DEVICE_COUNT, f.FILM_RATING, p.ACCESS_RIGHTS, p.MARKER, f.FILM_SEE, p.ADD_DATE, "
+                       "p.TAKE_FRIEND_NAME_U, p.TAKE_DATE, p.FOLDER_BASE_ID"));
+    q.addSql(QStringLiteral("from FILM_PROPERTIES p, All_Films f where p.STATUS=0 AND p.All_Films_Id=f.ID "
+                            "AND p.FRIEND_ID_LNK=:val1"));
     q.bind(0, owner);
     if (folderId != 0) {
         q.addSql(QStringLiteral("AND p.FOLDER_BASE_ID=:val2"));

@@ -11,7 +11,8 @@ namespace {
 // The engine's procedure parameters refuse four-byte UTF-8 sequences, which plain statements
 // store well. Such characters are sent to the procedures as U+FFFD and the text is written
 // whole by a plain update in the same transaction.
-QString procedureSafe(const QString& text, bool* changed = nullptr) {
+QString procedureSafe(const QString& text, bool* changed = nullptr)
+{
     QString out;
     out.reserve(text.size());
     bool replaced = false;
@@ -31,11 +32,13 @@ QString procedureSafe(const QString& text, bool* changed = nullptr) {
     return out;
 }
 
-QVariant dateParam(PlatformDateTime value) {
+QVariant dateParam(PlatformDateTime value)
+{
     return fromPlatformDateTime(value);
 }
 
-int32_t createTitle(CatalogueQuery& q, const QString& name) {
+int32_t createTitle(CatalogueQuery& q, const QString& name)
+{
     q.setSql(QStringLiteral("select * from INSERT_IN_ALL_FILMS(:VNAME_U)"));
     q.bind(0, procedureSafe(name));
     q.open();
@@ -46,22 +49,22 @@ int32_t createTitle(CatalogueQuery& q, const QString& name) {
     return id;
 }
 
-void showOperationError(TextId text, const char* step, const QString& message) {
-    ShowMsg(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + message, DialogType::Error,
-            mbOK);
+void showOperationError(TextId text, const char* step, const QString& message)
+{
+    ShowMsg(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + message, DialogType::Error, mbOK);
 }
 
 } // namespace
 
-void InsertFilm(TFilm film, TFilmProperties props) {
+void InsertFilm(TFilm film, TFilmProperties props)
+{
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     try {
         ScopedRollback transaction(c.transaction);
         int32_t titleId = 0;
         if (film.numberInArchive != 0) {
-            q.setSql(QStringLiteral(
-                "select * from ALL_FILMS where ARCHIV_ID=:val1 and ID_IN_ARCHIV=:val2"));
+            q.setSql(QStringLiteral("select * from ALL_FILMS where ARCHIV_ID=:val1 and ID_IN_ARCHIV=:val2"));
             q.bind(0, film.archiveId);
             q.bind(1, film.numberInArchive);
             q.open();
@@ -84,8 +87,7 @@ void InsertFilm(TFilm film, TFilmProperties props) {
         }
 
         q.setSql(QStringLiteral("update ALL_FILMS set NAME_U=:Val1, STATUS=:Val2, "));
-        q.addSql(QStringLiteral(
-            "  FILM_SEE=:Val3, FILM_RATING=:Val4, FILM_REVIEW_U=:Val5  where id=:val6"));
+        q.addSql(QStringLiteral("  FILM_SEE=:Val3, FILM_RATING=:Val4, FILM_REVIEW_U=:Val5  where id=:val6"));
         q.bind(0, film.name);
         q.bind(1, film.status);
         q.bind(2, film.seen);
@@ -96,18 +98,16 @@ void InsertFilm(TFilm film, TFilmProperties props) {
         q.close();
 
         if (props.folderId != 0) {
-            q.setSql(QStringLiteral(
-                "Insert into FILM_PROPERTIES(ALL_FILMS_ID, STATUS, FILM_TYPE, MARKER, "
-                "ACCESS_RIGHTS, QUALITY_RATING, DEVICE_COUNT, FOLDER_BASE_ID, ADD_DATE, "
-                "FRIEND_ID_LNK)"));
+            q.setSql(QStringLiteral("Insert into FILM_PROPERTIES(ALL_FILMS_ID, STATUS, FILM_TYPE, MARKER, "
+                                    "ACCESS_RIGHTS, QUALITY_RATING, DEVICE_COUNT, FOLDER_BASE_ID, ADD_DATE, "
+                                    "FRIEND_ID_LNK)"));
             q.addSql(QStringLiteral(
                 " VALUES(:Val1, :Val2, :Val3, :Val4, :Val5, :Val6, :val7, :val8, :val9, :val10)"));
         } else {
-            q.setSql(QStringLiteral(
-                "Insert into FILM_PROPERTIES(ALL_FILMS_ID, STATUS, FILM_TYPE, MARKER, "
-                "ACCESS_RIGHTS, QUALITY_RATING, DEVICE_COUNT, ADD_DATE, FRIEND_ID_LNK)"));
-            q.addSql(QStringLiteral(
-                " VALUES(:Val1, :Val2, :Val3, :Val4, :Val5, :Val6, :val7, :val8, :val9)"));
+            q.setSql(QStringLiteral("Insert into FILM_PROPERTIES(ALL_FILMS_ID, STATUS, FILM_TYPE, MARKER, "
+                                    "ACCESS_RIGHTS, QUALITY_RATING, DEVICE_COUNT, ADD_DATE, FRIEND_ID_LNK)"));
+            q.addSql(
+                QStringLiteral(" VALUES(:Val1, :Val2, :Val3, :Val4, :Val5, :Val6, :val7, :val8, :val9)"));
         }
         int p = 0;
         q.bind(p++, titleId);
@@ -130,7 +130,8 @@ void InsertFilm(TFilm film, TFilmProperties props) {
     }
 }
 
-void UpdateFilm(TFilm film, TFilmProperties props) {
+void UpdateFilm(TFilm film, TFilmProperties props)
+{
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     try {
@@ -185,15 +186,16 @@ void UpdateFilm(TFilm film, TFilmProperties props) {
     }
 }
 
-void LendFilm(int32_t propertiesId, const QString& borrowerName) {
+void LendFilm(int32_t propertiesId, const QString& borrowerName)
+{
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
     int32_t borrowerId = 0;
     QVariant when = dateParam(0);
     if (!borrowerName.isEmpty()) {
-        q.setSql(QStringLiteral(
-            "select * from Friend_Table where FRIEND_ID<>0 AND Added=2 AND NICNAME_U=:val1"));
+        q.setSql(
+            QStringLiteral("select * from Friend_Table where FRIEND_ID<>0 AND Added=2 AND NICNAME_U=:val1"));
         q.bind(0, borrowerName);
         q.open();
         if (!q.eof())
@@ -201,9 +203,8 @@ void LendFilm(int32_t propertiesId, const QString& borrowerName) {
         q.close();
         when = QDateTime::currentDateTime();
     }
-    q.setSql(
-        QStringLiteral("UPDATE FILM_PROPERTIES SET TAKE_FRIEND_NAME_U=:val1, TAKE_FRIEND_ID=:val2, "
-                       "TAKE_DATE=:val3 where PROPERTIES_ID=:val4"));
+    q.setSql(QStringLiteral("UPDATE FILM_PROPERTIES SET TAKE_FRIEND_NAME_U=:val1, TAKE_FRIEND_ID=:val2, "
+                            "TAKE_DATE=:val3 where PROPERTIES_ID=:val4"));
     q.bind(0, borrowerName.isEmpty() ? QString(u""_qs) : borrowerName);
     q.bind(1, borrowerId);
     q.bind(2, when);
@@ -212,18 +213,19 @@ void LendFilm(int32_t propertiesId, const QString& borrowerName) {
     q.close();
 }
 
-void MarkFilmDeleted(int32_t propertiesId) {
+void MarkFilmDeleted(int32_t propertiesId)
+{
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    q.setSql(QStringLiteral(
-        "UPDATE FILM_PROPERTIES SET STATUS=1, SEND_STATUS=0 where PROPERTIES_ID=:val1"));
+    q.setSql(QStringLiteral("UPDATE FILM_PROPERTIES SET STATUS=1, SEND_STATUS=0 where PROPERTIES_ID=:val1"));
     q.bind(0, propertiesId);
     q.execute();
     q.close();
 }
 
-int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId) {
+int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId)
+{
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
@@ -241,8 +243,7 @@ int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId) {
     const int32_t id = q.field(QStringLiteral("INSERT_CODE")).toInt();
     q.close();
     if (replaced) {
-        q.setSql(
-            QStringLiteral("update FOLDERS_BASE set FOLDER_NAME_U=:val1 where FOLDER_ID=:val2"));
+        q.setSql(QStringLiteral("update FOLDERS_BASE set FOLDER_NAME_U=:val1 where FOLDER_ID=:val2"));
         q.bind(0, name);
         q.bind(1, id);
         q.execute();

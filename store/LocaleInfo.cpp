@@ -4,7 +4,8 @@
 
 #include <unicode/uloc.h>
 
-QString localeText(LocaleItem item, const QString& localeName) {
+QString localeText(LocaleItem item, const QString& localeName)
+{
     switch (item) {
     case LocaleItem::LanguageId: {
         const uint32_t lcid = uloc_getLCID(localeName.toUtf8().constData());
@@ -16,6 +17,7 @@ QString localeText(LocaleItem item, const QString& localeName) {
     return {};
 }
 
-QString GetLocaleText(LocaleItem item) {
+QString GetLocaleText(LocaleItem item)
+{
     return localeText(item, QLocale::system().name());
 }

@@ -7,7 +7,8 @@ namespace {
 // Used before the application installs its own, and by programs without windows.
 class StderrPresenter final : public MessagePresenter {
 public:
-    MessageAnswer present(const MessageRequest& request) override {
+    MessageAnswer present(const MessageRequest& request) override
+    {
         qWarning().noquote() << request.text;
         if (request.buttons & mbOK)
             return {mrOk, false};
@@ -22,19 +23,22 @@ MessagePresenter* installed = &fallbackPresenter;
 
 } // namespace
 
-MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
+MessagePresenter* setMessagePresenter(MessagePresenter* presenter)
+{
     MessagePresenter* previous = installed;
     installed = presenter ? presenter : &fallbackPresenter;
     return previous == &fallbackPresenter ? nullptr : previous;
 }
 
-QString expandLineBreaks(QString text) {
+QString expandLineBreaks(QString text)
+{
     text.replace(u"#13"_qs, u"\r"_qs, Qt::CaseInsensitive);
     text.replace(u"#10"_qs, u"\n"_qs, Qt::CaseInsensitive);
     return text;
 }
 
-int ShowMsg(const QString& text, DialogType type, MsgButtons buttons, int helpContext) {
+int ShowMsg(const QString& text, DialogType type, MsgButtons buttons, int helpContext)
+{
     MessageRequest request;
     request.text = expandLineBreaks(text);
     request.type = type;
@@ -44,7 +48,8 @@ int ShowMsg(const QString& text, DialogType type, MsgButtons buttons, int helpCo
 }
 
 MessageAnswer ShowMsgWithCheck(const QString& text, const QString& title, const QString& checkText,
-                               DialogType type, MsgButtons buttons, int helpContext) {
+                               DialogType type, MsgButtons buttons, int helpContext)
+{
     MessageRequest request;
     request.text = expandLineBreaks(text);
     request.type = type;
@@ -58,7 +63,8 @@ MessageAnswer ShowMsgWithCheck(const QString& text, const QString& title, const 
     return answer;
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const QString& text)
+{
     MessageRequest request;
     request.text = text;
     request.type = DialogType::Custom;

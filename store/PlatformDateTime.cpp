@@ -7,7 +7,8 @@ const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86'400'000;
 } // namespace
 
-PlatformDateTime toPlatformDateTime(const QDateTime& value) {
+PlatformDateTime toPlatformDateTime(const QDateTime& value)
+{
     if (!value.isValid())
         return 0.0;
     const QDateTime local = value.toLocalTime();
@@ -17,8 +18,10 @@ PlatformDateTime toPlatformDateTime(const QDateTime& value) {
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-QDateTime fromPlatformDateTime(PlatformDateTime value) {
-    if (!std::isfinite(value))
+QDateTime fromPlatformDateTime(PlatformDateTime value)
+{
+    // Beyond the years 1 to 9999 there is no date to give.
+    if (!std::isfinite(value) || value < -693593.0 || value > 2958466.0)
         return {};
     const double whole = std::trunc(value);
     const double fraction = std::fabs(value - whole);
@@ -31,6 +34,7 @@ QDateTime fromPlatformDateTime(PlatformDateTime value) {
     return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-PlatformDateTime platformNow() {
+PlatformDateTime platformNow()
+{
     return toPlatformDateTime(QDateTime::currentDateTime());
 }

@@ -11,7 +11,8 @@ struct Entry {
 
 constexpr size_t kCount = static_cast<size_t>(TextId::Count);
 
-const std::array<Entry, kCount>& entries() {
+const std::array<Entry, kCount>& entries()
+{
     static const std::array<Entry, kCount> table{{
         {"TxtAddFolderCaption", u"Добавление папки"_qs},
         {"TxtFolderNamePrompt", u"Название"_qs},
@@ -19,9 +20,8 @@ const std::array<Entry, kCount>& entries() {
         {"TxtRootFolder", u"Root"_qs},
         {"TxtNewerBase",
          u"Версия базы данных более новая чем поддерживает программа. Это может привести к ошибкам!"_qs},
-        {"TxtFriendRequest",
-         u"Поступил запрос на добавление нового пользователя в список друзей.\n\r"
-         u"ID:\"%s\"\n\rНик:\"%s\"\n\rДобавить в список друзей?"_qs},
+        {"TxtFriendRequest", u"Поступил запрос на добавление нового пользователя в список друзей.\n\r"
+                             u"ID:\"%s\"\n\rНик:\"%s\"\n\rДобавить в список друзей?"_qs},
         {"TxtDontShowAgain", u"Don't show me again"_qs},
         {"TxtDeleteItems", u"Delete selected item(s)?"_qs},
         {"TxtDeleteFolder", u"Delete Folder?"_qs},
@@ -40,37 +40,44 @@ const std::array<Entry, kCount>& entries() {
     return table;
 }
 
-std::array<QString, kCount> builtIns() {
+std::array<QString, kCount> builtIns()
+{
     std::array<QString, kCount> values;
     for (size_t i = 0; i < kCount; ++i)
         values[i] = entries()[i].builtIn;
     return values;
 }
 
-std::array<QString, kCount>& current() {
+std::array<QString, kCount>& current()
+{
     static std::array<QString, kCount> values = builtIns();
     return values;
 }
 
 } // namespace
 
-QString Txt(TextId id) {
+QString Txt(TextId id)
+{
     return current()[static_cast<size_t>(id)];
 }
 
-void setTxt(TextId id, const QString& text) {
+void setTxt(TextId id, const QString& text)
+{
     current()[static_cast<size_t>(id)] = text;
 }
 
-QString defaultTxt(TextId id) {
+QString defaultTxt(TextId id)
+{
     return entries()[static_cast<size_t>(id)].builtIn;
 }
 
-const char* txtName(TextId id) {
+const char* txtName(TextId id)
+{
     return entries()[static_cast<size_t>(id)].name;
 }
 
-std::optional<TextId> txtByName(QStringView name) {
+std::optional<TextId> txtByName(QStringView name)
+{
     for (size_t i = 0; i < kCount; ++i) {
         if (name.compare(QLatin1String(entries()[i].name), Qt::CaseInsensitive) == 0)
             return static_cast<TextId>(i);
@@ -78,11 +85,13 @@ std::optional<TextId> txtByName(QStringView name) {
     return std::nullopt;
 }
 
-void resetTexts() {
+void resetTexts()
+{
     current() = builtIns();
 }
 
-QString formatText(const QString& pattern, const QStringList& args) {
+QString formatText(const QString& pattern, const QStringList& args)
+{
     QString out;
     out.reserve(pattern.size() + 32);
     qsizetype next = 0;

@@ -40,6 +40,7 @@ void resetTexts();
 // The platform's Format for the texts above: each "%s" takes the next argument, "%%" is a
 // percent sign; a "%s" without an argument left stays as it is.
 QString formatText(const QString& pattern, const QStringList& args);
-inline QString formatTxt(TextId id, const QString& arg) {
+inline QString formatTxt(TextId id, const QString& arg)
+{
     return formatText(Txt(id), {arg});
 }

@@ -19,13 +19,15 @@ namespace {
 
 const QByteArray kPrefix = QByteArrayLiteral("sbx1:");
 
-void ensureSodium() {
+void ensureSodium()
+{
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         throw CatalogueError(QStringLiteral("The cryptography library could not be initialised."));
 }
 
-bool readKey(const QString& path, QByteArray& key) {
+bool readKey(const QString& path, QByteArray& key)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -33,7 +35,8 @@ bool readKey(const QString& path, QByteArray& key) {
     return key.size() == crypto_secretbox_KEYBYTES;
 }
 
-QByteArray loadOrCreateKey() {
+QByteArray loadOrCreateKey()
+{
     ensureSodium();
     const QString path = secretKeyPath();
     QByteArray key;
@@ -51,8 +54,7 @@ QByteArray loadOrCreateKey() {
         throw CatalogueError(QStringLiteral("The key file \"%1\" cannot be made: %2")
                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    const bool written =
-        ::write(fd, key.constData(), static_cast<size_t>(key.size())) == key.size();
+    const bool written = ::write(fd, key.constData(), static_cast<size_t>(key.size())) == key.size();
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(encoded.constData());
@@ -63,15 +65,16 @@ QByteArray loadOrCreateKey() {
 
 } // namespace
 
-QString secretKeyPath() {
+QString secretKeyPath()
+{
     return settingsFolder() + QStringLiteral("/Reelbook.key");
 }
 
-QString protectSecret(const QString& plain) {
+QString protectSecret(const QString& plain)
+{
     const QByteArray key = loadOrCreateKey();
     const QByteArray message = plain.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),
-                      '\0');
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
@@ -81,12 +84,12 @@ QString protectSecret(const QString& plain) {
     return QString::fromLatin1(kPrefix + sealed.toBase64());
 }
 
-QString unprotectSecret(const QString& stored) {
+QString unprotectSecret(const QString& stored)
+{
     if (!stored.startsWith(QLatin1String(kPrefix)))
         return stored;
     const QByteArray sealed = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
-    if (sealed.size() <
-        static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+    if (sealed.size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return {};
     ensureSodium();
     QByteArray key;

@@ -6,10 +6,12 @@ namespace {
 QString current = SettingDefaults::ServerAddress;
 }
 
-QString ServerAddress() {
+QString ServerAddress()
+{
     return current;
 }
 
-void setServerAddress(const QString& address) {
+void setServerAddress(const QString& address)
+{
     current = address;
 }

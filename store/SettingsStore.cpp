@@ -10,7 +10,8 @@
 namespace {
 
 // The QSettings group for a key path, or nothing when the path lies outside the program key.
-std::optional<QString> groupFor(const QString& keyPath) {
+std::optional<QString> groupFor(const QString& keyPath)
+{
     if (keyPath.compare(kProgramKey, Qt::CaseInsensitive) == 0)
         return QString();
     const QString prefix = kProgramKey + QLatin1Char('\\');
@@ -21,17 +22,20 @@ std::optional<QString> groupFor(const QString& keyPath) {
     return group;
 }
 
-QString fullName(const QString& group, const QString& name) {
+QString fullName(const QString& group, const QString& name)
+{
     return group.isEmpty() ? name : group + QLatin1Char('/') + name;
 }
 
-QSettings openSettings() {
+QSettings openSettings()
+{
     return QSettings(QStringLiteral("Tallowmere"), QStringLiteral("Reelbook"));
 }
 
 } // namespace
 
-SettingValue SettingValue::fromVariant(const QVariant& value) {
+SettingValue SettingValue::fromVariant(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::QString:
         return SettingValue(value.toString());
@@ -49,25 +53,29 @@ SettingValue SettingValue::fromVariant(const QVariant& value) {
     }
 }
 
-int SettingValue::toInt() const {
+int SettingValue::toInt() const
+{
     bool ok = false;
     const int v = m_value.toString().trimmed().toInt(&ok);
     return ok ? v : 0;
 }
 
-QString SettingValue::toText() const {
+QString SettingValue::toText() const
+{
     if (isBinary())
         return QString::fromUtf8(m_value.toByteArray());
     return m_value.toString();
 }
 
-QByteArray SettingValue::toBytes() const {
+QByteArray SettingValue::toBytes() const
+{
     if (isBinary())
         return m_value.toByteArray();
     return m_value.toString().toUtf8();
 }
 
-SettingValue ReadRegValue(RegRoot, const QString& keyPath, const QString& name) {
+SettingValue ReadRegValue(RegRoot, const QString& keyPath, const QString& name)
+{
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return SettingValue();
@@ -79,11 +87,11 @@ SettingValue ReadRegValue(RegRoot, const QString& keyPath, const QString& name) 
 }
 
 void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const SettingValue& value,
-                   int typeCode) {
+                   int typeCode)
+{
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
-        throw SettingsError(
-            QStringLiteral("The settings key \"%1\" cannot be written.").arg(keyPath));
+        throw SettingsError(QStringLiteral("The settings key \"%1\" cannot be written.").arg(keyPath));
     QSettings settings = openSettings();
     const QString key = fullName(*group, name);
 
@@ -116,14 +124,16 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
             QStringLiteral("The settings file \"%1\" cannot be written.").arg(settings.fileName()));
 }
 
-bool RegValueExists(RegRoot, const QString& keyPath, const QString& name) {
+bool RegValueExists(RegRoot, const QString& keyPath, const QString& name)
+{
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return false;
     return openSettings().contains(fullName(*group, name));
 }
 
-void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name) {
+void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name)
+{
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return;
@@ -132,6 +142,7 @@ void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name) {
     settings.sync();
 }
 
-QString settingsFolder() {
+QString settingsFolder()
+{
     return QFileInfo(openSettings().fileName()).absolutePath();
 }

@@ -10,8 +10,7 @@ enum class RegRoot { CurrentUser };
 inline constexpr RegRoot HKEY_CURRENT_USER = RegRoot::CurrentUser;
 
 inline const QString kProgramKey = QStringLiteral("Software\\Tallowmere\\Reelbook");
-inline const QString kFoldersPanelKey =
-    QStringLiteral("Software\\Tallowmere\\Reelbook\\FoldersPanel");
+inline const QString kFoldersPanelKey = QStringLiteral("Software\\Tallowmere\\Reelbook\\FoldersPanel");
 
 // Type codes of WriteRegValue.
 enum RegType : int { rtKeep = 0, rtString = 1, rtExpandString = 2, rtDWord = 3, rtBinary = 4 };
@@ -21,11 +20,17 @@ class SettingValue {
 public:
     SettingValue() = default;
     SettingValue(int value)
-        : m_value(value) {}
+        : m_value(value)
+    {
+    }
     SettingValue(const QString& value)
-        : m_value(value) {}
+        : m_value(value)
+    {
+    }
     SettingValue(const QByteArray& value)
-        : m_value(value) {}
+        : m_value(value)
+    {
+    }
     static SettingValue fromVariant(const QVariant& value);
 
     bool isText() const { return m_value.typeId() == QMetaType::QString; }
@@ -42,8 +47,8 @@ private:
 
 SettingValue ReadRegValue(RegRoot root, const QString& keyPath, const QString& name);
 // Raises SettingsError when the value cannot be written or the type is not supported.
-void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name,
-                   const SettingValue& value, int typeCode);
+void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, const SettingValue& value,
+                   int typeCode);
 bool RegValueExists(RegRoot root, const QString& keyPath, const QString& name);
 // Removes a value; for tests and for undoing a suppressed question outside the program.
 void DeleteRegValue(RegRoot root, const QString& keyPath, const QString& name);

@@ -9,13 +9,15 @@ namespace {
 
 const QString kSelectVar = QStringLiteral("Select * from DIF_VARS where NAME_U=:Val1");
 
-bool isProtectedName(const QString& lowerName) {
+bool isProtectedName(const QString& lowerName)
+{
     return lowerName == QLatin1String("password");
 }
 
 } // namespace
 
-void SetVar(const QString& name, const QString& value) {
+void SetVar(const QString& name, const QString& value)
+{
     Catalogue& c = catalogue();
     const QString key = name.toLower();
     const QString stored = isProtectedName(key) ? protectSecret(value) : value;
@@ -39,7 +41,8 @@ void SetVar(const QString& name, const QString& value) {
     q.close();
 }
 
-QString GetVar(const QString& name) {
+QString GetVar(const QString& name)
+{
     Catalogue& c = catalogue();
     const QString key = name.toLower();
     QString value;
@@ -56,7 +59,8 @@ QString GetVar(const QString& name) {
     return isProtectedName(key) ? unprotectSecret(value) : value;
 }
 
-int GetVarInt(const QString& name) {
+int GetVarInt(const QString& name)
+{
     const QString text = GetVar(name);
     if (text.isEmpty())
         return 0;

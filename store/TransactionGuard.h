@@ -7,10 +7,12 @@
 class ScopedCommit {
 public:
     explicit ScopedCommit(CatalogueTransaction& transaction)
-        : m_transaction(transaction) {
+        : m_transaction(transaction)
+    {
         m_transaction.start();
     }
-    ~ScopedCommit() noexcept(false) {
+    ~ScopedCommit() noexcept(false)
+    {
         if (std::uncaught_exceptions() > m_exceptions) {
             try {
                 m_transaction.commit();
@@ -32,10 +34,12 @@ private:
 class ScopedRollback {
 public:
     explicit ScopedRollback(CatalogueTransaction& transaction)
-        : m_transaction(transaction) {
+        : m_transaction(transaction)
+    {
         m_transaction.start();
     }
-    ~ScopedRollback() {
+    ~ScopedRollback()
+    {
         if (!m_done) {
             try {
                 m_transaction.rollback();
@@ -43,7 +47,8 @@ public:
             }
         }
     }
-    void commit() {
+    void commit()
+    {
         m_done = true;
         m_transaction.commit();
     }

@@ -25,7 +25,8 @@ constexpr std::array<ButtonMap, 7> kButtons{{
     {mbIgnore, QMessageBox::Ignore, mrIgnore},
 }};
 
-QMessageBox::Icon iconFor(DialogType type) {
+QMessageBox::Icon iconFor(DialogType type)
+{
     switch (type) {
     case DialogType::Warning:
         return QMessageBox::Warning;
@@ -41,7 +42,8 @@ QMessageBox::Icon iconFor(DialogType type) {
     return QMessageBox::NoIcon;
 }
 
-QString captionFor(DialogType type) {
+QString captionFor(DialogType type)
+{
     switch (type) {
     case DialogType::Warning:
         return QStringLiteral("Warning");
@@ -59,9 +61,9 @@ QString captionFor(DialogType type) {
 
 } // namespace
 
-MessageAnswer MessageBoxPresenter::present(const MessageRequest& request) {
-    QMessageBox box(iconFor(request.type),
-                    request.title.isEmpty() ? captionFor(request.type) : request.title,
+MessageAnswer MessageBoxPresenter::present(const MessageRequest& request)
+{
+    QMessageBox box(iconFor(request.type), request.title.isEmpty() ? captionFor(request.type) : request.title,
                     request.text, QMessageBox::NoButton, QApplication::activeWindow());
     QMessageBox::StandardButtons buttons;
     for (const ButtonMap& map : kButtons) {
@@ -77,16 +79,13 @@ MessageAnswer MessageBoxPresenter::present(const MessageRequest& request) {
     box.exec();
     MessageAnswer answer;
     QAbstractButton* clicked = box.clickedButton();
-    const QMessageBox::StandardButton chosen =
-        clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    const QMessageBox::StandardButton chosen = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
     for (const ButtonMap& map : kButtons) {
         if (map.button == chosen)
             answer.result = map.result;
     }
     if (answer.result == mrNone)
-        answer.result = (request.buttons & mbCancel) ? mrCancel
-                        : (request.buttons & mbNo)   ? mrNo
-                                                     : mrOk;
+        answer.result = (request.buttons & mbCancel) ? mrCancel : (request.buttons & mbNo) ? mrNo : mrOk;
     answer.checked = check && check->isChecked();
     return answer;
 }

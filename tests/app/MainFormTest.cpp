@@ -1,9 +1,11 @@
 #include "CatalogueFile.h"
 #include "CatalogueFixture.h"
 #include "ReplaceableTexts.h"
+#include "ServerAddress.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TMainForm.h"
+#include "TMessagesDispatcher.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -13,41 +15,48 @@
 
 class MainFormTest : public CatalogueFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CatalogueFixture::SetUp();
         m_home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_dir.path()));
         documents = m_dir.filePath(u"Documents"_qs);
         defaultFile = documents + u"/Dored.cgdb"_qs;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         qputenv("HOME", m_home);
         CatalogueFixture::TearDown();
     }
 
     // A catalogue made and left detached, as a previous run would leave it.
-    QString existingCatalogue(const QString& file, const QString& marker = {}) {
+    QString existingCatalogue(const QString& file, const QString& marker = {})
+    {
         CreateNewBase(file);
         if (!marker.isEmpty())
             SetVar(u"marker"_qs, marker);
         DetachBase();
         return file;
     }
-    static void setText(const QString& name, const QString& value) {
+    static void setText(const QString& name, const QString& value)
+    {
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, name, value, rtString);
     }
-    static QString text(const QString& name) {
+    static QString text(const QString& name)
+    {
         return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
     }
 
+    TMessagesDispatcher dispatcher;
     QByteArray m_home;
     QString documents;
     QString defaultFile;
 };
 
-TEST_F(MainFormTest, FirstStartMakesWhatItNeeds) {
+TEST_F(MainFormTest, FirstStartMakesWhatItNeeds)
+{
     ASSERT_FALSE(QFileInfo::exists(documents));
-    TMainForm form;
+    TMainForm form(dispatcher);
     ASSERT_TRUE(form.started());
     EXPECT_TRUE(form.layoutReady());
     EXPECT_TRUE(QFileInfo(defaultFile).isFile());
@@ -64,18 +73,50 @@ TEST_F(MainFormTest, FirstStartMakesWhatItNeeds) {
     EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
 }
 
-TEST_F(MainFormTest, StoredServerIsKeptAndZeroCountsAsMissing) {
+TEST_F(MainFormTest, OpeningACatalogueRestartsTheExchanges)
+{
+    TMainForm form(dispatcher);
+    EXPECT_TRUE(form.timers().active());
+    EXPECT_EQ(form.timers().Timer2.interval(), 500);
+    EXPECT_EQ(form.timers().Timer3.interval(), 4000);
+    EXPECT_EQ(form.timers().Timer4.interval(), 60000);
+    EXPECT_EQ(dispatcher.pending(2), 1);
+    EXPECT_EQ(dispatcher.pending(4), 1);
+    EXPECT_TRUE(dispatcher.resetSinceStart());
+
+    execSql(u"insert into FRIEND_TABLE (FRIEND_ID, NICNAME_U, ADDED) values (5, 'new friend', 0)"_qs);
+    execSql(u"insert into FRIEND_TABLE (FRIEND_ID, NICNAME_U, ADDED) values (6, 'leaving', 3)"_qs);
+    form.timers().Timer3Timer();
+    EXPECT_EQ(dispatcher.pending(1), 1);
+    EXPECT_EQ(dispatcher.pending(3), 1);
+    EXPECT_EQ(dispatcher.pending(4), 2);
+    form.timers().Timer4Timer();
+    EXPECT_EQ(dispatcher.pending(2), 2);
+    EXPECT_EQ(dispatcher.pending(5), 1);
+    EXPECT_EQ(dispatcher.pending(6), 1);
+
+    form.FileNewAccept(m_dir.filePath(u"second.cgdb"_qs));
+    EXPECT_EQ(dispatcher.pending(1), 0);
+    EXPECT_EQ(dispatcher.pending(2), 1);
+    EXPECT_EQ(dispatcher.pending(4), 1);
+    EXPECT_EQ(dispatcher.pending(6), 0);
+}
+
+TEST_F(MainFormTest, StoredServerIsKeptAndZeroCountsAsMissing)
+{
     setText(SettingKeys::server, u"films.example.net:5000"_qs);
     {
-        TMainForm form;
+        TMainForm form(dispatcher);
         EXPECT_EQ(text(SettingKeys::server), u"films.example.net:5000"_qs);
+        EXPECT_EQ(ServerAddress(), u"films.example.net:5000"_qs);
     }
     setText(SettingKeys::server, u"0"_qs);
-    TMainForm form;
+    TMainForm form(dispatcher);
     EXPECT_EQ(text(SettingKeys::server), u"localhost:4038"_qs);
 }
 
-TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules) {
+TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules)
+{
     struct Case {
         const char* what;
         bool defaultExists;
@@ -106,7 +147,7 @@ TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules) {
         else
             setText(SettingKeys::LastFile, c.lastFile);
 
-        TMainForm form;
+        TMainForm form(dispatcher);
         ASSERT_TRUE(form.started());
         const QString expected = c.expectOther ? other : defaultFile;
         EXPECT_EQ(catalogue().currentFile, expected);
@@ -118,7 +159,8 @@ TEST_F(MainFormTest, StartupChoosesTheCatalogueByTheRules) {
     }
 }
 
-TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens) {
+TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
+{
     for (const QString& version : {u"2"_qs, QString()}) {
         SCOPED_TRACE(version.toStdString());
         presenter.clear();
@@ -131,7 +173,7 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens) {
         DetachBase();
         setText(SettingKeys::LastFile, file);
 
-        TMainForm form;
+        TMainForm form(dispatcher);
         EXPECT_TRUE(form.started());
         EXPECT_EQ(catalogue().currentFile, file);
         ASSERT_EQ(presenter.shown().size(), 1);
@@ -140,7 +182,8 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens) {
     }
 }
 
-TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened) {
+TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
+{
     const QString junk = m_dir.filePath(u"junk.cgdb"_qs);
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -148,7 +191,7 @@ TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened) {
     f.close();
     setText(SettingKeys::LastFile, junk);
     {
-        TMainForm form;
+        TMainForm form(dispatcher);
         EXPECT_FALSE(form.started());
         ASSERT_EQ(presenter.shown().size(), 1);
         EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
@@ -160,8 +203,9 @@ TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened) {
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized));
 }
 
-TEST_F(MainFormTest, FileNewMakesAndOpensTheFile) {
-    TMainForm form;
+TEST_F(MainFormTest, FileNewMakesAndOpensTheFile)
+{
+    TMainForm form(dispatcher);
     const QString file = m_dir.filePath(u"Новый.cgdb"_qs);
     form.FileNewAccept(file);
     EXPECT_TRUE(presenter.shown().isEmpty());
@@ -171,9 +215,10 @@ TEST_F(MainFormTest, FileNewMakesAndOpensTheFile) {
     EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
 }
 
-TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt) {
+TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt)
+{
     const QString file = existingCatalogue(m_dir.filePath(u"kept.cgdb"_qs), u"kept data"_qs);
-    TMainForm form;
+    TMainForm form(dispatcher);
     form.FileNewAccept(file);
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных"_qs));
@@ -181,8 +226,9 @@ TEST_F(MainFormTest, FileNewOnAnExistingCatalogueShowsTheErrorThenOpensIt) {
     EXPECT_EQ(GetVar(u"marker"_qs), u"kept data"_qs);
 }
 
-TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy) {
-    TMainForm form;
+TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy)
+{
+    TMainForm form(dispatcher);
     SetVar(u"marker"_qs, u"at copy time"_qs);
     const QString copy = m_dir.filePath(u"copy.cgdb"_qs);
     form.FileSaveAsAccept(copy);
@@ -194,9 +240,10 @@ TEST_F(MainFormTest, SaveAsCopiesAndLaterChangesGoToTheCopy) {
     EXPECT_EQ(GetVar(u"marker"_qs), u"at copy time"_qs);
 }
 
-TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged) {
+TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged)
+{
     const QString target = existingCatalogue(m_dir.filePath(u"target.cgdb"_qs), u"target data"_qs);
-    TMainForm form;
+    TMainForm form(dispatcher);
     SetVar(u"marker"_qs, u"source data"_qs);
     form.FileSaveAsAccept(target);
     EXPECT_TRUE(presenter.shown().isEmpty());
@@ -206,8 +253,9 @@ TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged) {
     EXPECT_EQ(GetVar(u"marker"_qs), u"source data"_qs);
 }
 
-TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue) {
-    TMainForm form;
+TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue)
+{
+    TMainForm form(dispatcher);
     SetVar(u"marker"_qs, u"still here"_qs);
     const QString junk = m_dir.filePath(u"junk.cgdb"_qs);
     QFile f(junk);
@@ -227,9 +275,10 @@ TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue) {
     }
 }
 
-TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores) {
+TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores)
+{
     {
-        TMainForm form;
+        TMainForm form(dispatcher);
         form.show();
         form.showMaximized();
         form.layout().TBXDockableSearchPanel->hide();
@@ -239,7 +288,7 @@ TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores) {
     EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kFoldersPanelKey, u"OwnMoviesPanels"_qs));
     DetachBase();
     {
-        TMainForm form;
+        TMainForm form(dispatcher);
         EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
         form.show();
         EXPECT_FALSE(form.layout().TBXDockableSearchPanel->isVisible());

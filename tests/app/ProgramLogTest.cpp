@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-TEST(ProgramLogTest, TimeStampFollowsTheLocale) {
+TEST(ProgramLogTest, TimeStampFollowsTheLocale)
+{
     const QDateTime when(QDate(2026, 12, 17), QTime(10, 15, 30, 250));
     const QLocale german(QLocale::German, QLocale::Germany);
     const QString stamp = logTimeStamp(when, german);
-    EXPECT_TRUE(
-        stamp.startsWith(german.toString(when.date(), QLocale::ShortFormat) + u" 10:15:30"_qs))
+    EXPECT_TRUE(stamp.startsWith(german.toString(when.date(), QLocale::ShortFormat) + u" 10:15:30"_qs))
         << stamp.toStdString();
     EXPECT_TRUE(stamp.endsWith(u" 250"_qs)) << stamp.toStdString();
 
@@ -23,7 +23,8 @@ TEST(ProgramLogTest, TimeStampFollowsTheLocale) {
     EXPECT_EQ(logTimeStamp(QDateTime(QDate(2026, 1, 2), QTime(0, 0)), us), u"1/2/26 000"_qs);
 }
 
-TEST(ProgramLogTest, AppendsLinesBesideTheProgram) {
+TEST(ProgramLogTest, AppendsLinesBesideTheProgram)
+{
     QTemporaryDir dir;
     setProgramFolder(dir.path());
     WriteLog(u"!! TSendOwmListThread error - first"_qs);
@@ -37,7 +38,8 @@ TEST(ProgramLogTest, AppendsLinesBesideTheProgram) {
     EXPECT_TRUE(lines[2].isEmpty());
 }
 
-TEST(ProgramLogTest, FallsBackToTheUserDataFolder) {
+TEST(ProgramLogTest, FallsBackToTheUserDataFolder)
+{
     QTemporaryDir dir;
     // A file where the folder should be: nothing can be written inside it, not even by root.
     const QString blocked = dir.filePath(u"blocked"_qs);

@@ -10,7 +10,8 @@
 
 class CatalogueFileTest : public CatalogueFixture {};
 
-TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse) {
+TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse)
+{
     newCatalogue();
     EXPECT_TRUE(presenter.shown().isEmpty());
 
@@ -19,8 +20,8 @@ TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse) {
     EXPECT_EQ(vars[0][0].toString(), u"basever"_qs);
     EXPECT_EQ(vars[0][1].toString(), u"1"_qs);
 
-    const auto friends = rows(QStringLiteral(
-        "select FRIEND_ID, NICNAME_U, ADDED, UPDATE_DATE, LAST_ID from FRIEND_TABLE"));
+    const auto friends =
+        rows(QStringLiteral("select FRIEND_ID, NICNAME_U, ADDED, UPDATE_DATE, LAST_ID from FRIEND_TABLE"));
     ASSERT_EQ(friends.size(), 1);
     EXPECT_EQ(friends[0][0].toInt(), 0);
     EXPECT_EQ(friends[0][1].toString(), u"self"_qs);
@@ -28,8 +29,8 @@ TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse) {
     EXPECT_TRUE(friends[0][3].isNull());
     EXPECT_EQ(friends[0][4].toInt(), 0);
 
-    const auto archives = rows(QStringLiteral(
-        "select ARCHIV_ID, ARCHIV_NAME_U, ARCHIV_URL from ARCHIV_BASE order by ARCHIV_ID"));
+    const auto archives = rows(
+        QStringLiteral("select ARCHIV_ID, ARCHIV_NAME_U, ARCHIV_URL from ARCHIV_BASE order by ARCHIV_ID"));
     ASSERT_EQ(archives.size(), 2);
     EXPECT_EQ(archives[0][1].toString(), u"None"_qs);
     EXPECT_EQ(archives[1][0].toInt(), 1);
@@ -40,7 +41,8 @@ TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from FOLDERS_BASE")).toInt(), 0);
 }
 
-TEST_F(CatalogueFileTest, FirstTitleFolderAndCopyAreNumberTwo) {
+TEST_F(CatalogueFileTest, FirstTitleFolderAndCopyAreNumberTwo)
+{
     newCatalogue();
     TFilm film;
     film.name = u"First"_qs;
@@ -50,25 +52,25 @@ TEST_F(CatalogueFileTest, FirstTitleFolderAndCopyAreNumberTwo) {
     EXPECT_EQ(InsertFolder(u"C"_qs, 777, 1), 4); // no foreign key on the parent
     EXPECT_EQ(scalar(QStringLiteral("select ID from ALL_FILMS")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select PROPERTIES_ID from FILM_PROPERTIES")).toInt(), 2);
-    EXPECT_EQ(
-        scalar(QStringLiteral("select FOLDER_PARENT from FOLDERS_BASE where FOLDER_ID=4")).toInt(),
-        777);
+    EXPECT_EQ(scalar(QStringLiteral("select FOLDER_PARENT from FOLDERS_BASE where FOLDER_ID=4")).toInt(),
+              777);
 }
 
-TEST_F(CatalogueFileTest, TriggerOverridesAGivenPropertiesId) {
+TEST_F(CatalogueFileTest, TriggerOverridesAGivenPropertiesId)
+{
     newCatalogue();
     TFilm film;
     film.name = u"x"_qs;
     InsertFilm(film, TFilmProperties{});
     execSql(QStringLiteral("insert into FILM_PROPERTIES(PROPERTIES_ID, ALL_FILMS_ID, "
                            "FRIEND_ID_LNK) values(500, 2, 0)"));
-    const auto ids =
-        rows(QStringLiteral("select PROPERTIES_ID from FILM_PROPERTIES order by PROPERTIES_ID"));
+    const auto ids = rows(QStringLiteral("select PROPERTIES_ID from FILM_PROPERTIES order by PROPERTIES_ID"));
     ASSERT_EQ(ids.size(), 2);
     EXPECT_EQ(ids[1][0].toInt(), 3);
 }
 
-TEST_F(CatalogueFileTest, CreatingOverAnExistingFileShowsTheErrorAndKeepsTheFile) {
+TEST_F(CatalogueFileTest, CreatingOverAnExistingFileShowsTheErrorAndKeepsTheFile)
+{
     const QString file = path(QStringLiteral("existing.cgdb"));
     {
         QFile f(file);
@@ -78,14 +80,15 @@ TEST_F(CatalogueFileTest, CreatingOverAnExistingFileShowsTheErrorAndKeepsTheFile
     CreateNewBase(file);
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
-    EXPECT_TRUE(presenter.shown()[0].text.startsWith(
-        u"Ошибка создания базы данных. Сообщение сервера: \r\r\""_qs));
+    EXPECT_TRUE(
+        presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных. Сообщение сервера: \r\r\""_qs));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a catalogue"));
 }
 
-TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePreviousFile) {
+TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePreviousFile)
+{
     const QString original = newCatalogue();
     const QString target = path(QStringLiteral("taken.cgdb"));
     {
@@ -104,7 +107,8 @@ TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePrevious
     EXPECT_EQ(f.readAll(), QByteArray("occupied"));
 }
 
-TEST_F(CatalogueFileTest, CopyMakesAnIndependentFileAndAttachesIt) {
+TEST_F(CatalogueFileTest, CopyMakesAnIndependentFileAndAttachesIt)
+{
     const QString original = newCatalogue();
     SetVar(u"marker"_qs, u"before"_qs);
     const QString copy = path(QStringLiteral("copy.cgdb"));
@@ -117,7 +121,8 @@ TEST_F(CatalogueFileTest, CopyMakesAnIndependentFileAndAttachesIt) {
     EXPECT_EQ(GetVar(u"marker"_qs), u"after"_qs);
 }
 
-TEST_F(CatalogueFileTest, AttachingAMissingOrBrokenFileRaisesTheEngineError) {
+TEST_F(CatalogueFileTest, AttachingAMissingOrBrokenFileRaisesTheEngineError)
+{
     EXPECT_THROW(AttachBase(path(QStringLiteral("missing.cgdb"))), CatalogueError);
     const QString junk = path(QStringLiteral("junk.cgdb"));
     {
@@ -133,7 +138,8 @@ TEST_F(CatalogueFileTest, AttachingAMissingOrBrokenFileRaisesTheEngineError) {
     }
 }
 
-TEST_F(CatalogueFileTest, DetachIsHarmlessTwice) {
+TEST_F(CatalogueFileTest, DetachIsHarmlessTwice)
+{
     newCatalogue();
     DetachBase();
     EXPECT_FALSE(catalogue().database.connected());
@@ -142,14 +148,15 @@ TEST_F(CatalogueFileTest, DetachIsHarmlessTwice) {
     EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
 }
 
-TEST_F(CatalogueFileTest, SaveFriendUpdatesOnlyTheNickName) {
+TEST_F(CatalogueFileTest, SaveFriendUpdatesOnlyTheNickName)
+{
     newCatalogue();
     EXPECT_TRUE(SaveFriend(42, u"Ann"_qs));
     execSql(QStringLiteral("update FRIEND_TABLE set ADDED=2, LAST_ID=17, UPDATE_DATE='2020-01-02 "
                            "03:04:05' where FRIEND_ID=42"));
     EXPECT_TRUE(SaveFriend(42, u"Анна"_qs));
-    const auto row = rows(QStringLiteral(
-        "select NICNAME_U, ADDED, LAST_ID, UPDATE_DATE from FRIEND_TABLE where FRIEND_ID=42"));
+    const auto row = rows(
+        QStringLiteral("select NICNAME_U, ADDED, LAST_ID, UPDATE_DATE from FRIEND_TABLE where FRIEND_ID=42"));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0][0].toString(), u"Анна"_qs);
     EXPECT_EQ(row[0][1].toInt(), 2);
@@ -157,7 +164,8 @@ TEST_F(CatalogueFileTest, SaveFriendUpdatesOnlyTheNickName) {
     EXPECT_EQ(row[0][3].toDateTime(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
 }
 
-TEST_F(CatalogueFileTest, InsertArchiveWithAKnownIdRaises) {
+TEST_F(CatalogueFileTest, InsertArchiveWithAKnownIdRaises)
+{
     newCatalogue();
     EXPECT_THROW(InsertArchive(1, u"Again"_qs, u"https://example.org/"_qs), CatalogueError);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ARCHIV_BASE")).toInt(), 2);

@@ -6,12 +6,14 @@
 
 class FilmOperationsTest : public CatalogueFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CatalogueFixture::SetUp();
         newCatalogue();
     }
 
-    static TFilm film(const QString& name) {
+    static TFilm film(const QString& name)
+    {
         TFilm f;
         f.name = name;
         return f;
@@ -19,7 +21,8 @@ protected:
     int count(const QString& table) { return scalar(u"select count(*) from "_qs + table).toInt(); }
 };
 
-TEST_F(FilmOperationsTest, InsertStoresEveryFieldAndTheNewCopysState) {
+TEST_F(FilmOperationsTest, InsertStoresEveryFieldAndTheNewCopysState)
+{
     TFilm f = film(u"Сталкер"_qs);
     f.seen = 1;
     f.rating = 7;
@@ -65,7 +68,8 @@ TEST_F(FilmOperationsTest, InsertStoresEveryFieldAndTheNewCopysState) {
     EXPECT_TRUE(copy[0][12].isNull());
 }
 
-TEST_F(FilmOperationsTest, InsertFilesTheCopyInItsFolder) {
+TEST_F(FilmOperationsTest, InsertFilesTheCopyInItsFolder)
+{
     const int folder = InsertFolder(u"Shelf"_qs, 0, 1);
     TFilmProperties p;
     p.folderId = folder;
@@ -73,14 +77,16 @@ TEST_F(FilmOperationsTest, InsertFilesTheCopyInItsFolder) {
     EXPECT_EQ(scalar(u"select FOLDER_BASE_ID from FILM_PROPERTIES"_qs).toInt(), folder);
 }
 
-TEST_F(FilmOperationsTest, SameTitleTwiceWithoutArchiveMakesTwoTitles) {
+TEST_F(FilmOperationsTest, SameTitleTwiceWithoutArchiveMakesTwoTitles)
+{
     InsertFilm(film(u"Twin"_qs), {});
     InsertFilm(film(u"Twin"_qs), {});
     EXPECT_EQ(count(u"ALL_FILMS"_qs), 2);
     EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 2);
 }
 
-TEST_F(FilmOperationsTest, SameArchiveEntryMakesOneTitleWithTwoCopies) {
+TEST_F(FilmOperationsTest, SameArchiveEntryMakesOneTitleWithTwoCopies)
+{
     TFilm first = film(u"Old name"_qs);
     first.archiveId = 1;
     first.numberInArchive = 133093;
@@ -102,9 +108,10 @@ TEST_F(FilmOperationsTest, SameArchiveEntryMakesOneTitleWithTwoCopies) {
     EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 2);
 }
 
-TEST_F(FilmOperationsTest, TextsSurviveWholeWhateverTheScript) {
-    const QStringList names{u"Ёжик в тумане"_qs, u"千と千尋の神隠し"_qs,
-                            u"Emoji 🎬🍿 and 𝄞"_qs, u"quote ' and \" and :colon"_qs};
+TEST_F(FilmOperationsTest, TextsSurviveWholeWhateverTheScript)
+{
+    const QStringList names{u"Ёжик в тумане"_qs, u"千と千尋の神隠し"_qs, u"Emoji 🎬🍿 and 𝄞"_qs,
+                            u"quote ' and \" and :colon"_qs};
     for (const QString& name : names)
         InsertFilm(film(name), {});
     EXPECT_TRUE(presenter.shown().isEmpty());
@@ -114,12 +121,12 @@ TEST_F(FilmOperationsTest, TextsSurviveWholeWhateverTheScript) {
     EXPECT_EQ(stored, names);
 
     const int folder = InsertFolder(u"Папка 📁"_qs, 0, 0);
-    EXPECT_EQ(scalar(u"select FOLDER_NAME_U from FOLDERS_BASE where FOLDER_ID=:v"_qs, {folder})
-                  .toString(),
+    EXPECT_EQ(scalar(u"select FOLDER_NAME_U from FOLDERS_BASE where FOLDER_ID=:v"_qs, {folder}).toString(),
               u"Папка 📁"_qs);
 }
 
-TEST_F(FilmOperationsTest, FailedInsertLeavesNothingAndShowsOneDialog) {
+TEST_F(FilmOperationsTest, FailedInsertLeavesNothingAndShowsOneDialog)
+{
     InsertFilm(film(QString(901, u'x')), {});
     EXPECT_EQ(count(u"ALL_FILMS"_qs), 0);
     EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 0);
@@ -132,7 +139,8 @@ TEST_F(FilmOperationsTest, FailedInsertLeavesNothingAndShowsOneDialog) {
     EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 1);
 }
 
-TEST_F(FilmOperationsTest, FailedCopyInsertRollsTheTitleBack) {
+TEST_F(FilmOperationsTest, FailedCopyInsertRollsTheTitleBack)
+{
     TFilmProperties p;
     p.folderId = 99; // no such folder: the foreign key refuses the copy
     InsertFilm(film(u"Orphan"_qs), p);
@@ -140,7 +148,8 @@ TEST_F(FilmOperationsTest, FailedCopyInsertRollsTheTitleBack) {
     ASSERT_EQ(presenter.shown().size(), 1);
 }
 
-TEST_F(FilmOperationsTest, UpdateRewritesCopyAndTitleAndMarksBothUnsent) {
+TEST_F(FilmOperationsTest, UpdateRewritesCopyAndTitleAndMarksBothUnsent)
+{
     const int folder = InsertFolder(u"Shelf"_qs, 0, 0);
     TFilmProperties p;
     p.folderId = folder;
@@ -165,23 +174,23 @@ TEST_F(FilmOperationsTest, UpdateRewritesCopyAndTitleAndMarksBothUnsent) {
     EXPECT_TRUE(presenter.shown().isEmpty());
     const auto copy = rows(
         u"select FILM_TYPE, QUALITY_RATING, DEVICE_COUNT, FOLDER_BASE_ID, SEND_STATUS, ADD_DATE from FILM_PROPERTIES"_qs);
-    EXPECT_EQ(copy[0],
-              (QVariantList{2, 1, 3, folder, 0, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))}));
+    EXPECT_EQ(copy[0], (QVariantList{2, 1, 3, folder, 0, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))}));
     const auto title =
         rows(u"select NAME_U, FILM_SEE, FILM_RATING, FILM_REVIEW_U, SEND_STATUS from ALL_FILMS"_qs);
     EXPECT_EQ(title[0], (QVariantList{u"After"_qs, 1, 5, u"kept"_qs, 0}));
 }
 
-TEST_F(FilmOperationsTest, UpdateOfAMissingCopyShowsBothStepCodes) {
+TEST_F(FilmOperationsTest, UpdateOfAMissingCopyShowsBothStepCodes)
+{
     TFilmProperties p;
     p.propertiesId = 12345;
     UpdateFilm(film(u"nobody"_qs), p);
     ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown()[0].text,
-              u"Ошибка обновления фильма \"1\" Ошибка обновления фильма \"2\""_qs);
+    EXPECT_EQ(presenter.shown()[0].text, u"Ошибка обновления фильма \"1\" Ошибка обновления фильма \"2\""_qs);
 }
 
-TEST_F(FilmOperationsTest, LendToFriendStrangerAndTakeBack) {
+TEST_F(FilmOperationsTest, LendToFriendStrangerAndTakeBack)
+{
     InsertFilm(film(u"Lent"_qs), {});
     SaveFriend(77, u"Boris"_qs);
     SaveFriend(78, u"Vera"_qs);
@@ -212,7 +221,8 @@ TEST_F(FilmOperationsTest, LendToFriendStrangerAndTakeBack) {
     EXPECT_EQ(row[3].toInt(), 1);
 }
 
-TEST_F(FilmOperationsTest, MarkDeletedKeepsTheTitleAndQueuesTheCopy) {
+TEST_F(FilmOperationsTest, MarkDeletedKeepsTheTitleAndQueuesTheCopy)
+{
     InsertFilm(film(u"Gone"_qs), {});
     execSql(u"update FILM_PROPERTIES set SEND_STATUS=1"_qs);
     MarkFilmDeleted(2);
@@ -221,7 +231,8 @@ TEST_F(FilmOperationsTest, MarkDeletedKeepsTheTitleAndQueuesTheCopy) {
     MarkFilmDeleted(999); // no such row: nothing changes, nothing raised
 }
 
-TEST_F(FilmOperationsTest, FailedFolderInsertRaisesAndCommits) {
+TEST_F(FilmOperationsTest, FailedFolderInsertRaisesAndCommits)
+{
     EXPECT_THROW(InsertFolder(QString(1000, u'f'), 0, 0), CatalogueError);
     EXPECT_FALSE(catalogue().transaction.active());
     const int id = InsertFolder(u"ok"_qs, 0, 0);

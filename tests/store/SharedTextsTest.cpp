@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(CodeTablesTest, IndexOfTextIsExact) {
+TEST(CodeTablesTest, IndexOfTextIsExact)
+{
     const QStringList& types = codeTable(CodeTableId::FilmType);
     EXPECT_EQ(IndexOfText(types, u"VHS"_qs), 3);
     EXPECT_EQ(IndexOfText(types, u"vhs"_qs), 0);
@@ -18,7 +19,8 @@ TEST(CodeTablesTest, IndexOfTextIsExact) {
     EXPECT_EQ(codeTable(CodeTableId::Marker).size(), 3);
 }
 
-TEST(CodeTablesTest, ReplacingKeepsTheCount) {
+TEST(CodeTablesTest, ReplacingKeepsTheCount)
+{
     setCodeTableEntry(CodeTableId::Marker, 1, u"Lost"_qs);
     setCodeTableEntry(CodeTableId::Marker, 7, u"ignored"_qs);
     EXPECT_EQ(codeTable(CodeTableId::Marker),
@@ -27,7 +29,8 @@ TEST(CodeTablesTest, ReplacingKeepsTheCount) {
     EXPECT_EQ(codeTable(CodeTableId::Marker).value(1), u"Потерян"_qs);
 }
 
-TEST(ReplaceableTextsTest, BuiltInFormsAsQuoted) {
+TEST(ReplaceableTextsTest, BuiltInFormsAsQuoted)
+{
     resetTexts();
     EXPECT_EQ(formatTxt(TextId::ErrOpenBase, u"boom"_qs),
               u"Ошибка открытия базы данных. Сообщение сервера: \r\r\"boom\""_qs);
@@ -40,11 +43,13 @@ TEST(ReplaceableTextsTest, BuiltInFormsAsQuoted) {
     EXPECT_FALSE(txtByName(u"NoSuchText").has_value());
 }
 
-TEST(ReplaceableTextsTest, FormatLeavesPercentSignsOfArgumentsAlone) {
+TEST(ReplaceableTextsTest, FormatLeavesPercentSignsOfArgumentsAlone)
+{
     EXPECT_EQ(formatText(u"a %s b %s %% c"_qs, {u"50% %s"_qs}), u"a 50% %s b %s % c"_qs);
 }
 
-TEST(MessageDialogsTest, LineBreakCodesIgnoreCaseOthersStay) {
+TEST(MessageDialogsTest, LineBreakCodesIgnoreCaseOthersStay)
+{
     RecordingPresenter presenter;
     ShowMsg(u"one#13#10two #13#10 #12 #1 x#13"_qs, DialogType::Information, mbOK);
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -52,7 +57,8 @@ TEST(MessageDialogsTest, LineBreakCodesIgnoreCaseOthersStay) {
     EXPECT_EQ(expandLineBreaks(u"#10"_qs), u"\n"_qs);
 }
 
-TEST(MessageDialogsTest, CheckBoxStateComesBackWithTheAnswer) {
+TEST(MessageDialogsTest, CheckBoxStateComesBackWithTheAnswer)
+{
     RecordingPresenter presenter;
     presenter.answerNext(mrNo, false);
     MessageAnswer answer = ShowMsgWithCheck(u"Delete?"_qs, QString(), u"Don't show me again"_qs,
@@ -60,8 +66,8 @@ TEST(MessageDialogsTest, CheckBoxStateComesBackWithTheAnswer) {
     EXPECT_EQ(answer.result, mrNo);
     EXPECT_FALSE(answer.checked);
     presenter.answerNext(mrYes, true);
-    answer = ShowMsgWithCheck(u"Delete?"_qs, u"Title"_qs, u"Don't show me again"_qs,
-                              DialogType::Information, mbYes | mbNo);
+    answer = ShowMsgWithCheck(u"Delete?"_qs, u"Title"_qs, u"Don't show me again"_qs, DialogType::Information,
+                              mbYes | mbNo);
     EXPECT_EQ(answer.result, mrYes);
     EXPECT_TRUE(answer.checked);
     EXPECT_EQ(presenter.shown()[1].title, u"Title"_qs);
@@ -69,13 +75,15 @@ TEST(MessageDialogsTest, CheckBoxStateComesBackWithTheAnswer) {
     EXPECT_FALSE(ShowMsgWithCheck(u"x"_qs, {}, {}, DialogType::Information, mbYes | mbNo).checked);
 }
 
-TEST(LocaleInfoTest, WindowsLanguageIdentifiers) {
+TEST(LocaleInfoTest, WindowsLanguageIdentifiers)
+{
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"ru_RU"_qs), u"0419"_qs);
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"en_US"_qs), u"0409"_qs);
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"de_DE"_qs), u"0407"_qs);
 }
 
-TEST(PlatformDateTimeTest, ConvertsBothWays) {
+TEST(PlatformDateTimeTest, ConvertsBothWays)
+{
     struct Case {
         QDateTime when;
         double value;

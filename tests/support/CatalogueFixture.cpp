@@ -7,7 +7,8 @@
 
 #include <QSettings>
 
-void CatalogueFixture::SetUp() {
+void CatalogueFixture::SetUp()
+{
     ASSERT_TRUE(m_dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("settings")));
@@ -18,17 +19,20 @@ void CatalogueFixture::SetUp() {
     scope = std::make_unique<CatalogueScope>();
 }
 
-void CatalogueFixture::TearDown() {
+void CatalogueFixture::TearDown()
+{
     scope.reset();
 }
 
-QString CatalogueFixture::newCatalogue(const QString& name) {
+QString CatalogueFixture::newCatalogue(const QString& name)
+{
     const QString file = path(name);
     CreateNewBase(file);
     return file;
 }
 
-QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params) {
+QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params)
+{
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
@@ -48,12 +52,14 @@ QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantLis
     return out;
 }
 
-QVariant CatalogueFixture::scalar(const QString& sql, const QVariantList& params) {
+QVariant CatalogueFixture::scalar(const QString& sql, const QVariantList& params)
+{
     const QList<QVariantList> all = rows(sql, params);
     return all.isEmpty() ? QVariant() : all.first().value(0);
 }
 
-void CatalogueFixture::execSql(const QString& sql, const QVariantList& params) {
+void CatalogueFixture::execSql(const QString& sql, const QVariantList& params)
+{
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;

@@ -17,7 +17,8 @@ public:
     const QList<MessageRequest>& shown() const { return m_shown; }
     void clear() { m_shown.clear(); }
 
-    MessageAnswer present(const MessageRequest& request) override {
+    MessageAnswer present(const MessageRequest& request) override
+    {
         m_shown.append(request);
         if (!m_answers.empty()) {
             const MessageAnswer answer = m_answers.front();

@@ -13,7 +13,8 @@
 namespace {
 
 // Acts on the message box once it is up, then lets the test read the answer.
-void whenBoxShows(std::function<void(QMessageBox*)> act) {
+void whenBoxShows(std::function<void(QMessageBox*)> act)
+{
     QTimer::singleShot(0, [act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
@@ -27,7 +28,8 @@ void whenBoxShows(std::function<void(QMessageBox*)> act) {
 
 } // namespace
 
-TEST(MessageBoxPresenterTest, AnswersWithTheButtonAndTheCheckBox) {
+TEST(MessageBoxPresenterTest, AnswersWithTheButtonAndTheCheckBox)
+{
     MessageBoxPresenter presenter;
     MessageRequest request;
     request.text = u"Delete selected item(s)?"_qs;
@@ -57,7 +59,8 @@ TEST(MessageBoxPresenterTest, AnswersWithTheButtonAndTheCheckBox) {
     EXPECT_FALSE(answer.checked);
 }
 
-TEST(MessageBoxPresenterTest, ErrorBoxWithOkAndNoCheckBox) {
+TEST(MessageBoxPresenterTest, ErrorBoxWithOkAndNoCheckBox)
+{
     MessageBoxPresenter presenter;
     MessageRequest request;
     request.text = u"Ошибка"_qs;

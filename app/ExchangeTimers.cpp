@@ -1,0 +1,45 @@
+#include "ExchangeTimers.h"
+
+#include "PendingFriendChecks.h"
+#include "TMessagesDispatcher.h"
+
+ExchangeTimers::ExchangeTimers(TMessagesDispatcher& dispatcher, QObject* parent)
+    : QObject(parent)
+    , m_dispatcher(dispatcher)
+{
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setInterval(500);
+    Timer3.setObjectName(QStringLiteral("Timer3"));
+    Timer3.setInterval(4000);
+    Timer4.setObjectName(QStringLiteral("Timer4"));
+    Timer4.setInterval(60000);
+    connect(&Timer2, &QTimer::timeout, this, &ExchangeTimers::Timer2Timer);
+    connect(&Timer3, &QTimer::timeout, this, &ExchangeTimers::Timer3Timer);
+    connect(&Timer4, &QTimer::timeout, this, &ExchangeTimers::Timer4Timer);
+}
+
+void ExchangeTimers::start()
+{
+    Timer2.start();
+    Timer3.start();
+    Timer4.start();
+}
+
+void ExchangeTimers::Timer2Timer()
+{
+    m_dispatcher.Tick();
+}
+
+void ExchangeTimers::Timer3Timer()
+{
+    CheckAdedAndNotSend(m_dispatcher);
+    CheckDeltedAndNotSend(m_dispatcher);
+    m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+}
+
+void ExchangeTimers::Timer4Timer()
+{
+    m_dispatcher.raise(TMessagesDispatcher::kContactList);
+    m_dispatcher.raise(TMessagesDispatcher::kFriendFilms);
+    m_dispatcher.raise(TMessagesDispatcher::kServerStatus);
+}

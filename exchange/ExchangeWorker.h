@@ -1,0 +1,44 @@
+#pragma once
+
+#include "LoginBlock.h"
+
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+class TMessagesDispatcher;
+
+// One exchange with the catalogue server on a thread of its own. Every catalogue step is
+// handed to the main thread, which runs it while the worker waits.
+class ExchangeWorker : public QThread {
+    Q_OBJECT
+
+public:
+    ExchangeWorker(TMessagesDispatcher& dispatcher, const char* className, LoginBlock login,
+                   QString serverAddress);
+
+    const char* className() const { return m_className; }
+    QString destination() const;
+
+protected:
+    // The exchange itself; an error it raises is logged at the worker's level.
+    virtual void work() = 0;
+
+    // Runs a collect or apply step on the main thread inside the shared transaction, which
+    // is committed also when the step fails. A failing step logs its own error and returns
+    // false.
+    bool runStep(const char* stepName, const std::function<void()>& step);
+    // Runs on the main thread and waits; an error there comes back here.
+    void runOnMainThread(const std::function<void()>& job);
+    void log(const QString& text);
+
+    TMessagesDispatcher& m_dispatcher;
+    const LoginBlock m_login;
+    const QString m_serverAddress;
+
+private:
+    void run() override;
+
+    const char* m_className;
+};

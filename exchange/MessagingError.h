@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// What went wrong in an exchange with the catalogue server.
+enum class MessagingErrorKind {
+    BadDestination,
+    HostNotFound,
+    Refused,
+    Reset,
+    Timeout,
+    Network,
+    BadFrame,
+    BadSeal,
+    Oversized,
+    UnknownQueue,
+    ServerError,
+    BadPayload,
+};
+
+// Raised by every failure of the messaging layer; the message says plainly what happened and
+// is what the log shows after the worker's prefix.
+class MessagingError : public std::exception {
+public:
+    MessagingError(MessagingErrorKind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+    MessagingErrorKind kind() const noexcept { return m_kind; }
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    MessagingErrorKind m_kind;
+    QString m_message;
+    QByteArray m_utf8;
+};

@@ -1,0 +1,29 @@
+#include "ServerStatusRecord.h"
+
+#include "Wire.h"
+
+QByteArray TServerStatus::encode() const
+{
+    WireWriter out;
+    login.write(out);
+    out.writeShortText(notice);
+    out.writeShortText(address);
+    out.writeInt32(noticeNumber);
+    return out.data();
+}
+
+TServerStatus TServerStatus::fromReply(const QByteArray& request, const QByteArray& reply)
+{
+    QByteArray merged = request.left(kSize);
+    if (merged.size() < kSize)
+        merged.append(QByteArray(kSize - merged.size(), '\0'));
+    const qsizetype overlay = std::min(reply.size(), kSize);
+    merged.replace(0, overlay, reply.left(overlay));
+    WireReader in(merged);
+    TServerStatus status;
+    in.skip(LoginBlock::kSize);
+    status.notice = in.readShortText();
+    status.address = in.readShortText();
+    status.noticeNumber = in.readInt32();
+    return status;
+}

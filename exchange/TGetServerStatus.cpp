@@ -1,0 +1,79 @@
+#include "TGetServerStatus.h"
+
+#include "Destination.h"
+#include "MessageDialogs.h"
+#include "MessagingClient.h"
+#include "MessagingError.h"
+#include "ServerAddress.h"
+#include "SettingKeys.h"
+#include "TMessagesDispatcher.h"
+
+#include <QUrl>
+
+bool isUsableServerAddress(const QString& address)
+{
+    if (address.isEmpty() || address.contains(QLatin1Char('|')) || address.contains(QLatin1Char(' ')))
+        return false;
+    try {
+        const Destination d = parseDestination(MessagingClient::transportName() + QLatin1Char(':') + address +
+                                               QStringLiteral("|Main"));
+        return !d.host.isEmpty() && d.port != 0;
+    } catch (const MessagingError&) {
+        return false;
+    }
+}
+
+TGetServerStatus::TGetServerStatus(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress)
+    : ExchangeWorker(dispatcher, "TGetServerStatus", std::move(login), std::move(serverAddress))
+{
+}
+
+void TGetServerStatus::storeAddress(const TServerStatus& status)
+{
+    // Storing an address that cannot be reached would cut the program off from every server
+    // for good, this one included.
+    if (!isUsableServerAddress(status.address)) {
+        m_dispatcher.writeLog(QStringLiteral("!! %1 error - the server announced an unusable address \"%2\"; "
+                                             "it was ignored")
+                                  .arg(QLatin1String(className()), status.address));
+        return;
+    }
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::server, status.address, rtString);
+    setServerAddress(status.address);
+}
+
+void TGetServerStatus::showNotice(const TServerStatus& status)
+{
+    const int last = ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastMessageId).toInt();
+    if (last >= status.noticeNumber)
+        return;
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastMessageId, status.noticeNumber, rtDWord);
+    ShowMsg(status.notice, DialogType::Information, mbOK);
+    const QUrl page(status.address, QUrl::StrictMode);
+    const QString scheme = page.scheme().toLower();
+    if (page.isValid() && !page.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        m_dispatcher.openUrl(page);
+}
+
+void TGetServerStatus::work()
+{
+    TServerStatus request;
+    request.login = m_login;
+    Message message;
+    message.code = kMessageCode;
+    message.replyData = true;
+    message.data = request.encode();
+    MessagingClient client;
+    client.setTimeout(m_dispatcher.exchangeTimeout());
+    const Reply reply = client.send(destination(), message);
+    if (reply.result != kNewAddress && reply.result != kNotice)
+        return;
+    const TServerStatus status = TServerStatus::fromReply(message.data, reply.data);
+    runOnMainThread([&] {
+        if (reply.result == kNewAddress)
+            storeAddress(status);
+        else
+            showNotice(status);
+    });
+}

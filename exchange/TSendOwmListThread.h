@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ExchangeWorker.h"
+#include "OwnListRecords.h"
+
+// Uploads one batch of at most 51 changed own copies with their titles and marks them sent.
+class TSendOwmListThread : public ExchangeWorker {
+    Q_OBJECT
+
+public:
+    static constexpr int kMessageCode = 5;
+    static constexpr int kMaxBatch = 51;
+
+    TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress);
+
+    // The main-thread steps, public so that tests can run them alone.
+    void GetList();
+    void UpdateSendStatus();
+    const TAllFilms& batch() const { return m_batch; }
+
+protected:
+    void work() override;
+
+private:
+    TAllFilms m_batch;
+};
