@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QMouseEvent;
+
+enum class GridColumnKind {
+    Increment, // running row number, computed
+    Text,      // QString
+    ComboBox,  // coded: int code shown as items[code]; free text: QString with items to pick from
+    Number,    // int within minimum..maximum
+    Image,     // int index into images
+    Date,      // double, the platform date-time; 0 shows empty when emptyWhenZero
+    CheckBox,  // bool
+};
+
+enum class GridDisplay { TextAndImage, ImageOnly };
+
+// One column of a film grid. Its index is its place in design order and never changes;
+// its visual position is separate.
+struct GridColumn {
+    QString name; // component name, e.g. "NxTextFilmName"
+    GridColumnKind kind = GridColumnKind::Text;
+    QString header;
+    QPixmap headerImage;
+    GridDisplay headerDisplay = GridDisplay::TextAndImage;
+    int width = 64;
+    bool visible = true;
+    bool editable = false;
+    QVariant defaultValue; // of the cell type of the kind
+
+    // ComboBox
+    bool codedItems = true; // false: the cell holds free text (the borrower's name)
+    QStringList items;
+    QList<QPixmap> itemImages;
+    GridDisplay cellDisplay = GridDisplay::TextAndImage;
+
+    // Number
+    int minimum = 0;
+    int maximum = std::numeric_limits<int>::max();
+
+    // Image
+    QList<QPixmap> images;
+
+    // Date
+    bool emptyWhenZero = true;
+
+    // Text: what the empty cell of the input row shows
+    QString inputCaption;
+};
+
+// The program's film grid: typed columns, an input row under the header for adding, change
+// events for every assignment to a cell outside update brackets, row visibility and
+// selection, sorting by a header click, and columns the user can move, resize and hide.
+//
+// Row indices are the grid's row order: an appended row is the last one, and only the user's
+// sorting by a header click reorders rows. Hidden rows keep their indices.
+class FilmGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    struct CellRef {
+        int column = -1;
+        int row = -1; // -1 beyond the last row
+    };
+
+    explicit FilmGrid(QWidget* parent = nullptr);
+    ~FilmGrid() override;
+
+    // Columns
+    int addColumn(const GridColumn& column);
+    int columnCount() const;
+    const GridColumn& column(int index) const;
+    int columnIndex(const QString& name) const; // -1 when there is none
+    void setColumnItems(int column, const QStringList& items, const QList<QPixmap>& images = {});
+    void setColumnDefault(int column, const QVariant& value);
+    void setColumnHeader(int column, const QString& text);
+    void setColumnVisible(int column, bool visible);
+    bool columnVisible(int column) const;
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    int columnPosition(int column) const;
+    void setColumnPosition(int column, int position);
+    void setHeaderDisplay(int column, GridDisplay display);
+    void setCellDisplay(int column, GridDisplay display);
+
+    // Rows
+    int rowCount() const;
+    int appendRow(); // every cell at its column's default; returns the new row's index
+    void deleteRow(int row);
+    // Deletes the rows for which `remove` is true, in one pass.
+    void deleteRowsWhere(const std::function<bool(int row)>& remove);
+    void clearRows();
+
+    // Cells. setCell raises cellChanged unless an update bracket is open, whether or not
+    // the value differs.
+    QVariant cell(int column, int row) const;
+    int cellInt(int column, int row) const;
+    double cellDate(int column, int row) const;
+    QString cellText(int column, int row) const; // as stored (a coded combo: its shown text)
+    bool cellBool(int column, int row) const;
+    void setCell(int column, int row, const QVariant& value);
+    QString displayText(int column, int row) const;
+
+    // Update brackets nest; the view is brought up to date once when the outermost ends.
+    void beginUpdate();
+    void endUpdate();
+    bool inUpdate() const;
+
+    bool rowVisible(int row) const;
+    void setRowVisible(int row, bool visible);
+    bool rowSelected(int row) const;
+    void setRowSelected(int row, bool selected);
+    std::vector<int> selectedRows() const; // ascending
+    void scrollToRow(int row);
+
+    // Geometry for mouse handlers, in the coordinates of the cell area.
+    QWidget* cellArea() const;
+    CellRef cellAt(const QPoint& position) const;
+    int columnLeft(int column) const; // in unscrolled content coordinates
+    int horizontalScroll() const;
+
+    // The input row
+    void setInputRowEnabled(bool enabled);
+    bool inputRowEnabled() const;
+    // The input row's own widget: typing there and pressing Enter confirms it.
+    QWidget* inputRowArea() const;
+    QVariant inputValue(int column) const;
+    void setInputValue(int column, const QVariant& value);
+    // What confirming the input row does: inputAccept, then (when accepted) a new last row
+    // holding the input values, or the defaults where they are empty, cleared input
+    // values, and inputAdded.
+    void acceptInput();
+
+    // A header click sorts by that column, toggling the order.
+    void sortByColumn(int column, Qt::SortOrder order);
+
+    // Dragging the grid's rows out: starts once the pointer has moved by the platform's
+    // drag distance from where it was pressed; endDrag cancels one that has not started.
+    void beginDrag();
+    void endDrag();
+    static QString dragMimeType(); // carried by a drag of the grid's rows
+
+signals:
+    void cellChanged(int column, int row);
+    void inputAccept(bool& accept);
+    void inputAdded();
+    // When the mouse button is released over a cell, after the press and any movement.
+    void cellClicked(int column, int row);
+    void cellSelected(int column, int row);
+    void mousePressed(QMouseEvent* event); // positions in cell-area coordinates
+    void mouseMoved(QMouseEvent* event);
+    void keyReleased(QKeyEvent* event);
+    void columnMoved(int column, int fromPosition, int toPosition);
+    void columnResized(int column);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
