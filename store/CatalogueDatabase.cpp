@@ -5,6 +5,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 
 #include <ibase.h>
 
@@ -154,7 +155,7 @@ void CatalogueQuery::bind(int position, const QVariant& value)
     m_params[position] = value;
 }
 
-void CatalogueQuery::run(bool yieldsRows)
+void CatalogueQuery::run()
 {
     if (m_query)
         m_query->finish();
@@ -166,22 +167,30 @@ void CatalogueQuery::run(bool yieldsRows)
         m_query->bindValue(static_cast<int>(i), m_params[i]);
     if (!m_query->exec())
         throw CatalogueError(engineMessage(m_query->lastError()));
-    if (yieldsRows) {
-        m_record = m_query->record();
-        next();
-    } else {
-        m_eof = true;
-    }
+    m_eof = true;
 }
 
 void CatalogueQuery::open()
 {
-    run(true);
+    run();
+    m_record = m_query->record();
+    next();
+}
+
+void CatalogueQuery::openUnfetched()
+{
+    run();
+    m_record = m_query->record();
 }
 
 void CatalogueQuery::execute()
 {
-    run(false);
+    run();
+}
+
+QVariant CatalogueQuery::resultHandle() const
+{
+    return m_query && m_query->result() ? m_query->result()->handle() : QVariant();
 }
 
 void CatalogueQuery::next()

@@ -66,8 +66,12 @@ public:
     void bind(int position, const QVariant& value);
     // For a statement that yields rows; positions on the first row. Raises CatalogueError.
     void open();
+    // Opens a select without reading its first row, for a NativeCursor to read.
+    void openUnfetched();
     // For a statement that yields none. Raises CatalogueError.
     void execute();
+    // The driver's handle of the executed statement.
+    QVariant resultHandle() const;
     bool eof() const { return m_eof; }
     void next();
     QVariant field(int index) const;
@@ -76,7 +80,7 @@ public:
     int fieldCount() const { return m_record.count(); }
 
 private:
-    void run(bool yieldsRows);
+    void run();
 
     CatalogueDatabase& m_database;
     QStringList m_lines;

@@ -21,9 +21,9 @@ struct FilmListRow {
     int16_t marker = 0;
     int16_t seen = 0;
     PlatformDateTime dateAdded = 0;
+    int32_t borrowerId = 0;
     QString borrowerName;
-    PlatformDateTime dateLent = 0;
-    bool lent = false; // TAKE_DATE is not null
+    PlatformDateTime dateLent = 0; // an empty TAKE_DATE reads as 0
     int32_t folderId = 0;
 };
 

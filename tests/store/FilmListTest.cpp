@@ -1,0 +1,106 @@
+#include "FilmList.h"
+#include "CatalogueFixture.h"
+#include "CatalogueSeeds.h"
+#include "FilmOperations.h"
+
+class FilmListTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        newCatalogue();
+    }
+};
+
+TEST_F(FilmListTest, ReadsEveryShownValueOfPresentOwnCopies)
+{
+    const int folder = InsertFolder(u"Shelf"_qs, 0, 0);
+    TFilm film;
+    film.name = u"Сталкер 🎬"_qs;
+    film.seen = 1;
+    film.rating = 8;
+    TFilmProperties props;
+    props.filmType = 3;
+    props.quality = 2;
+    props.mediaCount = 2;
+    props.accessRights = 1;
+    props.marker = 2;
+    props.folderId = folder;
+    const QDateTime added(QDate(2024, 2, 29), QTime(13, 14, 15, 500));
+    props.dateAdded = toPlatformDateTime(added);
+    InsertFilm(film, props);
+    SaveFriend(31, u"Oleg"_qs);
+    execSql(u"update FRIEND_TABLE set ADDED=2 where FRIEND_ID=31"_qs);
+    LendFilm(2, u"Oleg"_qs);
+
+    const QList<FilmListRow> rows = readFilmList(0);
+    ASSERT_EQ(rows.size(), 1);
+    const FilmListRow& r = rows[0];
+    EXPECT_EQ(r.propertiesId, 2);
+    EXPECT_EQ(r.titleId, 2);
+    EXPECT_EQ(r.owner, 0);
+    EXPECT_EQ(r.name, film.name);
+    EXPECT_EQ(r.filmType, 3);
+    EXPECT_EQ(r.quality, 2);
+    EXPECT_EQ(r.mediaCount, 2);
+    EXPECT_EQ(r.rating, 8);
+    EXPECT_EQ(r.accessRights, 1);
+    EXPECT_EQ(r.marker, 2);
+    EXPECT_EQ(r.seen, 1);
+    EXPECT_EQ(fromPlatformDateTime(r.dateAdded), added);
+    EXPECT_EQ(r.borrowerId, 31);
+    EXPECT_EQ(r.borrowerName, u"Oleg"_qs);
+    EXPECT_GT(r.dateLent, toPlatformDateTime(QDateTime::currentDateTime().addSecs(-60)));
+    EXPECT_EQ(r.folderId, folder);
+
+    LendFilm(2, QString()); // taken back: the date is the value 0
+    EXPECT_EQ(readFilmList(0)[0].dateLent, 0.0);
+    EXPECT_EQ(readFilmList(0)[0].borrowerName, QString());
+}
+
+TEST_F(FilmListTest, EmptyColumnsReadAsZero)
+{
+    execSql(u"insert into ALL_FILMS (ID, NAME_U) values (50, null)"_qs);
+    execSql(
+        u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, DEVICE_COUNT, ADD_DATE) values (50, 0, null, null)"_qs);
+    const QList<FilmListRow> rows = readFilmList(0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].name, QString());
+    EXPECT_EQ(rows[0].mediaCount, 0);
+    EXPECT_EQ(rows[0].dateAdded, 0.0);
+    EXPECT_EQ(rows[0].dateLent, 0.0);
+    EXPECT_EQ(rows[0].folderId, 0);
+    EXPECT_EQ(rows[0].borrowerId, 0);
+}
+
+TEST_F(FilmListTest, OwnerFolderAndDeletionFilter)
+{
+    const int a = InsertFolder(u"A"_qs, 0, 0);
+    const int b = InsertFolder(u"B"_qs, a, 0);
+    auto add = [](const QString& name, int folder) {
+        TFilm f;
+        f.name = name;
+        TFilmProperties p;
+        p.folderId = folder;
+        InsertFilm(f, p);
+    };
+    add(u"loose"_qs, 0);
+    add(u"in A"_qs, a);
+    add(u"in B"_qs, b);
+    add(u"deleted"_qs, a);
+    MarkFilmDeleted(5);
+    SaveFriend(9, u"friend"_qs);
+    add(u"friend's"_qs, 0);
+    execSql(u"update FILM_PROPERTIES set FRIEND_ID_LNK=9 where PROPERTIES_ID=6"_qs);
+
+    auto names = [](const QList<FilmListRow>& rows) {
+        QStringList out;
+        for (const FilmListRow& r : rows)
+            out << r.name;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names(readFilmList(0)), (QStringList{u"in A"_qs, u"in B"_qs, u"loose"_qs}));
+    EXPECT_EQ(names(readFilmList(0, a)), (QStringList{u"in A"_qs})); // not the sub-folder's
+    EXPECT_EQ(names(readFilmList(9)), (QStringList{u"friend's"_qs}));
+}
