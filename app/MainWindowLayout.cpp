@@ -1,5 +1,7 @@
 #include "MainWindowLayout.h"
 
+#include "FilmGrid.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -50,15 +52,14 @@ QDockWidget* makePanel(QMainWindow* host, const char* name, const QString& capti
     return dock;
 }
 
-QMainWindow* makeTab(QTabWidget* tabs, const char* name, const QString& caption, const char* gridName,
-                     QWidget** gridPlace)
+QMainWindow* makeTab(QTabWidget* tabs, const char* name, const QString& caption, QWidget* grid)
 {
     auto* sheet = new QMainWindow(tabs);
     sheet->setObjectName(QLatin1String(name));
     sheet->setWindowFlags(Qt::Widget);
     sheet->setDockNestingEnabled(true);
-    *gridPlace = placeholder(sheet, gridName);
-    sheet->setCentralWidget(*gridPlace);
+    grid->setParent(sheet);
+    sheet->setCentralWidget(grid);
     tabs->addTab(sheet, caption);
     return sheet;
 }
@@ -89,8 +90,11 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.TBXItem11 =
         makeAction(window, "TBXItem11", QStringLiteral("Write to Support"), QStyle::SP_MessageBoxQuestion);
     l.TBXItem8 = makeAction(window, "TBXItem8", QStringLiteral("About"), QStyle::SP_MessageBoxInformation);
+    l.PrepereNextGrid = new QAction(QStringLiteral("PrepereNextGrid"), window);
+    l.PrepereNextGrid->setObjectName(QStringLiteral("PrepereNextGrid"));
+
     // Their commands come with the parts of the program that own them.
-    for (QAction* later : {l.AddOneMovie, l.TBXHideCaptions, l.TBXItem12, l.TBXItem11, l.TBXItem8})
+    for (QAction* later : {l.TBXHideCaptions, l.TBXItem12, l.TBXItem11, l.TBXItem8})
         later->setEnabled(false);
 
     QMenuBar* bar = window->menuBar();
@@ -128,10 +132,10 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
 
     l.PageControl1 = new QTabWidget(window);
     l.PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    l.TabSheet1 =
-        makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), "NextGrid1", &l.ownGridPlace);
-    l.TabSheet2 = makeTab(l.PageControl1, "TabSheet2", QStringLiteral("Friends Movies"), "NextGrid2",
-                          &l.friendsGridPlace);
+    l.NextGrid1 = new FilmGrid;
+    l.TabSheet1 = makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), l.NextGrid1);
+    l.friendsGridPlace = placeholder(nullptr, "NextGrid2");
+    l.TabSheet2 = makeTab(l.PageControl1, "TabSheet2", QStringLiteral("Friends Movies"), l.friendsGridPlace);
     l.TBXDockableFolders = makePanel(l.TabSheet1, "TBXDockableFolders", QStringLiteral("Folders"));
     l.TBXDockableSearchPanel =
         makePanel(l.TabSheet1, "TBXDockableSearchPanel", QStringLiteral("Search Panel"));

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+class FilmGrid;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -24,6 +25,7 @@ struct MainWindowLayout {
     QAction* TBXItem12 = nullptr; // View My Details...
     QAction* TBXItem11 = nullptr; // Write to Support
     QAction* TBXItem8 = nullptr;  // About
+    QAction* PrepereNextGrid = nullptr;
 
     // Menus
     QMenu* TBSIColumns = nullptr;
@@ -40,7 +42,7 @@ struct MainWindowLayout {
     QMainWindow* TabSheet2 = nullptr;
     QDockWidget* TBXDockableFolders = nullptr;
     QDockWidget* TBXDockableSearchPanel = nullptr;
-    QWidget* ownGridPlace = nullptr;
+    FilmGrid* NextGrid1 = nullptr;
     QWidget* friendsGridPlace = nullptr;
 
     QStatusBar* TBXStatusBar1 = nullptr;

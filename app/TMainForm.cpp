@@ -1,12 +1,15 @@
 #include "TMainForm.h"
 
+#include "AddMoviesCommand.h"
 #include "CatalogueChoice.h"
 #include "CatalogueDatabase.h"
 #include "CatalogueError.h"
 #include "CatalogueFile.h"
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
+#include "FilmGrid.h"
 #include "MessageDialogs.h"
+#include "OwnMoviesGrid.h"
 #include "PendingFriendChecks.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
@@ -40,6 +43,17 @@ QString userDocumentsFolder()
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// An error that the command itself does not handle is shown as any error is, and the program
+// goes on.
+void runReportingErrors(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const CatalogueError& error) {
+        ShowMsg(error.message(), DialogType::Error, mbOK);
+    }
+}
+
 QString readText(const QString& name)
 {
     return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
@@ -61,6 +75,13 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     setFont(font);
     resize(777, 603);
     m_layout = buildMainWindowLayout(this);
+    m_ownMovies = std::make_unique<OwnMoviesGrid>(*m_layout.NextGrid1, m_dispatcher);
+    connect(m_layout.PrepereNextGrid, &QAction::triggered, m_ownMovies.get(),
+            &OwnMoviesGrid::PrepereNextGridExecute);
+    m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
+    m_layout.AddOneMovie->setEnabled(true);
+    connect(m_layout.AddOneMovie, &QAction::triggered, this,
+            [this] { runReportingErrors([this] { m_addMovies->AddOneMovieExecute(this); }); });
 
     connect(m_layout.FileOpen, &QAction::triggered, this, [this] {
         const QString file = askCatalogueToOpen(this);
@@ -139,6 +160,9 @@ bool TMainForm::OpenBase(const QString& path)
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
         const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
         setWindowTitle(title);
+        m_layout.NextGrid1->clearRows();
+        m_layout.PrepereNextGrid->trigger();
+        m_ownMovies->RefreshGrid(0, true, true);
         CheckAdedAndNotSend(m_dispatcher);
         CheckDeltedAndNotSend(m_dispatcher);
         m_dispatcher.raise(TMessagesDispatcher::kContactList);

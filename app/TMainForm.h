@@ -5,6 +5,10 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class AddMoviesCommand;
+class OwnMoviesGrid;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -21,6 +25,8 @@ public:
     const MainWindowLayout& layout() const { return m_layout; }
     QString DocumentsFolder() const { return m_documentsFolder; }
     ExchangeTimers& timers() { return m_timers; }
+    OwnMoviesGrid& ownMovies() { return *m_ownMovies; }
+    AddMoviesCommand& addMovies() { return *m_addMovies; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -44,6 +50,8 @@ private:
     TMessagesDispatcher& m_dispatcher;
     ExchangeTimers m_timers;
     MainWindowLayout m_layout;
+    std::unique_ptr<OwnMoviesGrid> m_ownMovies;
+    std::unique_ptr<AddMoviesCommand> m_addMovies;
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;

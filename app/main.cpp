@@ -5,6 +5,7 @@
 #include "TMessagesDispatcher.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,14 @@ int main(int argc, char** argv)
         TMainForm form(dispatcher);
         if (form.started()) {
             form.show();
+            if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
+                // For timing the start: quit once the window has painted and the queue is empty.
+                QTimer::singleShot(0, &form, [&form] {
+                    form.repaint();
+                    QCoreApplication::processEvents();
+                    QCoreApplication::quit();
+                });
+            }
             result = QApplication::exec();
         }
     } catch (const std::exception& error) {

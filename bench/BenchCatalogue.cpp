@@ -6,12 +6,12 @@
 
 #include <stdexcept>
 
-BenchCatalogue::BenchCatalogue()
+BenchCatalogue::BenchCatalogue(const QString& file)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        m_dir.filePath(QStringLiteral("settings")));
     m_scope = std::make_unique<CatalogueScope>();
-    m_file = m_dir.filePath(QStringLiteral("bench.cgdb"));
+    m_file = file.isEmpty() ? m_dir.filePath(QStringLiteral("bench.cgdb")) : file;
     CreateNewBase(m_file);
     if (!catalogue().database.connected())
         throw std::runtime_error("bench catalogue could not be made");

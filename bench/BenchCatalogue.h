@@ -9,7 +9,8 @@
 // A catalogue in a temporary folder, filled with own films straight through the engine.
 class BenchCatalogue {
 public:
-    BenchCatalogue();
+    // In a temporary folder, or at `file` when given (which must not exist yet).
+    explicit BenchCatalogue(const QString& file = {});
     ~BenchCatalogue();
     // Adds `count` own titles, each with one copy, in one statement.
     void fill(int count);

@@ -1,0 +1,104 @@
+#include "OwnMoviesColumns.h"
+
+#include "FilmGrid.h"
+#include "GridPictures.h"
+#include "PlatformDateTime.h"
+
+namespace {
+
+GridColumn make(const char* name, GridColumnKind kind, const QString& header, int width, bool editable)
+{
+    GridColumn c;
+    c.name = QLatin1String(name);
+    c.kind = kind;
+    c.header = header;
+    c.width = width;
+    c.editable = editable;
+    return c;
+}
+
+GridColumn combo(const char* name, const QString& header, int width, const QList<QPixmap>& images)
+{
+    GridColumn c = make(name, GridColumnKind::ComboBox, header, width, true);
+    c.itemImages = images;
+    c.defaultValue = 0;
+    return c;
+}
+
+PlatformDateTime designDate()
+{
+    return toPlatformDateTime(QDateTime(QDate(2005, 8, 30), QTime(0, 0)));
+}
+
+} // namespace
+
+void addOwnMoviesColumns(FilmGrid& grid)
+{
+    GridColumn increment = make("NxIncrement", GridColumnKind::Increment, QString(), 25, false);
+    increment.headerImage = GridPictures::rowNumberHeader();
+    increment.headerDisplay = GridDisplay::ImageOnly;
+    grid.addColumn(increment);
+
+    GridColumn title = make("NxTextFilmName", GridColumnKind::Text, u"Название"_qs, 159, true);
+    title.inputCaption = u"Click here to add new Film"_qs;
+    title.defaultValue = QString();
+    grid.addColumn(title);
+
+    grid.addColumn(combo("NxComboBoxDeviceType", u"Носитель"_qs, 73, GridPictures::filmTypes()));
+    grid.addColumn(combo("NxComboBoxFilmQuality", u"Качество"_qs, 108, GridPictures::qualities()));
+
+    GridColumn count = make("NxNumberFilmsCount", GridColumnKind::Number, u"шт."_qs, 19, true);
+    count.minimum = 1;
+    count.maximum = 1000;
+    count.defaultValue = 1;
+    grid.addColumn(count);
+
+    GridColumn rating = make("NxRateFilm", GridColumnKind::Image, u"Рейтинг"_qs, 170, false);
+    rating.images = GridPictures::ratingStrips();
+    rating.defaultValue = 0;
+    grid.addColumn(rating);
+
+    grid.addColumn(combo("NxComboBoxAccess_Rights", u"Доступ"_qs, 65, GridPictures::accessRights()));
+    grid.addColumn(combo("NxComboBoxMarket", u"Маркер"_qs, 69, GridPictures::markers()));
+
+    GridColumn added = make("NxDateAdded", GridColumnKind::Date, u"Добавлен"_qs, 106, true);
+    added.defaultValue = designDate();
+    added.emptyWhenZero = false;
+    grid.addColumn(added);
+
+    GridColumn seen = combo("NxComboBoxSee", u"Просмотрен"_qs, 87, GridPictures::seenFlags());
+    seen.cellDisplay = GridDisplay::ImageOnly;
+    grid.addColumn(seen);
+
+    GridColumn borrower = make("NxComboBoxFriendName", GridColumnKind::ComboBox, u"У друга"_qs, 88, true);
+    borrower.codedItems = false;
+    borrower.defaultValue = QString();
+    borrower.items = {u"Друг 1"_qs, u"Друг 2"_qs};
+    grid.addColumn(borrower);
+
+    GridColumn lent = make("NxDateFriend", GridColumnKind::Date, u"Дата выдачи другу"_qs, 106, true);
+    lent.defaultValue = 0.0;
+    lent.emptyWhenZero = true;
+    grid.addColumn(lent);
+
+    GridColumn description = make("NxImageDescription", GridColumnKind::Image, u"Описание"_qs, 100, false);
+    description.images = GridPictures::buttons();
+    description.defaultValue = 0;
+    description.visible = false;
+    grid.addColumn(description);
+
+    GridColumn remove = make("NxImageDelete", GridColumnKind::Image, u"Удалить"_qs, 69, false);
+    remove.images = GridPictures::buttons();
+    remove.defaultValue = 1;
+    grid.addColumn(remove);
+
+    GridColumn id = make("NxNumberBaseId", GridColumnKind::Number, u"BaseID"_qs, 100, false);
+    id.defaultValue = 0;
+    id.visible = false;
+    grid.addColumn(id);
+
+    GridColumn keep = make("NxCheckPriznak", GridColumnKind::CheckBox, u"PriznakUdaleniya"_qs, 100, false);
+    keep.defaultValue = false;
+    keep.visible = false;
+    grid.addColumn(keep);
+}

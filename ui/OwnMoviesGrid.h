@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class FilmGrid;
+class QKeyEvent;
+class QMouseEvent;
+class TMessagesDispatcher;
+
+// The own movies tab's grid: lists the user's present copies, adds films from the input row,
+// saves every edit at once, lends copies by a friend's nickname, sets the rating with the
+// mouse, deletes selected films and starts dragging rows towards the folder tree.
+class OwnMoviesGrid : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kRatingColumn = 5;
+    static constexpr int kStarWidth = 16;
+    static constexpr int kMaxRating = 10;
+
+    OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QObject* parent = nullptr);
+
+    FilmGrid& grid() { return m_grid; }
+    // The folder the tree has selected; 0 for none.
+    void setFolderFilter(std::function<int32_t()> filter) { m_folderFilter = std::move(filter); }
+    int32_t folderFilterValue() const { return folderFilter(); }
+
+    // Fills the combo box columns from the code tables.
+    void PrepereNextGridExecute();
+    void RefreshGrid(int32_t friendCode, bool removeMissing, bool clearFirst);
+    void ClearEmptyRows();
+    void DeleteSelectedItems();
+
+    // The grid's events.
+    void NextGrid1InputAccept(bool& accept);
+    void NextGrid1InputAdded();
+    void NextGrid1Change(int column, int row);
+    void NextGrid1MouseDown(QMouseEvent* event);
+    void NextGrid1MouseMove(QMouseEvent* event);
+    void NextGrid1CellClick(int column, int row);
+    void NextGrid1SelectCell(int column, int row);
+    void NextGrid1KeyUp(QKeyEvent* event);
+    void Timer1Timer();
+
+    QTimer Timer1;
+
+private:
+    int ratingSteps(int x) const;
+    void setRating(int row, int rating);
+    void saveRow(int row);
+    void lendOrReturn(int row);
+    int32_t folderFilter() const { return m_folderFilter ? m_folderFilter() : 0; }
+
+    FilmGrid& m_grid;
+    TMessagesDispatcher& m_dispatcher;
+    std::function<int32_t()> m_folderFilter;
+    int m_pressedRatingRow = 0;
+    bool m_ratingDrag = false;
+};

@@ -1,0 +1,169 @@
+#include "TAddMovie.h"
+
+#include "CodeTables.h"
+#include "GridPictures.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QComboBox* codeCombo(QWidget* parent, const char* name, CodeTableId table, const QList<QPixmap>& images,
+                     QSize iconSize, int visibleItems)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setEditable(false);
+    combo->setIconSize(iconSize);
+    combo->setMaxVisibleItems(visibleItems);
+    const QStringList& entries = codeTable(table);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        combo->addItem(i < images.size() ? QIcon(images[i]) : QIcon(), entries[i]);
+    return combo;
+}
+
+QSpinBox* upDown(QWidget* parent, const char* name, int minimum, int maximum)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(minimum, maximum);
+    return spin;
+}
+
+} // namespace
+
+TAddMovie::TAddMovie(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AddMovie"));
+    setWindowTitle(QStringLiteral("Add Movie(s)"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(581, 504);
+    QFont font(QStringLiteral("Verdana"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+
+    auto* Label1 = new QLabel(QStringLiteral("Название фильма(ов):"), this);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    bold.setPointSize(10);
+    Label1->setFont(bold);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Label1->setBuddy(Memo1);
+
+    auto* GroupBox1 = new QGroupBox(QStringLiteral("Свойства фильма(ов)"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    const QSize wide(27, 16);
+    const QSize square(16, 16);
+    ComboBoxEx1 =
+        codeCombo(GroupBox1, "ComboBoxEx1", CodeTableId::FilmType, GridPictures::filmTypes(), wide, 20);
+    ComboBoxEx2 =
+        codeCombo(GroupBox1, "ComboBoxEx2", CodeTableId::Quality, GridPictures::qualities(), square, 8);
+    UpDown1 = upDown(GroupBox1, "UpDown1", 1, 1000);
+    UpDown2 = upDown(GroupBox1, "UpDown2", 0, 10);
+    ComboBoxEx3 = codeCombo(GroupBox1, "ComboBoxEx3", CodeTableId::AccessRight, GridPictures::accessRights(),
+                            square, 8);
+    ComboBoxEx4 =
+        codeCombo(GroupBox1, "ComboBoxEx4", CodeTableId::Marker, GridPictures::markers(), square, 8);
+    DateTimePicker1 = new QDateTimeEdit(GroupBox1);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    ComboBoxEx5 =
+        codeCombo(GroupBox1, "ComboBoxEx5", CodeTableId::Seen, GridPictures::seenFlags(), square, 8);
+
+    auto* form = new QVBoxLayout(GroupBox1);
+    const struct {
+        const char* text;
+        QWidget* field;
+    } rows[] = {
+        {"Тип носителя фильма:", ComboBoxEx1},
+        {"Качество фильма на носителе:", ComboBoxEx2},
+        {"Количество носителей(дисков):", UpDown1},
+        {"Рейтинг фильма:", UpDown2},
+        {"Права доступа: ", ComboBoxEx3},
+        {"Маркер:", ComboBoxEx4},
+        {"Дата добавления в коллекцию:", DateTimePicker1},
+        {"Фильм просмотрен:", ComboBoxEx5},
+    };
+    for (const auto& row : rows) {
+        auto* label = new QLabel(QString::fromUtf8(row.text), GroupBox1);
+        label->setBuddy(row.field);
+        form->addWidget(label);
+        form->addWidget(row.field);
+    }
+    form->addStretch(1);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Добавить"),
+                              this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TAddMovie::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label1);
+    left->addWidget(Memo1, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(GroupBox1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    right->addLayout(buttons);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(right);
+}
+
+void TAddMovie::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TAddMovie::FormShow()
+{
+    Memo1->setPlainText(titles.join(QLatin1Char('\n')));
+    ComboBoxEx5->setCurrentIndex(seen);
+    ComboBoxEx4->setCurrentIndex(marker);
+    ComboBoxEx3->setCurrentIndex(accessRight);
+    ComboBoxEx2->setCurrentIndex(quality);
+    ComboBoxEx1->setCurrentIndex(filmType);
+    UpDown1->setValue(count);
+    UpDown2->setValue(rating);
+    DateTimePicker1->setDateTime(fromPlatformDateTime(dateAdded));
+}
+
+void TAddMovie::BitBtn1Click()
+{
+    QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    titles = lines;
+    // A number typed into an edit counts as well as one set with its arrows.
+    UpDown1->interpretText();
+    UpDown2->interpretText();
+    count = UpDown1->value();
+    rating = UpDown2->value();
+    filmType = std::max(0, ComboBoxEx1->currentIndex());
+    quality = std::max(0, ComboBoxEx2->currentIndex());
+    accessRight = std::max(0, ComboBoxEx3->currentIndex());
+    marker = std::max(0, ComboBoxEx4->currentIndex());
+    seen = std::max(0, ComboBoxEx5->currentIndex());
+    dateAdded = toPlatformDateTime(DateTimePicker1->dateTime());
+    accept();
+}

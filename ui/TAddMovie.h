@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PlatformDateTime.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+// The "Add Movie(s)" dialog: one title per line and the properties they share.
+class TAddMovie : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TAddMovie(QWidget* parent = nullptr);
+
+    // The values the caller sets before showing the dialog and reads after OK.
+    int filmType = 0;
+    int quality = 0;
+    int accessRight = 0;
+    int marker = 0;
+    int seen = 0;
+    QStringList titles;
+    int count = 1;
+    int rating = 0;
+    PlatformDateTime dateAdded = 0;
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QComboBox* ComboBoxEx1 = nullptr; // film type
+    QComboBox* ComboBoxEx2 = nullptr; // quality
+    QSpinBox* UpDown1 = nullptr;      // count
+    QSpinBox* UpDown2 = nullptr;      // rating
+    QComboBox* ComboBoxEx3 = nullptr; // access right
+    QComboBox* ComboBoxEx4 = nullptr; // marker
+    QDateTimeEdit* DateTimePicker1 = nullptr;
+    QComboBox* ComboBoxEx5 = nullptr; // seen flag
+    QPushButton* BitBtn1 = nullptr;   // add
+    QPushButton* BitBtn2 = nullptr;   // cancel
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void BitBtn1Click();
+};
