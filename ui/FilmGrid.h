@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QDrag;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -163,6 +164,11 @@ signals:
     void keyReleased(QKeyEvent* event);
     void columnMoved(int column, int fromPosition, int toPosition);
     void columnResized(int column);
+
+protected:
+    // Runs a drag of the rows that has just started (QDrag::exec). The drag is a child of
+    // the grid. Tests override it to see the drag without running it.
+    virtual void execRowDrag(QDrag* drag);
 
 private:
     class Private;

@@ -10,8 +10,9 @@ protected:
     void settle()
     {
         QSignalSpy finished(&dispatcher, &TMessagesDispatcher::workerFinished);
-        if (dispatcher.busy())
+        if (dispatcher.busy()) {
             ASSERT_TRUE(finished.wait(2000));
+        }
     }
 };
 

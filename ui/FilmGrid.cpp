@@ -1,0 +1,617 @@
+#include "FilmGrid.h"
+
+#include "FilmGridDelegate.h"
+#include "FilmGridHeader.h"
+#include "FilmGridInputRow.h"
+#include "FilmGridModel.h"
+#include "FilmGridView.h"
+
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_set>
+
+class FilmGrid::Private {
+public:
+    explicit Private(FilmGrid* grid);
+
+    // Selection, current cell and scroll position by row identity, while the rows the view
+    // knows no longer match the grid.
+    void holdSelection();
+    void restoreSelection();
+    void sortFromHeader(int column);
+    void startDrag();
+    void scrollIntoView(int row);
+    QScrollBar* vertical() const { return view->verticalScrollBar(); }
+
+    FilmGrid* q;
+    FilmGridModel* model;
+    FilmGridView* view;
+    FilmGridHeader* header;
+    FilmGridInputRow* inputRow;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    bool quietColumns = false; // section changes made by the grid itself
+    bool restoring = false;
+
+    bool held = false;
+    std::unordered_set<quint32> heldSelection;
+    std::optional<quint32> heldCurrent;
+    int heldCurrentColumn = 0;
+    int heldHorizontal = 0;
+    int heldVertical = 0;
+    std::optional<quint32> heldScrollTo;
+};
+
+FilmGrid::Private::Private(FilmGrid* grid)
+    : q(grid)
+    , model(new FilmGridModel(grid))
+    , view(new FilmGridView(grid))
+    , header(new FilmGridHeader(view))
+    , inputRow(new FilmGridInputRow(model, header, header))
+{
+    view->setHorizontalHeader(header);
+    view->setModel(model);
+    view->setItemDelegate(new FilmGridDelegate(model, true, view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    view->setDragDropMode(QAbstractItemView::NoDragDrop);
+    view->setAlternatingRowColors(true);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setCornerButtonEnabled(false);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    const int rowHeight = std::max(view->fontMetrics().height() + 6, 20);
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+
+    header->setSectionsMovable(true);
+    header->setFirstSectionMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(4);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStrip(inputRow, rowHeight + 1);
+
+    auto* layout = new QVBoxLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    connect(model, &FilmGridModel::cellChanged, q, &FilmGrid::cellChanged);
+    connect(model, &FilmGridModel::aboutToRestructure, q, [this] { holdSelection(); });
+    connect(model, &FilmGridModel::restructured, q, [this] { restoreSelection(); });
+    connect(view, &FilmGridView::mousePressed, q, &FilmGrid::mousePressed);
+    connect(view, &FilmGridView::mouseMoved, q, &FilmGrid::mouseMoved);
+    connect(view, &FilmGridView::keyReleased, q, &FilmGrid::keyReleased);
+    connect(view, &FilmGridView::leftReleased, q, [this](const QModelIndex& index) {
+        if (const int row = model->gridRow(index.row()); row >= 0)
+            emit q->cellClicked(index.column(), row);
+    });
+    connect(view, &FilmGridView::dragWanted, q, [this] { startDrag(); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, q,
+            [this](const QModelIndex& current) {
+                if (restoring || !current.isValid())
+                    return;
+                if (const int row = model->gridRow(current.row()); row >= 0)
+                    emit q->cellSelected(current.column(), row);
+            });
+
+    connect(header, &QHeaderView::sectionResized, q, [this](int column, int, int size) {
+        inputRow->syncGeometry();
+        if (quietColumns || size <= 0 || header->isSectionHidden(column))
+            return;
+        model->columnDefinition(column).width = size;
+        emit q->columnResized(column);
+    });
+    connect(header, &QHeaderView::sectionMoved, q, [this](int column, int from, int to) {
+        inputRow->syncGeometry();
+        if (!quietColumns)
+            emit q->columnMoved(column, from, to);
+    });
+    connect(header, &QHeaderView::sectionClicked, q, [this](int column) { sortFromHeader(column); });
+    connect(header, &QHeaderView::geometriesChanged, inputRow, &FilmGridInputRow::syncGeometry);
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, inputRow,
+            &FilmGridInputRow::syncGeometry);
+    connect(inputRow, &FilmGridInputRow::confirmed, q, &FilmGrid::acceptInput);
+}
+
+void FilmGrid::Private::holdSelection()
+{
+    heldSelection.clear();
+    for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+        for (int shown = range.top(); shown <= range.bottom(); ++shown) {
+            if (const int row = model->gridRow(shown); row >= 0)
+                heldSelection.insert(model->rowId(row));
+        }
+    }
+    heldCurrent.reset();
+    if (const QModelIndex current = view->currentIndex(); current.isValid()) {
+        if (const int row = model->gridRow(current.row()); row >= 0) {
+            heldCurrent = model->rowId(row);
+            heldCurrentColumn = current.column();
+        }
+    }
+    heldHorizontal = view->horizontalScrollBar()->value();
+    heldVertical = vertical()->value();
+    held = true;
+}
+
+void FilmGrid::Private::restoreSelection()
+{
+    restoring = true;
+    const int shownRows = model->rowCount();
+    const int lastColumn = model->columnCount() - 1;
+    std::optional<int> scrollTo;
+    if ((!heldSelection.empty() || heldCurrent || heldScrollTo) && lastColumn >= 0) {
+        QItemSelection selection;
+        int runStart = -1;
+        for (int shown = 0; shown <= shownRows; ++shown) {
+            const bool selected =
+                shown < shownRows && heldSelection.count(model->rowId(model->gridRow(shown)));
+            if (selected && runStart < 0)
+                runStart = shown;
+            if (!selected && runStart >= 0) {
+                selection.select(model->index(runStart, 0), model->index(shown - 1, lastColumn));
+                runStart = -1;
+            }
+            if (shown == shownRows)
+                break;
+            const quint32 id = model->rowId(model->gridRow(shown));
+            if (heldCurrent && id == *heldCurrent)
+                view->selectionModel()->setCurrentIndex(model->index(shown, heldCurrentColumn),
+                                                        QItemSelectionModel::NoUpdate);
+            if (heldScrollTo && id == *heldScrollTo)
+                scrollTo = model->gridRow(shown);
+        }
+        view->selectionModel()->select(selection, QItemSelectionModel::Select);
+    }
+    view->doItemsLayout();
+    view->horizontalScrollBar()->setValue(heldHorizontal);
+    vertical()->setValue(heldVertical);
+    held = false;
+    heldSelection.clear();
+    heldCurrent.reset();
+    heldScrollTo.reset();
+    restoring = false;
+    if (scrollTo)
+        scrollIntoView(*scrollTo);
+}
+
+void FilmGrid::Private::sortFromHeader(int column)
+{
+    const bool toggle = column == sortColumn && sortOrder == Qt::AscendingOrder;
+    q->sortByColumn(column, toggle ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void FilmGrid::Private::startDrag()
+{
+    auto* drag = new QDrag(q);
+    auto* data = new QMimeData;
+    data->setData(dragMimeType(), {});
+    drag->setMimeData(data);
+    q->execRowDrag(drag);
+}
+
+void FilmGrid::Private::scrollIntoView(int row)
+{
+    const int shown = model->viewRow(row);
+    if (shown < 0)
+        return;
+    view->refreshGeometries();
+    const int top = view->rowViewportPosition(shown);
+    const int bottom = top + view->rowHeight(shown);
+    const int height = view->viewport()->height();
+    if (top < 0)
+        vertical()->setValue(vertical()->value() + top);
+    else if (bottom > height)
+        vertical()->setValue(vertical()->value() + bottom - height);
+}
+
+FilmGrid::FilmGrid(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_unique<Private>(this))
+{
+}
+
+FilmGrid::~FilmGrid() = default;
+
+void FilmGrid::execRowDrag(QDrag* drag)
+{
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+// Columns
+
+int FilmGrid::addColumn(const GridColumn& column)
+{
+    const int index = d->model->addColumn(column);
+    d->quietColumns = true;
+    d->header->resizeSection(index, column.width);
+    d->header->setSectionHidden(index, !column.visible);
+    d->quietColumns = false;
+    d->inputRow->syncGeometry();
+    return index;
+}
+
+int FilmGrid::columnCount() const
+{
+    return d->model->columnCount();
+}
+
+const GridColumn& FilmGrid::column(int index) const
+{
+    static const GridColumn none;
+    return d->model->hasColumn(index) ? d->model->column(index) : none;
+}
+
+int FilmGrid::columnIndex(const QString& name) const
+{
+    for (int index = 0; index < columnCount(); ++index) {
+        if (d->model->column(index).name == name)
+            return index;
+    }
+    return -1;
+}
+
+void FilmGrid::setColumnItems(int column, const QStringList& items, const QList<QPixmap>& images)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->model->setColumnItems(column, items, images);
+    d->inputRow->update();
+}
+
+void FilmGrid::setColumnDefault(int column, const QVariant& value)
+{
+    if (d->model->hasColumn(column))
+        d->model->setColumnDefault(column, value);
+}
+
+void FilmGrid::setColumnHeader(int column, const QString& text)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->model->columnDefinition(column).header = text;
+    d->model->headerChangedFor(column);
+}
+
+void FilmGrid::setColumnVisible(int column, bool visible)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    GridColumn& definition = d->model->columnDefinition(column);
+    definition.visible = visible;
+    d->quietColumns = true;
+    d->header->setSectionHidden(column, !visible);
+    if (visible && d->header->sectionSize(column) != definition.width)
+        d->header->resizeSection(column, definition.width);
+    d->quietColumns = false;
+    d->inputRow->syncGeometry();
+}
+
+bool FilmGrid::columnVisible(int column) const
+{
+    return d->model->hasColumn(column) && !d->header->isSectionHidden(column);
+}
+
+void FilmGrid::setColumnWidth(int column, int width)
+{
+    if (!d->model->hasColumn(column) || width < 0)
+        return;
+    d->model->columnDefinition(column).width = width;
+    d->header->resizeSection(column, width);
+}
+
+int FilmGrid::columnWidth(int column) const
+{
+    return d->model->hasColumn(column) ? d->model->column(column).width : 0;
+}
+
+int FilmGrid::columnPosition(int column) const
+{
+    return d->model->hasColumn(column) ? d->header->visualIndex(column) : -1;
+}
+
+void FilmGrid::setColumnPosition(int column, int position)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    const int from = d->header->visualIndex(column);
+    const int to = std::clamp(position, 0, columnCount() - 1);
+    if (from != to)
+        d->header->moveSection(from, to);
+}
+
+void FilmGrid::setHeaderDisplay(int column, GridDisplay display)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->model->columnDefinition(column).headerDisplay = display;
+    d->model->headerChangedFor(column);
+}
+
+void FilmGrid::setCellDisplay(int column, GridDisplay display)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->model->columnDefinition(column).cellDisplay = display;
+    d->model->columnLookChanged(column);
+    d->inputRow->update();
+}
+
+// Rows
+
+int FilmGrid::rowCount() const
+{
+    return d->model->rows();
+}
+
+int FilmGrid::appendRow()
+{
+    return d->model->appendRow();
+}
+
+void FilmGrid::deleteRow(int row)
+{
+    d->model->deleteRow(row);
+}
+
+void FilmGrid::deleteRowsWhere(const std::function<bool(int row)>& remove)
+{
+    d->model->deleteRowsWhere(remove);
+}
+
+void FilmGrid::clearRows()
+{
+    d->model->clearRows();
+}
+
+// Cells
+
+QVariant FilmGrid::cell(int column, int row) const
+{
+    return d->model->cell(column, row);
+}
+
+int FilmGrid::cellInt(int column, int row) const
+{
+    const QVariant value = cell(column, row);
+    if (value.typeId() == QMetaType::Double)
+        return static_cast<int>(std::trunc(value.toDouble()));
+    return value.toInt();
+}
+
+double FilmGrid::cellDate(int column, int row) const
+{
+    return cell(column, row).toDouble();
+}
+
+QString FilmGrid::cellText(int column, int row) const
+{
+    if (column >= 0 && column < columnCount() && d->model->column(column).kind == GridColumnKind::CheckBox)
+        return cell(column, row).toString();
+    return displayText(column, row);
+}
+
+bool FilmGrid::cellBool(int column, int row) const
+{
+    return cell(column, row).toBool();
+}
+
+void FilmGrid::setCell(int column, int row, const QVariant& value)
+{
+    d->model->setCell(column, row, value);
+}
+
+QString FilmGrid::displayText(int column, int row) const
+{
+    if (!d->model->hasColumn(column))
+        return {};
+    return FilmGridValues::text(d->model->column(column), cell(column, row));
+}
+
+void FilmGrid::beginUpdate()
+{
+    d->model->beginUpdate();
+}
+
+void FilmGrid::endUpdate()
+{
+    d->model->endUpdate();
+}
+
+bool FilmGrid::inUpdate() const
+{
+    return d->model->inUpdate();
+}
+
+bool FilmGrid::rowVisible(int row) const
+{
+    return d->model->hasRow(row) && d->model->rowVisible(row);
+}
+
+void FilmGrid::setRowVisible(int row, bool visible)
+{
+    d->model->setRowVisible(row, visible);
+}
+
+bool FilmGrid::rowSelected(int row) const
+{
+    if (!d->model->hasRow(row))
+        return false;
+    if (d->held)
+        return d->heldSelection.count(d->model->rowId(row)) > 0;
+    const int shown = d->model->viewRow(row);
+    return shown >= 0 && d->view->selectionModel()->isRowSelected(shown, {});
+}
+
+void FilmGrid::setRowSelected(int row, bool selected)
+{
+    if (!d->model->hasRow(row))
+        return;
+    if (d->held) {
+        if (selected)
+            d->heldSelection.insert(d->model->rowId(row));
+        else
+            d->heldSelection.erase(d->model->rowId(row));
+        return;
+    }
+    const int shown = d->model->viewRow(row);
+    if (shown < 0 || columnCount() == 0)
+        return;
+    const QItemSelection rowCells(d->model->index(shown, 0), d->model->index(shown, columnCount() - 1));
+    d->view->selectionModel()->select(rowCells,
+                                      selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+std::vector<int> FilmGrid::selectedRows() const
+{
+    std::vector<int> rows;
+    if (d->held) {
+        for (int row = 0; row < rowCount(); ++row) {
+            if (d->heldSelection.count(d->model->rowId(row)))
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    for (const QItemSelectionRange& range : d->view->selectionModel()->selection()) {
+        for (int shown = range.top(); shown <= range.bottom(); ++shown) {
+            if (const int row = d->model->gridRow(shown); row >= 0)
+                rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void FilmGrid::scrollToRow(int row)
+{
+    if (!d->model->hasRow(row))
+        return;
+    if (d->held)
+        d->heldScrollTo = d->model->rowId(row);
+    else
+        d->scrollIntoView(row);
+}
+
+// Geometry
+
+QWidget* FilmGrid::cellArea() const
+{
+    return d->view->viewport();
+}
+
+FilmGrid::CellRef FilmGrid::cellAt(const QPoint& position) const
+{
+    const QModelIndex index = d->view->indexAt(position);
+    if (index.isValid())
+        return {index.column(), d->model->gridRow(index.row())};
+    return {d->header->logicalIndexAt(position.x()), -1};
+}
+
+int FilmGrid::columnLeft(int column) const
+{
+    return d->header->sectionPosition(column);
+}
+
+int FilmGrid::horizontalScroll() const
+{
+    return d->header->offset();
+}
+
+// The input row
+
+void FilmGrid::setInputRowEnabled(bool enabled)
+{
+    if (!enabled)
+        d->inputRow->closeEditor();
+    d->header->setStripShown(enabled);
+    d->view->refreshGeometries();
+}
+
+bool FilmGrid::inputRowEnabled() const
+{
+    return d->header->stripShown();
+}
+
+QWidget* FilmGrid::inputRowArea() const
+{
+    return d->inputRow;
+}
+
+QVariant FilmGrid::inputValue(int column) const
+{
+    return d->inputRow->model()->value(column);
+}
+
+void FilmGrid::setInputValue(int column, const QVariant& value)
+{
+    d->inputRow->model()->setValue(column, value);
+}
+
+void FilmGrid::acceptInput()
+{
+    d->inputRow->commitEditor();
+    bool accept = true;
+    emit inputAccept(accept);
+    if (!accept)
+        return;
+    d->inputRow->closeEditor();
+    const int row = appendRow();
+    for (int column = 0; column < columnCount(); ++column) {
+        const GridColumn& definition = d->model->column(column);
+        if (definition.kind == GridColumnKind::Increment)
+            continue;
+        const QVariant value = inputValue(column);
+        setCell(column, row, FilmGridValues::isEmpty(definition, value) ? definition.defaultValue : value);
+    }
+    d->inputRow->model()->clear();
+    emit inputAdded();
+}
+
+// Sorting and dragging
+
+void FilmGrid::sortByColumn(int column, Qt::SortOrder order)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->sortColumn = column;
+    d->sortOrder = order;
+    d->header->setSortIndicator(column, order);
+    d->model->sortRows(column, order);
+    d->view->viewport()->update();
+}
+
+void FilmGrid::beginDrag()
+{
+    d->view->setDragArmed(true);
+}
+
+void FilmGrid::endDrag()
+{
+    d->view->setDragArmed(false);
+}
+
+QString FilmGrid::dragMimeType()
+{
+    return QStringLiteral("application/x-reelbook-grid-rows");
+}

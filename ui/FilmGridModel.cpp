@@ -1,0 +1,720 @@
+#include "FilmGridModel.h"
+
+#include "PlatformDateTime.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool holdsText(const GridColumn& column)
+{
+    return column.kind == GridColumnKind::Text ||
+           (column.kind == GridColumnKind::ComboBox && !column.codedItems);
+}
+
+bool isCoded(const GridColumn& column)
+{
+    return column.kind == GridColumnKind::ComboBox && column.codedItems;
+}
+
+int codeOf(const GridColumn& column, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value.toInt();
+    const QString text = value.toString();
+    const auto found = column.items.indexOf(text);
+    if (found >= 0)
+        return static_cast<int>(found);
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    return ok ? code : -1;
+}
+
+double dateOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return toPlatformDateTime(value.toDateTime());
+    case QMetaType::QDate:
+        return toPlatformDateTime(value.toDate().startOfDay());
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (ok)
+            return number;
+        QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            date = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        return date.isValid() ? toPlatformDateTime(date.startOfDay()) : 0.0;
+    }
+    default:
+        return value.toDouble();
+    }
+}
+
+QString dateText(const GridColumn& column, double value)
+{
+    if (value == 0 && column.emptyWhenZero)
+        return {};
+    const QDateTime dateTime = fromPlatformDateTime(value);
+    return dateTime.isValid() ? QLocale().toString(dateTime.date(), QLocale::ShortFormat) : QString();
+}
+
+QString itemText(const GridColumn& column, int code)
+{
+    return code >= 0 && code < column.items.size() ? column.items[code] : QString();
+}
+
+QVariant pixmapAt(const QList<QPixmap>& pixmaps, int index)
+{
+    if (index < 0 || index >= pixmaps.size() || pixmaps[index].isNull())
+        return {};
+    return pixmaps[index];
+}
+
+// Moves the kept elements to the front, in order.
+template <typename T> void compactVector(std::vector<T>& values, const std::vector<quint8>& drop, size_t kept)
+{
+    if (values.empty())
+        return;
+    size_t to = 0;
+    for (size_t from = 0; from < drop.size(); ++from) {
+        if (!drop[from]) {
+            if (to != from)
+                values[to] = std::move(values[from]);
+            ++to;
+        }
+    }
+    values.resize(kept);
+}
+
+template <typename T> void permuteVector(std::vector<T>& values, const std::vector<int>& order)
+{
+    if (values.empty())
+        return;
+    std::vector<T> sorted;
+    sorted.reserve(values.size());
+    for (int from : order)
+        sorted.push_back(std::move(values[static_cast<size_t>(from)]));
+    values.swap(sorted);
+}
+
+template <typename Less> void stableSort(std::vector<int>& order, Qt::SortOrder sortOrder, const Less& less)
+{
+    if (sortOrder == Qt::AscendingOrder)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+}
+
+QCollator textCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// The rank of each item's text in collation order, equal texts sharing a rank; the last
+// entry is the rank of the empty text shown for codes outside the items.
+std::vector<int> itemRanks(const QStringList& items)
+{
+    QStringList texts = items;
+    texts.append(QString());
+    std::vector<int> order(static_cast<size_t>(texts.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const QCollator collator = textCollator();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return collator.compare(texts[a], texts[b]) < 0; });
+    std::vector<int> ranks(order.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && collator.compare(texts[order[i - 1]], texts[order[i]]) != 0)
+            ++rank;
+        ranks[static_cast<size_t>(order[i])] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+namespace FilmGridValues {
+
+QVariant normalised(const GridColumn& column, const QVariant& value)
+{
+    if (!value.isValid())
+        return {};
+    switch (column.kind) {
+    case GridColumnKind::Increment:
+        return {};
+    case GridColumnKind::Text:
+        return value.toString();
+    case GridColumnKind::ComboBox:
+        return column.codedItems ? QVariant(codeOf(column, value)) : QVariant(value.toString());
+    case GridColumnKind::Number:
+    case GridColumnKind::Image:
+        return value.toInt();
+    case GridColumnKind::Date:
+        return dateOf(value);
+    case GridColumnKind::CheckBox:
+        return value.toBool();
+    }
+    return {};
+}
+
+QString text(const GridColumn& column, const QVariant& value)
+{
+    if (!value.isValid())
+        return {};
+    switch (column.kind) {
+    case GridColumnKind::Text:
+        return value.toString();
+    case GridColumnKind::ComboBox:
+        return column.codedItems ? itemText(column, value.toInt()) : value.toString();
+    case GridColumnKind::Increment:
+    case GridColumnKind::Number:
+    case GridColumnKind::Image:
+        return QString::number(value.toInt());
+    case GridColumnKind::Date:
+        return dateText(column, value.toDouble());
+    case GridColumnKind::CheckBox:
+        return {};
+    }
+    return {};
+}
+
+QVariant picture(const GridColumn& column, const QVariant& value)
+{
+    if (!value.isValid())
+        return {};
+    if (isCoded(column))
+        return pixmapAt(column.itemImages, value.toInt());
+    if (column.kind == GridColumnKind::Image)
+        return pixmapAt(column.images, value.toInt());
+    return {};
+}
+
+bool isEmpty(const GridColumn& column, const QVariant& value)
+{
+    return !value.isValid() || (holdsText(column) && value.toString().isEmpty());
+}
+
+} // namespace FilmGridValues
+
+FilmGridModel::FilmGridModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+FilmGridModel::~FilmGridModel() = default;
+
+int FilmGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int FilmGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant FilmGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = gridRow(index.row());
+    if (row < 0)
+        return {};
+    const Column& column = columns_[static_cast<size_t>(index.column())];
+    const GridColumn& definition = column.definition;
+    const auto at = static_cast<size_t>(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayValue(column, at);
+    case Qt::EditRole:
+        return stored(column, at);
+    case Qt::DecorationRole:
+        if (definition.kind == GridColumnKind::Image)
+            return pixmapAt(definition.images, column.ints[at]);
+        if (isCoded(definition))
+            return pixmapAt(definition.itemImages, column.ints[at]);
+        return {};
+    case Qt::CheckStateRole:
+        if (definition.kind == GridColumnKind::CheckBox)
+            return column.ints[at] ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (definition.kind == GridColumnKind::Increment)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        if (definition.kind == GridColumnKind::Number)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant FilmGridModel::displayValue(const Column& column, size_t row) const
+{
+    const GridColumn& definition = column.definition;
+    switch (definition.kind) {
+    case GridColumnKind::Text:
+        return column.texts[row];
+    case GridColumnKind::ComboBox:
+        if (!definition.codedItems)
+            return column.texts[row];
+        if (definition.cellDisplay == GridDisplay::ImageOnly)
+            return {};
+        return itemText(definition, column.ints[row]);
+    case GridColumnKind::Number:
+        return QString::number(column.ints[row]);
+    case GridColumnKind::Date:
+        return dateText(definition, column.reals[row]);
+    case GridColumnKind::Increment:
+    case GridColumnKind::Image:
+    case GridColumnKind::CheckBox:
+        return {};
+    }
+    return {};
+}
+
+bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || structureDirty_)
+        return false;
+    const int row = gridRow(index.row());
+    if (row < 0)
+        return false;
+    const GridColumn& definition = column(index.column());
+    if (role == Qt::CheckStateRole && definition.kind == GridColumnKind::CheckBox) {
+        setCell(index.column(), row, value.toInt() == Qt::Checked);
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    setCell(index.column(), row, value);
+    return true;
+}
+
+Qt::ItemFlags FilmGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? columnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags FilmGridModel::columnFlags(int index) const
+{
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const GridColumn& definition = column(index);
+    if (!definition.editable)
+        return flags;
+    switch (definition.kind) {
+    case GridColumnKind::Text:
+    case GridColumnKind::ComboBox:
+    case GridColumnKind::Number:
+    case GridColumnKind::Date:
+        return flags | Qt::ItemIsEditable;
+    case GridColumnKind::CheckBox:
+        return flags | Qt::ItemIsUserCheckable;
+    case GridColumnKind::Increment:
+    case GridColumnKind::Image:
+        return flags;
+    }
+    return flags;
+}
+
+QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || !hasColumn(section))
+        return {};
+    const GridColumn& definition = column(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return definition.headerDisplay == GridDisplay::ImageOnly ? QVariant() : QVariant(definition.header);
+    case Qt::DecorationRole:
+        return definition.headerImage.isNull() ? QVariant() : QVariant(definition.headerImage);
+    default:
+        return {};
+    }
+}
+
+FilmGridModel::Slot FilmGridModel::slotFor(const GridColumn& column)
+{
+    switch (column.kind) {
+    case GridColumnKind::Increment:
+        return Slot::None;
+    case GridColumnKind::Date:
+        return Slot::Real;
+    default:
+        return holdsText(column) ? Slot::Text : Slot::Int;
+    }
+}
+
+void FilmGridModel::storeDefault(Column& column, const QVariant& value)
+{
+    column.definition.defaultValue = FilmGridValues::normalised(column.definition, value);
+    column.defaultInt = column.definition.defaultValue.toInt();
+    column.defaultReal = column.definition.defaultValue.toDouble();
+    column.defaultText = column.definition.defaultValue.toString();
+}
+
+void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
+{
+    switch (column.slot) {
+    case Slot::Int:
+        column.ints[row] = value.toInt();
+        break;
+    case Slot::Real:
+        column.reals[row] = value.toDouble();
+        break;
+    case Slot::Text:
+        column.texts[row] = value.toString();
+        break;
+    case Slot::None:
+        break;
+    }
+}
+
+QVariant FilmGridModel::stored(const Column& column, size_t row) const
+{
+    switch (column.slot) {
+    case Slot::Int:
+        if (column.definition.kind == GridColumnKind::CheckBox)
+            return column.ints[row] != 0;
+        return column.ints[row];
+    case Slot::Real:
+        return column.reals[row];
+    case Slot::Text:
+        return column.texts[row];
+    case Slot::None:
+        return {};
+    }
+    return {};
+}
+
+int FilmGridModel::addColumn(const GridColumn& definition)
+{
+    const int index = static_cast<int>(columns_.size());
+    beginInsertColumns({}, index, index);
+    Column column;
+    column.definition = definition;
+    column.slot = slotFor(definition);
+    storeDefault(column, definition.defaultValue);
+    const size_t count = visible_.size();
+    switch (column.slot) {
+    case Slot::Int:
+        column.ints.assign(count, column.defaultInt);
+        break;
+    case Slot::Real:
+        column.reals.assign(count, column.defaultReal);
+        break;
+    case Slot::Text:
+        column.texts.assign(count, column.defaultText);
+        break;
+    case Slot::None:
+        break;
+    }
+    columns_.push_back(std::move(column));
+    endInsertColumns();
+    return index;
+}
+
+void FilmGridModel::setColumnItems(int column, const QStringList& items, const QList<QPixmap>& images)
+{
+    GridColumn& definition = columnDefinition(column);
+    definition.items = items;
+    definition.itemImages = images;
+    columnLookChanged(column);
+}
+
+void FilmGridModel::setColumnDefault(int column, const QVariant& value)
+{
+    storeDefault(columns_[static_cast<size_t>(column)], value);
+}
+
+void FilmGridModel::columnLookChanged(int column)
+{
+    if (depth_ > 0)
+        cellsDirty_ = true;
+    else if (!shown_.empty())
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+}
+
+void FilmGridModel::headerChangedFor(int column)
+{
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int FilmGridModel::appendRow()
+{
+    const int row = rows();
+    const int at = static_cast<int>(shown_.size());
+    if (depth_ > 0)
+        markRestructure();
+    else
+        beginInsertRows({}, at, at);
+    for (Column& column : columns_) {
+        switch (column.slot) {
+        case Slot::Int:
+            column.ints.push_back(column.defaultInt);
+            break;
+        case Slot::Real:
+            column.reals.push_back(column.defaultReal);
+            break;
+        case Slot::Text:
+            column.texts.push_back(column.defaultText);
+            break;
+        case Slot::None:
+            break;
+        }
+    }
+    visible_.push_back(1);
+    ids_.push_back(nextId_++);
+    if (depth_ == 0) {
+        shown_.push_back(row);
+        endInsertRows();
+    }
+    return row;
+}
+
+void FilmGridModel::deleteRow(int row)
+{
+    if (!hasRow(row))
+        return;
+    const int shownAt = depth_ > 0 ? -1 : viewRow(row);
+    if (depth_ > 0)
+        markRestructure();
+    else if (shownAt >= 0)
+        beginRemoveRows({}, shownAt, shownAt);
+    const auto at = static_cast<std::ptrdiff_t>(row);
+    for (Column& column : columns_) {
+        if (!column.ints.empty())
+            column.ints.erase(column.ints.begin() + at);
+        if (!column.reals.empty())
+            column.reals.erase(column.reals.begin() + at);
+        if (!column.texts.empty())
+            column.texts.erase(column.texts.begin() + at);
+    }
+    visible_.erase(visible_.begin() + at);
+    ids_.erase(ids_.begin() + at);
+    if (depth_ > 0)
+        return;
+    auto later = std::lower_bound(shown_.begin(), shown_.end(), row);
+    if (shownAt >= 0)
+        later = shown_.erase(later);
+    for (; later != shown_.end(); ++later)
+        --*later;
+    if (shownAt >= 0)
+        endRemoveRows();
+}
+
+void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
+{
+    if (!remove)
+        return;
+    const int count = rows();
+    std::vector<quint8> drop(static_cast<size_t>(count));
+    size_t dropped = 0;
+    for (int row = 0; row < count; ++row) {
+        if (remove(row)) {
+            drop[static_cast<size_t>(row)] = 1;
+            ++dropped;
+        }
+    }
+    if (dropped == 0)
+        return;
+    beginUpdate();
+    markRestructure();
+    const size_t kept = drop.size() - dropped;
+    for (Column& column : columns_) {
+        compactVector(column.ints, drop, kept);
+        compactVector(column.reals, drop, kept);
+        compactVector(column.texts, drop, kept);
+    }
+    compactVector(visible_, drop, kept);
+    compactVector(ids_, drop, kept);
+    endUpdate();
+}
+
+void FilmGridModel::clearRows()
+{
+    if (rows() == 0)
+        return;
+    beginUpdate();
+    markRestructure();
+    for (Column& column : columns_) {
+        column.ints = {};
+        column.reals = {};
+        column.texts = {};
+    }
+    visible_ = {};
+    ids_ = {};
+    endUpdate();
+}
+
+void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
+{
+    if (!hasColumn(sortColumn))
+        return;
+    sortColumn_ = sortColumn;
+    const Column& column = columns_[static_cast<size_t>(sortColumn)];
+    std::vector<int> order(static_cast<size_t>(rows()));
+    std::iota(order.begin(), order.end(), 0);
+
+    const GridColumn& definition = column.definition;
+    if (definition.kind == GridColumnKind::Increment) {
+        stableSort(order, sortOrder, [](int a, int b) { return a < b; });
+    } else if (isCoded(definition)) {
+        const std::vector<int> ranks = itemRanks(definition.items);
+        const auto rankOf = [&](int row) {
+            const int code = column.ints[static_cast<size_t>(row)];
+            return code >= 0 && code < definition.items.size() ? ranks[static_cast<size_t>(code)]
+                                                               : ranks.back();
+        };
+        stableSort(order, sortOrder, [&](int a, int b) { return rankOf(a) < rankOf(b); });
+    } else if (column.slot == Slot::Int) {
+        stableSort(order, sortOrder, [&](int a, int b) {
+            return column.ints[static_cast<size_t>(a)] < column.ints[static_cast<size_t>(b)];
+        });
+    } else if (column.slot == Slot::Real) {
+        stableSort(order, sortOrder, [&](int a, int b) {
+            return column.reals[static_cast<size_t>(a)] < column.reals[static_cast<size_t>(b)];
+        });
+    } else {
+        const QCollator collator = textCollator();
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(order.size());
+        for (const QString& text : column.texts)
+            keys.push_back(collator.sortKey(text));
+        stableSort(order, sortOrder, [&](int a, int b) {
+            return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
+        });
+    }
+
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    beginUpdate();
+    markRestructure();
+    for (Column& each : columns_) {
+        permuteVector(each.ints, order);
+        permuteVector(each.reals, order);
+        permuteVector(each.texts, order);
+    }
+    permuteVector(visible_, order);
+    permuteVector(ids_, order);
+    endUpdate();
+}
+
+QVariant FilmGridModel::cell(int column, int row) const
+{
+    if (!hasColumn(column) || !hasRow(row))
+        return {};
+    const Column& each = columns_[static_cast<size_t>(column)];
+    if (each.definition.kind != GridColumnKind::Increment)
+        return stored(each, static_cast<size_t>(row));
+    if (!rowVisible(row))
+        return 0;
+    if (!structureDirty_)
+        return viewRow(row) + 1;
+    return static_cast<int>(std::count(visible_.begin(), visible_.begin() + row + 1, quint8(1)));
+}
+
+void FilmGridModel::setCell(int column, int row, const QVariant& value)
+{
+    if (!hasColumn(column) || !hasRow(row))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot == Slot::None)
+        return;
+    store(each, static_cast<size_t>(row), FilmGridValues::normalised(each.definition, value));
+    if (depth_ > 0) {
+        cellsDirty_ = true;
+        return;
+    }
+    if (const int shownAt = viewRow(row); shownAt >= 0) {
+        const QModelIndex changed = index(shownAt, column);
+        emit dataChanged(changed, changed);
+    }
+    emit cellChanged(column, row);
+}
+
+void FilmGridModel::beginUpdate()
+{
+    ++depth_;
+}
+
+void FilmGridModel::endUpdate()
+{
+    if (depth_ == 0 || --depth_ > 0)
+        return;
+    if (structureDirty_) {
+        beginResetModel();
+        publishRows();
+        structureDirty_ = false;
+        cellsDirty_ = false;
+        endResetModel();
+        emit restructured();
+    } else if (cellsDirty_) {
+        cellsDirty_ = false;
+        if (!shown_.empty() && !columns_.empty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+}
+
+void FilmGridModel::setRowVisible(int row, bool visible)
+{
+    if (!hasRow(row) || rowVisible(row) == visible)
+        return;
+    if (depth_ > 0) {
+        markRestructure();
+        visible_[static_cast<size_t>(row)] = visible ? 1 : 0;
+        return;
+    }
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    const int shownAt = static_cast<int>(at - shown_.begin());
+    if (visible) {
+        beginInsertRows({}, shownAt, shownAt);
+        visible_[static_cast<size_t>(row)] = 1;
+        shown_.insert(at, row);
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, shownAt, shownAt);
+        visible_[static_cast<size_t>(row)] = 0;
+        shown_.erase(at);
+        endRemoveRows();
+    }
+}
+
+int FilmGridModel::gridRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= static_cast<int>(shown_.size()))
+        return -1;
+    const int row = shown_[static_cast<size_t>(viewRow)];
+    return row < rows() ? row : -1;
+}
+
+int FilmGridModel::viewRow(int gridRow) const
+{
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), gridRow);
+    return at != shown_.end() && *at == gridRow ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
+void FilmGridModel::markRestructure()
+{
+    if (structureDirty_)
+        return;
+    emit aboutToRestructure();
+    structureDirty_ = true;
+}
+
+void FilmGridModel::publishRows()
+{
+    shown_.clear();
+    for (size_t row = 0; row < visible_.size(); ++row) {
+        if (visible_[row])
+            shown_.push_back(static_cast<int>(row));
+    }
+}

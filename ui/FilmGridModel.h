@@ -1,0 +1,125 @@
+#pragma once
+
+#include "FilmGrid.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Roles of the grid's models beyond Qt's own.
+namespace FilmGridRoles {
+// True where a cell shows its column's input caption instead of a value.
+constexpr int Caption = Qt::UserRole + 1;
+} // namespace FilmGridRoles
+
+// Conversions shared by the grid model and the input row.
+namespace FilmGridValues {
+// The value in the cell type of the column's kind; an invalid value stays invalid.
+QVariant normalised(const GridColumn& column, const QVariant& value);
+// The text a cell of the column holding `value` (normalised) shows, whatever its display mode.
+QString text(const GridColumn& column, const QVariant& value);
+// The picture it shows, or an invalid value.
+QVariant picture(const GridColumn& column, const QVariant& value);
+bool isEmpty(const GridColumn& column, const QVariant& value);
+} // namespace FilmGridValues
+
+// The grid's rows, stored per column in typed vectors, and the table model over the shown
+// rows. View rows are the visible grid rows in grid order. The row number column holds no
+// data: its delegate draws the view row.
+//
+// Inside an update bracket the view is told nothing: structural changes (rows appended,
+// deleted, sorted, shown or hidden) are applied to the storage at once and published by one
+// model reset when the outermost bracket ends, announced by aboutToRestructure (while the
+// published rows still match the view) and restructured (after the reset). Operations that
+// touch many rows at once run in an implicit bracket.
+class FilmGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit FilmGridModel(QObject* parent = nullptr);
+    ~FilmGridModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::ItemFlags columnFlags(int column) const;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Columns
+    int addColumn(const GridColumn& column);
+    const GridColumn& column(int index) const { return columns_[static_cast<size_t>(index)].definition; }
+    GridColumn& columnDefinition(int index) { return columns_[static_cast<size_t>(index)].definition; }
+    bool hasColumn(int index) const { return index >= 0 && index < static_cast<int>(columns_.size()); }
+    void setColumnItems(int column, const QStringList& items, const QList<QPixmap>& images);
+    void setColumnDefault(int column, const QVariant& value);
+    void columnLookChanged(int column); // display mode or items changed
+    void headerChangedFor(int column);
+
+    // Rows, by grid index
+    int rows() const { return static_cast<int>(visible_.size()); }
+    bool hasRow(int row) const { return row >= 0 && row < rows(); }
+    int appendRow();
+    void deleteRow(int row);
+    void deleteRowsWhere(const std::function<bool(int row)>& remove);
+    void clearRows();
+    void sortRows(int column, Qt::SortOrder order);
+    int sortColumn() const { return sortColumn_; }
+
+    QVariant cell(int column, int row) const;
+    void setCell(int column, int row, const QVariant& value);
+
+    void beginUpdate();
+    void endUpdate();
+    bool inUpdate() const { return depth_ > 0; }
+    // True while the published rows no longer match the storage.
+    bool restructuring() const { return structureDirty_; }
+
+    bool rowVisible(int row) const { return visible_[static_cast<size_t>(row)] != 0; }
+    void setRowVisible(int row, bool visible);
+
+    // Mapping between view rows and grid rows, valid while not restructuring.
+    int gridRow(int viewRow) const;
+    int viewRow(int gridRow) const; // -1 when the row is not shown
+    // A number that stays with a row while others come, go or move.
+    quint32 rowId(int row) const { return ids_[static_cast<size_t>(row)]; }
+
+signals:
+    void cellChanged(int column, int row);
+    void aboutToRestructure();
+    void restructured();
+
+private:
+    enum class Slot { None, Int, Real, Text };
+    struct Column {
+        GridColumn definition;
+        Slot slot = Slot::None;
+        qint32 defaultInt = 0;
+        double defaultReal = 0;
+        QString defaultText;
+        std::vector<qint32> ints;
+        std::vector<double> reals;
+        std::vector<QString> texts;
+    };
+
+    static Slot slotFor(const GridColumn& column);
+    void storeDefault(Column& column, const QVariant& value);
+    void store(Column& column, size_t row, const QVariant& value);
+    QVariant stored(const Column& column, size_t row) const;
+    QVariant displayValue(const Column& column, size_t row) const;
+    void markRestructure();
+    void publishRows();
+
+    std::deque<Column> columns_; // a deque: column() references outlive later columns
+    std::vector<quint8> visible_;
+    std::vector<quint32> ids_;
+    std::vector<int> shown_; // grid rows of the view rows, ascending
+    quint32 nextId_ = 0;
+    int depth_ = 0;
+    bool structureDirty_ = false;
+    bool cellsDirty_ = false;
+    int sortColumn_ = -1;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTableView>
+
+// The grid's table view: reports mouse and key events before handling them itself, reports
+// the left button's release over a cell, and asks for a drag of the rows once one is armed
+// and the pointer has moved far enough with the left button down.
+class FilmGridView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit FilmGridView(QWidget* parent = nullptr);
+
+    void setDragArmed(bool armed) { dragArmed_ = armed; }
+    bool dragArmed() const { return dragArmed_; }
+    void refreshGeometries() { updateGeometries(); }
+
+    using QTableView::edit;
+
+signals:
+    void mousePressed(QMouseEvent* event);
+    void mouseMoved(QMouseEvent* event);
+    void keyReleased(QKeyEvent* event);
+    void leftReleased(const QModelIndex& index);
+    void dragWanted();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    void notePress(QMouseEvent* event);
+
+    bool dragArmed_ = false;
+    bool leftDown_ = false;
+    QPoint pressedAt_;
+};
