@@ -8,6 +8,7 @@
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
 #include "FilmGrid.h"
+#include "FolderTree.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
 #include "PendingFriendChecks.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
@@ -78,6 +80,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_ownMovies = std::make_unique<OwnMoviesGrid>(*m_layout.NextGrid1, m_dispatcher);
     connect(m_layout.PrepereNextGrid, &QAction::triggered, m_ownMovies.get(),
             &OwnMoviesGrid::PrepereNextGridExecute);
+    m_folderTree = new FolderTree(*m_ownMovies, m_layout.TBXDockableFolders);
+    m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
     m_layout.AddOneMovie->setEnabled(true);
     connect(m_layout.AddOneMovie, &QAction::triggered, this,
@@ -162,7 +166,9 @@ bool TMainForm::OpenBase(const QString& path)
         setWindowTitle(title);
         m_layout.NextGrid1->clearRows();
         m_layout.PrepereNextGrid->trigger();
-        m_ownMovies->RefreshGrid(0, true, true);
+        // Rebuilding the tree selects no folder and refreshes the grid with every own film,
+        // which is all the grid's own refresh would show before it.
+        m_folderTree->RefreshTree();
         CheckAdedAndNotSend(m_dispatcher);
         CheckDeltedAndNotSend(m_dispatcher);
         m_dispatcher.raise(TMessagesDispatcher::kContactList);

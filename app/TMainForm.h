@@ -8,6 +8,7 @@
 #include <memory>
 
 class AddMoviesCommand;
+class FolderTree;
 class OwnMoviesGrid;
 class TMessagesDispatcher;
 
@@ -27,6 +28,7 @@ public:
     ExchangeTimers& timers() { return m_timers; }
     OwnMoviesGrid& ownMovies() { return *m_ownMovies; }
     AddMoviesCommand& addMovies() { return *m_addMovies; }
+    FolderTree& folderTree() { return *m_folderTree; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -52,6 +54,7 @@ private:
     MainWindowLayout m_layout;
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;
+    FolderTree* m_folderTree = nullptr; // owned by its panel
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;

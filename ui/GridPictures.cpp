@@ -1,6 +1,7 @@
 #include "GridPictures.h"
 
-#include <QGuiApplication>
+#include "PictureCanvas.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,49 +10,7 @@
 
 namespace {
 
-const QColor kInk(0x44, 0x4c, 0x56);
-const QColor kGold(0xf2, 0xb0, 0x1e);
-const QColor kGoldEdge(0xb5, 0x7a, 0x00);
-const QColor kPlain(0xd9, 0xdc, 0xe0);
-const QColor kPlainEdge(0xa8, 0xad, 0xb4);
-const QColor kBlue(0x2f, 0x6f, 0xd0);
-const QColor kGreen(0x2e, 0x9e, 0x4f);
-const QColor kRed(0xd0, 0x3b, 0x33);
-const QColor kGrey(0x9a, 0xa0, 0xa8);
-
-qreal pixelRatio()
-{
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return std::max<qreal>(1.0, std::ceil(ratio));
-}
-
-QPixmap draw(int width, int height, const std::function<void(QPainter&)>& paint)
-{
-    const qreal ratio = pixelRatio();
-    QPixmap pixmap(QSize(width, height) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
-    return pixmap;
-}
-
-QPainterPath star(QPointF centre, qreal outer, qreal inner)
-{
-    QPainterPath path;
-    for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? outer : inner;
-        const qreal angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
-    }
-    path.closeSubpath();
-    return path;
-}
+using namespace PictureCanvas;
 
 void disc(QPainter& p, QRectF box, QColor face, const QString& label)
 {
@@ -62,11 +21,11 @@ void disc(QPainter& p, QRectF box, QColor face, const QString& label)
     p.drawEllipse(QRectF(box.center() - QPointF(1.5, 1.5), QSizeF(3, 3)));
     if (!label.isEmpty()) {
         QFont font = p.font();
-        font.setPixelSize(7);
+        font.setPixelSize(6);
         font.setBold(true);
         p.setFont(font);
         p.setPen(kInk);
-        p.drawText(QRectF(box.right() + 1, 0, 27 - box.right() - 1, 16), Qt::AlignCenter, label);
+        p.drawText(QRectF(box.right() + 0.5, 0, 27 - box.right() - 0.5, 16), Qt::AlignCenter, label);
     }
 }
 
@@ -74,9 +33,9 @@ QList<QPixmap> makeFilmTypes()
 {
     QList<QPixmap> list;
     list << draw(27, 16,
-                 [](QPainter& p) { disc(p, QRectF(0.5, 1.5, 13, 13), QColor(0xc8, 0xd8, 0xf0), u"DVD"_qs); });
+                 [](QPainter& p) { disc(p, QRectF(0.5, 2.5, 11, 11), QColor(0xc8, 0xd8, 0xf0), u"DVD"_qs); });
     list << draw(27, 16,
-                 [](QPainter& p) { disc(p, QRectF(0.5, 1.5, 13, 13), QColor(0xe8, 0xe8, 0xec), u"CD"_qs); });
+                 [](QPainter& p) { disc(p, QRectF(0.5, 2.5, 11, 11), QColor(0xe8, 0xe8, 0xec), u"CD"_qs); });
     list << draw(27, 16, [](QPainter& p) {
         // A sheet with a folded corner.
         QPainterPath sheet;

@@ -1,0 +1,376 @@
+#include "FolderTree.h"
+
+#include "CatalogueDatabase.h"
+#include "CatalogueError.h"
+#include "FilmGrid.h"
+#include "FilmOperations.h"
+#include "FolderPictures.h"
+#include "MessageDialogs.h"
+#include "OwnMoviesColumns.h"
+#include "OwnMoviesGrid.h"
+#include "Records.h"
+#include "ReplaceableTexts.h"
+#include "SettingKeys.h"
+#include "TransactionGuard.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void showError(const CatalogueError& error)
+{
+    ShowMsg(error.message(), DialogType::Error, mbOK);
+}
+
+// The tree widget with the panel's mouse and drop handling.
+class FolderTreeView final : public QTreeWidget {
+public:
+    FolderTreeView(FolderTree& owner, QWidget* parent)
+        : QTreeWidget(parent)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QTreeWidget::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton)
+            m_owner.TreeViewFoldersClick();
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!m_owner.acceptsDrag(event->mimeData(), event->source())) {
+            event->ignore();
+            return;
+        }
+        setState(DraggingState);
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        // The view scrolls near its edges; whether to accept is ours.
+        QTreeWidget::dragMoveEvent(event);
+        if (m_owner.acceptsDrag(event->mimeData(), event->source()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        stopAutoScroll();
+        setState(NoState);
+        if (!m_owner.acceptsDrag(event->mimeData(), event->source())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        m_owner.TreeViewFoldersDragDrop(event->position().toPoint());
+    }
+
+private:
+    FolderTree& m_owner;
+};
+
+void expandAllBelow(QTreeWidgetItem* node)
+{
+    node->setExpanded(true);
+    for (int i = 0; i < node->childCount(); ++i)
+        expandAllBelow(node->child(i));
+}
+
+} // namespace
+
+FolderTree::FolderTree(OwnMoviesGrid& own, QWidget* parent)
+    : QWidget(parent)
+    , m_own(own)
+    , m_ownAlive(&own)
+{
+    for (const QPixmap& picture : FolderPictures::folders()) {
+        // The selected node shows its picture as it is, not tinted.
+        QIcon icon(picture);
+        icon.addPixmap(picture, QIcon::Selected);
+        m_icons << icon;
+    }
+    const QList<QPixmap>& toolbarPictures = FolderPictures::toolbar();
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("TBXToolbar4"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMinimumHeight(35);
+
+    m_addMenu = new QMenu(this);
+    // The seven kinds, tags 1 to 7 in this order.
+    const QString kindItems[] = {u"TBXItem17"_qs, u"TBXItem16"_qs, u"TBXItem15"_qs, u"TBXItem14"_qs,
+                                 u"TBXItem9"_qs,  u"TBXItem10"_qs, u"TBXItem13"_qs};
+    for (int kind = 1; kind < kKinds; ++kind) {
+        QAction* item = m_addMenu->addAction(m_icons[kind], QString());
+        item->setObjectName(kindItems[kind - 1]);
+        item->setData(kind);
+        connect(item, &QAction::triggered, this, [this, kind] { TBSubmenuItemAddFolderClick(kind); });
+        m_kindActions << item;
+    }
+    m_addButton = new QToolButton(m_toolbar);
+    m_addButton->setObjectName(QStringLiteral("TBSubmenuItemAddFolder"));
+    m_addButton->setText(QStringLiteral("Добавить"));
+    m_addButton->setIcon(QIcon(toolbarPictures[0]));
+    m_addButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_addButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_addButton->setAutoRaise(true);
+    m_addButton->setMenu(m_addMenu);
+    connect(m_addButton, &QToolButton::clicked, this, [this] { TBSubmenuItemAddFolderClick(0); });
+    m_toolbar->addWidget(m_addButton);
+
+    m_deleteAction = m_toolbar->addAction(QIcon(toolbarPictures[2]), QStringLiteral("Удалить"));
+    m_deleteAction->setObjectName(QStringLiteral("TBXItemDeleteFolder"));
+    connect(m_deleteAction, &QAction::triggered, this, &FolderTree::TBXItemDeleteFolderClick);
+
+    m_tree = new FolderTreeView(*this, this);
+    m_tree->setObjectName(QStringLiteral("TreeViewFolders"));
+    m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setIndentation(19);
+    m_tree->setIconSize(QSize(16, 16));
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setDropIndicatorShown(false);
+    m_tree->setAcceptDrops(true);
+    m_tree->viewport()->setAcceptDrops(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_tree, 1);
+
+    m_own.setFolderFilter([this] { return folderFilter(); });
+}
+
+FolderTree::~FolderTree()
+{
+    if (m_ownAlive)
+        m_own.setFolderFilter({});
+}
+
+QAction* FolderTree::addKindAction(int kind) const
+{
+    return kind >= 1 && kind < kKinds ? m_kindActions[kind - 1] : nullptr;
+}
+
+int32_t FolderTree::folderOf(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, FolderRole).toInt() : 0;
+}
+
+QTreeWidgetItem* FolderTree::selectedNode() const
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+int32_t FolderTree::folderFilter() const
+{
+    return folderOf(selectedNode());
+}
+
+QTreeWidgetItem* FolderTree::makeNode(const QString& text, int picture, int32_t folder) const
+{
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    node->setData(0, FolderRole, folder);
+    node->setData(0, PictureRole, picture);
+    if (picture >= 0 && picture < m_icons.size())
+        node->setIcon(0, m_icons[picture]);
+    return node;
+}
+
+std::optional<QString> FolderTree::askName(const QString& caption, const QString& prompt,
+                                           const QString& initial)
+{
+    if (m_askName)
+        return m_askName(caption, prompt, initial);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+void FolderTree::RefreshTree()
+{
+    m_tree->setUpdatesEnabled(false);
+    m_tree->clear();
+    // Filled while detached, so that the view takes the whole tree in one insertion.
+    QTreeWidgetItem* root = makeNode(Txt(TextId::TxtRootFolder), 0, 0);
+    std::optional<CatalogueError> failure;
+    try {
+        BuildTree(root);
+    } catch (const CatalogueError& error) {
+        failure = error;
+    }
+    m_tree->addTopLevelItem(root);
+    m_tree->expandAll();
+    m_tree->setUpdatesEnabled(true);
+    if (failure) {
+        showError(*failure);
+        return;
+    }
+    try {
+        m_own.RefreshGrid(0, true, true);
+    } catch (const CatalogueError& error) {
+        showError(error);
+    }
+}
+
+void FolderTree::BuildTree(QTreeWidgetItem* node)
+{
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    QList<TFolder> level;
+    {
+        // The whole level is read before recursing: the recursion reuses the shared query.
+        ScopedCommit commit(c.transaction);
+        q.setSql(QStringLiteral("select * from  FOLDERS_BASE where FOLDER_PARENT=:val1"));
+        q.bind(0, folderOf(node));
+        q.open();
+        const int id = q.fieldIndex(QStringLiteral("FOLDER_ID"));
+        const int name = q.fieldIndex(QStringLiteral("FOLDER_NAME_U"));
+        const int parent = q.fieldIndex(QStringLiteral("FOLDER_PARENT"));
+        const int image = q.fieldIndex(QStringLiteral("FOLDER_IMAGE_ID"));
+        while (!q.eof()) {
+            TFolder folder;
+            folder.folderId = q.field(id).toInt();
+            folder.name = q.field(name).toString();
+            folder.parent = q.field(parent).toInt();
+            folder.imageId = static_cast<int16_t>(q.field(image).toInt());
+            level << folder;
+            q.next();
+        }
+        q.close();
+    }
+    for (const TFolder& folder : level) {
+        QTreeWidgetItem* child = makeNode(folder.name, folder.imageId, folder.folderId);
+        node->addChild(child);
+        BuildTree(child);
+    }
+}
+
+void FolderTree::TBSubmenuItemAddFolderClick(int kind)
+{
+    QTreeWidgetItem* selected = selectedNode();
+    if (!selected)
+        return;
+    const std::optional<QString> entered = askName(
+        Txt(TextId::TxtAddFolderCaption), Txt(TextId::TxtFolderNamePrompt), Txt(TextId::TxtNewFolderName));
+    if (!entered)
+        return;
+    const QString& name = *entered;
+    QTreeWidgetItem* parent = folderOf(selected) != 0 ? selected : m_tree->topLevelItem(0);
+    QTreeWidgetItem* node = makeNode(name, kind, 0);
+    parent->addChild(node);
+    expandAllBelow(parent);
+    try {
+        node->setData(0, FolderRole, InsertFolder(name, folderOf(parent), static_cast<int16_t>(kind)));
+    } catch (const CatalogueError& error) {
+        showError(error);
+        // A node without a row would pass for the root.
+        delete node;
+    }
+}
+
+void FolderTree::TBXItemDeleteFolderClick()
+{
+    QTreeWidgetItem* selected = selectedNode();
+    if (!selected || folderOf(selected) == 0)
+        return;
+    try {
+        if (!RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFolder)) {
+            const MessageAnswer answer =
+                ShowMsgWithCheck(Txt(TextId::TxtDeleteFolder), QString(), Txt(TextId::TxtDontShowAgain),
+                                 DialogType::Information, mbYes | mbNo);
+            if (answer.result != mrYes)
+                return;
+            if (answer.checked)
+                WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFolder, 1, rtDWord);
+        }
+        DelteFolder(selected);
+        delete selected;
+        m_own.RefreshGrid(0, true, true);
+    } catch (const CatalogueError& error) {
+        showError(error);
+    }
+}
+
+void FolderTree::DelteFolder(QTreeWidgetItem* node)
+{
+    for (int i = 0; i < node->childCount(); ++i)
+        DelteFolder(node->child(i));
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    ScopedCommit commit(c.transaction);
+    q.setSql(QStringLiteral("DELETE FROM FOLDERS_BASE where FOLDER_ID=:val1"));
+    q.bind(0, folderOf(node));
+    q.execute();
+    q.close();
+}
+
+void FolderTree::TreeViewFoldersClick()
+{
+    try {
+        m_own.RefreshGrid(0, true, true);
+    } catch (const CatalogueError& error) {
+        showError(error);
+    }
+}
+
+bool FolderTree::acceptsDrag(const QMimeData* data, const QObject* source) const
+{
+    if (!data || !data->hasFormat(FilmGrid::dragMimeType()))
+        return false;
+    // The grid may start the drag from one of its inner widgets.
+    for (const QObject* o = source; o; o = o->parent()) {
+        if (o == &m_own.grid())
+            return true;
+    }
+    return false;
+}
+
+void FolderTree::TreeViewFoldersDragDrop(const QPoint& position)
+{
+    QTreeWidgetItem* node = m_tree->itemAt(position);
+    if (!node)
+        return;
+    const int32_t folder = folderOf(node);
+    const QVariant folderParam = folder != 0 ? QVariant(folder) : QVariant(QMetaType::fromType<int>());
+    FilmGrid& grid = m_own.grid();
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    try {
+        for (int row : grid.selectedRows()) {
+            ScopedCommit commit(c.transaction);
+            q.setSql(
+                QStringLiteral("UPDATE FILM_PROPERTIES SET FOLDER_BASE_ID=:val1 WHERE PROPERTIES_ID=:val2"));
+            q.bind(0, folderParam);
+            q.bind(1, grid.cellInt(OwnColumn::NxNumberBaseId, row));
+            q.execute();
+            q.close();
+        }
+        m_own.RefreshGrid(0, true, false);
+    } catch (const CatalogueError& error) {
+        showError(error);
+    }
+}
