@@ -1,7 +1,9 @@
+#include "AddMoviesCommand.h"
 #include "BenchCatalogue.h"
 #include "FilmGrid.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
+#include "TAddMovie.h"
 #include "TMessagesDispatcher.h"
 
 #include <benchmark/benchmark.h>
@@ -62,3 +64,23 @@ static void BM_EditSave(benchmark::State& state)
         state.SkipWithError("the upload was not asked for");
 }
 BENCHMARK(BM_EditSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The add movies command's insert loop: 1,000 titles into a catalogue of 100,000 films, and
+// the one refresh that follows.
+static void BM_AddMovies(benchmark::State& state)
+{
+    OwnGridBench b(100000);
+    b.own.RefreshGrid(0, true, true);
+    AddMoviesCommand command(b.own, b.dispatcher);
+    QStringList titles;
+    for (int i = 0; i < state.range(0); ++i)
+        titles << QStringLiteral("Added film %1").arg(i);
+    command.showDialog = [&titles](TAddMovie& dialog) {
+        dialog.titles = titles;
+        return int(QDialog::Accepted);
+    };
+    for (auto _ : state)
+        command.AddOneMovieExecute(nullptr);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AddMovies)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
