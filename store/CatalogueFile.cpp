@@ -4,6 +4,7 @@
 #include "CatalogueError.h"
 #include "CatalogueSchema.h"
 #include "CatalogueSeeds.h"
+#include "EngineStatus.h"
 #include "MessageDialogs.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
@@ -24,16 +25,6 @@ QString quoted(QString text)
 {
     text.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-QString statusMessage(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS* cursor = status;
-    while (fb_interpret(buffer, sizeof(buffer), &cursor) > 0)
-        parts << QString::fromUtf8(buffer);
-    return parts.join(QLatin1Char('\n'));
 }
 
 // Copies a file, failing when the target exists; returns 0 or the system error number.
@@ -105,7 +96,7 @@ void CreateBaseFile(const QString& path)
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr))
-        throw CatalogueError(statusMessage(status));
+        throw CatalogueError(engineStatusText(status));
     // The engine leaves the new file attached through its own handle; the shared connection
     // attaches it again in ConnectBase.
     isc_detach_database(status, &db);

@@ -2,6 +2,7 @@
 
 #include "CatalogueDatabase.h"
 #include "CatalogueError.h"
+#include "EngineStatus.h"
 
 #include <QSqlResult>
 
@@ -15,16 +16,6 @@ namespace {
 // ISC_TIMESTAMP counts days from 17 November 1858; the platform date-time from 30 December 1899.
 constexpr int kEpochShift = 15018;
 constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
-
-QString statusText(const ISC_STATUS* status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS* cursor = status;
-    while (fb_interpret(buffer, sizeof(buffer), &cursor) > 0)
-        parts << QString::fromUtf8(buffer);
-    return parts.join(QStringLiteral(" - "));
-}
 
 } // namespace
 
@@ -56,7 +47,7 @@ NativeCursor::NativeCursor(CatalogueQuery& query)
         d->sqlda->version = SQLDA_VERSION1;
         d->sqlda->sqln = columns;
         if (isc_dsql_describe(status, d->statement, SQL_DIALECT_V6, d->sqlda))
-            throw CatalogueError(statusText(status));
+            throw CatalogueError(engineStatusText(status));
         if (d->sqlda->sqld <= d->sqlda->sqln)
             break;
         columns = d->sqlda->sqld;
@@ -90,7 +81,7 @@ bool NativeCursor::next()
         return false;
     }
     if (result != 0)
-        throw CatalogueError(statusText(status));
+        throw CatalogueError(engineStatusText(status));
     return true;
 }
 

@@ -31,14 +31,23 @@ QString CatalogueFixture::newCatalogue(const QString& name)
     return file;
 }
 
-QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params)
+namespace {
+
+CatalogueQuery& statement(const QString& sql, const QVariantList& params)
 {
-    Catalogue& c = catalogue();
-    ScopedCommit commit(c.transaction);
-    CatalogueQuery& q = c.query;
+    CatalogueQuery& q = catalogue().query;
     q.setSql(sql);
     for (qsizetype i = 0; i < params.size(); ++i)
         q.bind(static_cast<int>(i), params[i]);
+    return q;
+}
+
+} // namespace
+
+QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params)
+{
+    ScopedCommit commit(catalogue().transaction);
+    CatalogueQuery& q = statement(sql, params);
     q.open();
     QList<QVariantList> out;
     while (!q.eof()) {
@@ -60,12 +69,8 @@ QVariant CatalogueFixture::scalar(const QString& sql, const QVariantList& params
 
 void CatalogueFixture::execSql(const QString& sql, const QVariantList& params)
 {
-    Catalogue& c = catalogue();
-    ScopedCommit commit(c.transaction);
-    CatalogueQuery& q = c.query;
-    q.setSql(sql);
-    for (qsizetype i = 0; i < params.size(); ++i)
-        q.bind(static_cast<int>(i), params[i]);
+    ScopedCommit commit(catalogue().transaction);
+    CatalogueQuery& q = statement(sql, params);
     q.execute();
     q.close();
 }
