@@ -96,8 +96,7 @@ void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool cle
             rowById.insert(m_grid.cellInt(NxNumberBaseId, row), row); // the first row wins
         }
 
-        const QList<FilmListRow> films = readFilmList(friendCode, folder);
-        for (const FilmListRow& film : films) {
+        forEachFilm(friendCode, folder, [&](const FilmListRow& film) {
             int row = rowById.value(film.propertiesId, -1);
             if (row < 0) {
                 row = m_grid.appendRow();
@@ -125,7 +124,7 @@ void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool cle
                 m_grid.setCell(NxDateFriend, row, film.dateLent);
             m_grid.setCell(NxImageDescription, row, 0);
             m_grid.setCell(NxImageDelete, row, 1);
-        }
+        });
 
         if (removeMissing)
             m_grid.deleteRowsWhere([this](int row) { return !m_grid.cellBool(NxCheckPriznak, row); });
