@@ -27,7 +27,7 @@ enum Column {
 
 } // namespace
 
-void forEachFilm(int32_t owner, int32_t folderId, const std::function<void(const FilmListRow&)>& take)
+QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
 {
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
@@ -45,10 +45,11 @@ void forEachFilm(int32_t owner, int32_t folderId, const std::function<void(const
         q.bind(1, folderId);
     }
     q.openUnfetched();
+    QList<FilmListRow> rows;
     {
         NativeCursor cursor(q);
-        FilmListRow r;
         while (cursor.next()) {
+            FilmListRow& r = rows.emplace_back();
             r.propertiesId = cursor.integer(cPropertiesId);
             r.titleId = cursor.integer(cTitleId);
             r.owner = cursor.integer(cOwner);
@@ -65,15 +66,8 @@ void forEachFilm(int32_t owner, int32_t folderId, const std::function<void(const
             r.borrowerName = cursor.text(cBorrower);
             r.dateLent = cursor.dateTime(cTakeDate);
             r.folderId = cursor.integer(cFolder);
-            take(r);
         }
     }
     q.close();
-}
-
-QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
-{
-    QList<FilmListRow> rows;
-    forEachFilm(owner, folderId, [&rows](const FilmListRow& row) { rows.append(row); });
     return rows;
 }

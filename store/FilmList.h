@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 // One present copy joined with its title: what a film grid shows of it.
 struct FilmListRow {
@@ -31,5 +30,3 @@ struct FilmListRow {
 // The present copies of one owner (0: the user), in the engine's order; a folder id other
 // than 0 keeps only the copies filed directly in that folder.
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId = 0);
-// The same rows handed over one by one as they are read; `take` must not touch the catalogue.
-void forEachFilm(int32_t owner, int32_t folderId, const std::function<void(const FilmListRow&)>& take);

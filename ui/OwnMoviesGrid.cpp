@@ -96,7 +96,8 @@ void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool cle
             rowById.insert(m_grid.cellInt(NxNumberBaseId, row), row); // the first row wins
         }
 
-        forEachFilm(friendCode, folder, [&](const FilmListRow& film) {
+        const QList<FilmListRow> films = readFilmList(friendCode, folder);
+        for (const FilmListRow& film : films) {
             int row = rowById.value(film.propertiesId, -1);
             if (row < 0) {
                 row = m_grid.appendRow();
@@ -124,7 +125,7 @@ void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool cle
                 m_grid.setCell(NxDateFriend, row, film.dateLent);
             m_grid.setCell(NxImageDescription, row, 0);
             m_grid.setCell(NxImageDelete, row, 1);
-        });
+        }
 
         if (removeMissing)
             m_grid.deleteRowsWhere([this](int row) { return !m_grid.cellBool(NxCheckPriznak, row); });
