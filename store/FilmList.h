@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTypeInfo>
 
 #include <cstdint>
 
@@ -26,6 +27,9 @@ struct FilmListRow {
     PlatformDateTime dateLent = 0; // an empty TAKE_DATE reads as 0
     int32_t folderId = 0;
 };
+
+// Its members move by plain copy, so a growing list moves them without constructing.
+Q_DECLARE_TYPEINFO(FilmListRow, Q_RELOCATABLE_TYPE);
 
 // The present copies of one owner (0: the user), in the engine's order; a folder id other
 // than 0 keeps only the copies filed directly in that folder.

@@ -421,6 +421,21 @@ void FilmGrid::setCell(int column, int row, const QVariant& value)
     d->model->setCell(column, row, value);
 }
 
+void FilmGrid::setCell(int column, int row, int value)
+{
+    d->model->setCell(column, row, qint32(value));
+}
+
+void FilmGrid::setCell(int column, int row, double value)
+{
+    d->model->setCell(column, row, value);
+}
+
+void FilmGrid::setCell(int column, int row, const QString& value)
+{
+    d->model->setCell(column, row, value);
+}
+
 QString FilmGrid::displayText(int column, int row) const
 {
     if (!d->model->hasColumn(column))

@@ -111,6 +111,12 @@ public:
     QString cellText(int column, int row) const; // as stored (a coded combo: its shown text)
     bool cellBool(int column, int row) const;
     void setCell(int column, int row, const QVariant& value);
+    // The same without a variant where the value's type is the column's.
+    void setCell(int column, int row, int value);
+    void setCell(int column, int row, double value);
+    void setCell(int column, int row, const QString& value);
+    void setCell(int column, int row, bool value) { setCell(column, row, int(value)); }
+    void setCell(int column, int row, const char* value) = delete;
     QString displayText(int column, int row) const;
 
     // Update brackets nest; the view is brought up to date once when the outermost ends.

@@ -630,6 +630,51 @@ void FilmGridModel::setCell(int column, int row, const QVariant& value)
     if (each.slot == Slot::None)
         return;
     store(each, static_cast<size_t>(row), FilmGridValues::normalised(each.definition, value));
+    cellStored(column, row);
+}
+
+void FilmGridModel::setCell(int column, int row, qint32 value)
+{
+    if (!hasColumn(column) || !hasRow(row))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot != Slot::Int) {
+        setCell(column, row, QVariant(value));
+        return;
+    }
+    const bool check = each.definition.kind == GridColumnKind::CheckBox;
+    each.ints[static_cast<size_t>(row)] = check ? qint32(value != 0) : value;
+    cellStored(column, row);
+}
+
+void FilmGridModel::setCell(int column, int row, double value)
+{
+    if (!hasColumn(column) || !hasRow(row))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot != Slot::Real) {
+        setCell(column, row, QVariant(value));
+        return;
+    }
+    each.reals[static_cast<size_t>(row)] = value;
+    cellStored(column, row);
+}
+
+void FilmGridModel::setCell(int column, int row, const QString& value)
+{
+    if (!hasColumn(column) || !hasRow(row))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot != Slot::Text) {
+        setCell(column, row, QVariant(value));
+        return;
+    }
+    each.texts[static_cast<size_t>(row)] = value;
+    cellStored(column, row);
+}
+
+void FilmGridModel::cellStored(int column, int row)
+{
     if (depth_ > 0) {
         cellsDirty_ = true;
         return;

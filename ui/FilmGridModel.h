@@ -71,6 +71,10 @@ public:
 
     QVariant cell(int column, int row) const;
     void setCell(int column, int row, const QVariant& value);
+    // The same without a variant, for the cells a refresh writes by the hundred thousand.
+    void setCell(int column, int row, qint32 value);
+    void setCell(int column, int row, double value);
+    void setCell(int column, int row, const QString& value);
 
     void beginUpdate();
     void endUpdate();
@@ -108,6 +112,8 @@ private:
     static Slot slotFor(const GridColumn& column);
     void storeDefault(Column& column, const QVariant& value);
     void store(Column& column, size_t row, const QVariant& value);
+    // After a cell changed: the view and the change event, or a note for the bracket's end.
+    void cellStored(int column, int row);
     QVariant stored(const Column& column, size_t row) const;
     QVariant displayValue(const Column& column, size_t row) const;
     void markRestructure();

@@ -98,10 +98,12 @@ void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool cle
 
         const QList<FilmListRow> films = readFilmList(friendCode, folder);
         for (const FilmListRow& film : films) {
-            int row = rowById.value(film.propertiesId, -1);
+            // After clear-first every film is new: each PROPERTIES_ID comes once.
+            int row = clearFirst ? -1 : rowById.value(film.propertiesId, -1);
             if (row < 0) {
                 row = m_grid.appendRow();
-                rowById.insert(film.propertiesId, row);
+                if (!clearFirst)
+                    rowById.insert(film.propertiesId, row);
             }
             m_grid.setCell(NxCheckPriznak, row, true);
             m_grid.setCell(NxNumberBaseId, row, film.propertiesId);

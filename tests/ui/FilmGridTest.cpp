@@ -296,6 +296,41 @@ TEST_F(FilmGridTest, RaisesAChangeForEveryAssignmentOutsideBrackets)
     EXPECT_EQ(grid.cellInt(Count, row), 7);
 }
 
+// The typed assignments store what the variant one stores, and raise the same event.
+TEST_F(FilmGridTest, TypedAssignmentsMatchTheVariantOnes)
+{
+    struct Case {
+        const char* what;
+        int column;
+        std::function<void(FilmGrid&, int)> typed;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"int into a number", Count, [](FilmGrid& g, int r) { g.setCell(Count, r, 12); }, 12},
+        {"int into a coded combo", Medium, [](FilmGrid& g, int r) { g.setCell(Medium, r, 7); }, 7},
+        {"text into a coded combo", Medium, [](FilmGrid& g, int r) { g.setCell(Medium, r, u"VHS"_qs); },
+         u"VHS"_qs},
+        {"int into a date", Added, [](FilmGrid& g, int r) { g.setCell(Added, r, 40000); }, 40000},
+        {"double into a date", Added, [](FilmGrid& g, int r) { g.setCell(Added, r, 40000.25); }, 40000.25},
+        {"text into free text", LentTo, [](FilmGrid& g, int r) { g.setCell(LentTo, r, u"Ann"_qs); },
+         u"Ann"_qs},
+        {"int into text", Title, [](FilmGrid& g, int r) { g.setCell(Title, r, 42); }, 42},
+        {"bool into a check box", Keep, [](FilmGrid& g, int r) { g.setCell(Keep, r, true); }, true},
+        {"int into a check box", Keep, [](FilmGrid& g, int r) { g.setCell(Keep, r, 5); }, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int typedRow = grid.appendRow();
+        const int variantRow = grid.appendRow();
+        QSignalSpy changes(&grid, &FilmGrid::cellChanged);
+        c.typed(grid, typedRow);
+        grid.setCell(c.column, variantRow, c.value);
+        EXPECT_EQ(grid.cell(c.column, typedRow), grid.cell(c.column, variantRow));
+        ASSERT_EQ(changes.count(), 2);
+        EXPECT_EQ(changes[0], (QVariantList{c.column, typedRow}));
+    }
+}
+
 TEST_F(FilmGridTest, AnEditorCommitRaisesOneChange)
 {
     struct Case {
