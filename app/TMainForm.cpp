@@ -52,7 +52,7 @@ void runReportingErrors(const std::function<void()>& command)
     try {
         command();
     } catch (const CatalogueError& error) {
-        ShowMsg(error.message(), DialogType::Error, mbOK);
+        ShowError(error.message());
     }
 }
 

@@ -63,6 +63,11 @@ MessageAnswer ShowMsgWithCheck(const QString& text, const QString& title, const 
     return answer;
 }
 
+void ShowError(const QString& message)
+{
+    ShowMsg(message, DialogType::Error, mbOK);
+}
+
 void ShowMessage(const QString& text)
 {
     MessageRequest request;

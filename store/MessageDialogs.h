@@ -58,5 +58,7 @@ QString expandLineBreaks(QString text);
 int ShowMsg(const QString& text, DialogType type, MsgButtons buttons, int helpContext = 0);
 MessageAnswer ShowMsgWithCheck(const QString& text, const QString& title, const QString& checkText,
                                DialogType type, MsgButtons buttons, int helpContext = 0);
+// The error box the program shows for an error no handler mends: the message and OK.
+void ShowError(const QString& message);
 // The platform's simple message box: the text and an OK button.
 void ShowMessage(const QString& text);

@@ -27,11 +27,6 @@
 
 namespace {
 
-void showError(const CatalogueError& error)
-{
-    ShowMsg(error.message(), DialogType::Error, mbOK);
-}
-
 // The tree widget with the panel's mouse and drop handling.
 class FolderTreeView final : public QTreeWidget {
 public:
@@ -226,13 +221,13 @@ void FolderTree::RefreshTree()
     m_tree->expandAll();
     m_tree->setUpdatesEnabled(true);
     if (failure) {
-        showError(*failure);
+        ShowError(failure->message());
         return;
     }
     try {
         m_own.RefreshGrid(0, true, true);
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
     }
 }
 
@@ -286,7 +281,7 @@ void FolderTree::TBSubmenuItemAddFolderClick(int kind)
     try {
         node->setData(0, FolderRole, InsertFolder(name, folderOf(parent), static_cast<int16_t>(kind)));
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
         // A node without a row would pass for the root.
         delete node;
     }
@@ -311,7 +306,7 @@ void FolderTree::TBXItemDeleteFolderClick()
         delete selected;
         m_own.RefreshGrid(0, true, true);
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
     }
 }
 
@@ -333,7 +328,7 @@ void FolderTree::TreeViewFoldersClick()
     try {
         m_own.RefreshGrid(0, true, true);
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
     }
 }
 
@@ -371,6 +366,6 @@ void FolderTree::TreeViewFoldersDragDrop(const QPoint& position)
         }
         m_own.RefreshGrid(0, true, false);
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
     }
 }

@@ -19,16 +19,6 @@
 
 using namespace OwnColumn;
 
-namespace {
-
-// An error no handler of the grid can mend: shown as the program shows any error.
-void showError(const CatalogueError& error)
-{
-    ShowMsg(error.message(), DialogType::Error, mbOK);
-}
-
-} // namespace
-
 OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QObject* parent)
     : QObject(parent)
     , m_grid(grid)
@@ -216,7 +206,7 @@ void OwnMoviesGrid::lendOrReturn(int row)
     try {
         LendFilm(m_grid.cellInt(NxNumberBaseId, row), name);
     } catch (const CatalogueError& error) {
-        showError(error);
+        ShowError(error.message());
         return;
     }
     // The date cell's change event saves the whole row.
@@ -309,7 +299,7 @@ void OwnMoviesGrid::DeleteSelectedItems()
         }
     } catch (const CatalogueError& error) {
         m_grid.deleteRowsWhere([&](int row) { return deleted[static_cast<size_t>(row)] != 0; });
-        showError(error);
+        ShowError(error.message());
         return;
     }
     m_grid.deleteRowsWhere([&](int row) { return deleted[static_cast<size_t>(row)] != 0; });
