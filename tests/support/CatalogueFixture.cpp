@@ -2,6 +2,7 @@
 
 #include "CatalogueFile.h"
 #include "CodeTables.h"
+#include "FilmOperations.h"
 #include "ReplaceableTexts.h"
 #include "TransactionGuard.h"
 
@@ -73,4 +74,15 @@ void CatalogueFixture::execSql(const QString& sql, const QVariantList& params)
     CatalogueQuery& q = statement(sql, params);
     q.execute();
     q.close();
+}
+
+int CatalogueFixture::addFilm(const QString& name, int folder)
+{
+    TFilm film;
+    film.name = name;
+    TFilmProperties props;
+    props.mediaCount = 1;
+    props.folderId = folder;
+    InsertFilm(film, props);
+    return scalar(u"select max(PROPERTIES_ID) from FILM_PROPERTIES"_qs).toInt();
 }

@@ -24,6 +24,8 @@ protected:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
     void execSql(const QString& sql, const QVariantList& params = {});
+    // Inserts an own film with one copy through the film insert; returns the copy's PROPERTIES_ID.
+    int addFilm(const QString& name, int folder = 0);
 
     QTemporaryDir m_dir;
     RecordingPresenter presenter;

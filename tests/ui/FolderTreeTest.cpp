@@ -114,16 +114,6 @@ protected:
     }
     void drop(QTreeWidgetItem* target) { panel->TreeViewFoldersDragDrop(pointOf(target)); }
 
-    int addFilm(const QString& name, int folder = 0)
-    {
-        TFilm film;
-        film.name = name;
-        TFilmProperties props;
-        props.mediaCount = 1;
-        props.folderId = folder;
-        InsertFilm(film, props);
-        return scalar(u"select max(PROPERTIES_ID) from FILM_PROPERTIES"_qs).toInt();
-    }
     // Each film's FOLDER_BASE_ID; nullopt for none.
     std::vector<std::optional<int>> filedIn(const QList<int>& films)
     {

@@ -34,16 +34,6 @@ protected:
         CatalogueFixture::TearDown();
     }
 
-    int addFilm(const QString& name, int folder = 0)
-    {
-        TFilm film;
-        film.name = name;
-        TFilmProperties props;
-        props.mediaCount = 1;
-        props.folderId = folder;
-        InsertFilm(film, props);
-        return scalar(u"select max(PROPERTIES_ID) from FILM_PROPERTIES"_qs).toInt();
-    }
     int rowOf(int id) const
     {
         for (int row = 0; row < grid->rowCount(); ++row) {
