@@ -83,7 +83,6 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_folderTree = new FolderTree(*m_ownMovies, m_layout.TBXDockableFolders);
     m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
-    m_layout.AddOneMovie->setEnabled(true);
     connect(m_layout.AddOneMovie, &QAction::triggered, this,
             [this] { runReportingErrors([this] { m_addMovies->AddOneMovieExecute(this); }); });
 
