@@ -16,9 +16,8 @@ public:
     CatalogueDatabase(const CatalogueDatabase&) = delete;
     CatalogueDatabase& operator=(const CatalogueDatabase&) = delete;
 
+    // Dialect 3 always; the driver asks for no login.
     QString databaseName;
-    int sqlDialect = 3;
-    bool loginPrompt = false;
     // Parameter lines, "user_name=SYSDBA" and the like.
     QStringList params;
 

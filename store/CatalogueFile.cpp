@@ -82,7 +82,6 @@ void CreateBaseFile(const QString& path)
     c.database.disconnect();
     c.transaction.forget();
     c.database.databaseName = path;
-    c.database.sqlDialect = 3;
     c.database.params = {
         QStringLiteral("USER 'SYSDBA'"),
         QStringLiteral("PASSWORD ") + quoted(databasePassword()),
@@ -109,8 +108,6 @@ void ConnectBase()
     c.database.disconnect();
     c.transaction.forget();
     c.database.databaseName = c.currentFile;
-    c.database.loginPrompt = false;
-    c.database.sqlDialect = 3;
     c.database.params = {
         QStringLiteral("user_name=SYSDBA"),
         QStringLiteral("password=") + databasePassword(),
