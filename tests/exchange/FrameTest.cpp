@@ -1,7 +1,7 @@
 #include "Frame.h"
 #include "MessagingError.h"
+#include "RandomBytes.h"
 
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -11,15 +11,6 @@
 #include <functional>
 
 namespace {
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : out)
-        c = static_cast<char>(random.bounded(256));
-    return out;
-}
-
 void putU32(QByteArray& frame, qsizetype offset, quint32 value)
 {
     qToLittleEndian<quint32>(value, frame.data() + offset);

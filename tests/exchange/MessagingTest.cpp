@@ -3,9 +3,9 @@
 #include "MessagingClient.h"
 #include "MessagingError.h"
 #include "MessagingServer.h"
+#include "RandomBytes.h"
 
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -30,15 +30,6 @@ QString destinationFor(quint16 port, const QString& queue = QStringLiteral("Main
 QString addressFor(quint16 port)
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);
-}
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : out)
-        c = static_cast<char>(random.bounded(256));
-    return out;
 }
 
 QByteArray reversed(QByteArray bytes)
