@@ -9,6 +9,7 @@
 #include "CatalogueSchema.h"
 #include "FilmGrid.h"
 #include "FolderTree.h"
+#include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
 #include "PendingFriendChecks.h"
@@ -45,17 +46,6 @@ QString userDocumentsFolder()
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// An error that the command itself does not handle is shown as any error is, and the program
-// goes on.
-void runReportingErrors(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-    }
-}
-
 QString readText(const QString& name)
 {
     return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, name).toText();
@@ -84,7 +74,7 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
     connect(m_layout.AddOneMovie, &QAction::triggered, this,
-            [this] { runReportingErrors([this] { m_addMovies->AddOneMovieExecute(this); }); });
+            guardedSlot([this] { m_addMovies->AddOneMovieExecute(this); }));
 
     connect(m_layout.FileOpen, &QAction::triggered, this, [this] {
         const QString file = askCatalogueToOpen(this);

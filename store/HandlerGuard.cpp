@@ -1,0 +1,39 @@
+#include "HandlerGuard.h"
+
+#include "MessageDialogs.h"
+
+#include <QDebug>
+
+namespace {
+
+bool showing = false;
+std::function<void(const QString&)> errorLog;
+
+} // namespace
+
+void setHandlerErrorLog(std::function<void(const QString&)> log)
+{
+    errorLog = std::move(log);
+}
+
+bool handlerErrorShowing()
+{
+    return showing;
+}
+
+void reportHandlerError(const QString& message)
+{
+    if (showing) {
+        if (errorLog)
+            errorLog(QStringLiteral("!! ") + message);
+        else
+            qWarning().noquote() << message;
+        return;
+    }
+    showing = true;
+    try {
+        ShowError(message);
+    } catch (...) {
+    }
+    showing = false;
+}

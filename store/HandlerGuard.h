@@ -1,0 +1,46 @@
+#pragma once
+
+#include "CatalogueError.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+// The edge of every slot, timer and event handler that can fail: nothing unwinds into Qt's
+// event loop. An error is shown in one error box; one raised while that box is still open
+// (a timer behind it, say) is written to the log instead, so boxes never stack.
+void reportHandlerError(const QString& message);
+// Where errors go that are not shown; the program's log once it has one.
+void setHandlerErrorLog(std::function<void(const QString&)> log);
+// True while an error box of reportHandlerError is open.
+bool handlerErrorShowing();
+
+template <typename F> void guarded(F&& body) noexcept
+{
+    try {
+        std::forward<F>(body)();
+    } catch (const CatalogueError& error) {
+        reportHandlerError(error.message());
+    } catch (const std::exception& error) {
+        reportHandlerError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportHandlerError(QStringLiteral("Unknown error"));
+    }
+}
+
+// A slot that runs `body` through guarded(): connect(sender, &S::signal, context, guardedSlot(f)).
+// The signal's arguments are passed when `body` takes them.
+template <typename F> auto guardedSlot(F body)
+{
+    return [body = std::move(body)](auto&&... args) {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                body(std::forward<decltype(args)>(args)...);
+            else
+                body();
+        });
+    };
+}
