@@ -9,11 +9,10 @@ packages=(
   firebird3.0-server-core libfbclient2 firebird-dev
   libsodium-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n
+  xvfb xdotool x11-utils
+  clang libclang-rt-14-dev
 )
-if [[ "${REELBOOK_FUZZ:-0}" == 1 ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
