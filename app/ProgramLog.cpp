@@ -35,7 +35,52 @@ bool appendLine(const QString& path, const QByteArray& line)
     return written && file.error() == QFileDevice::NoError;
 }
 
+bool needsEscape(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+QString logLineText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        if (!needsEscape(c)) {
+            out += text.mid(i, units);
+        } else if (c == U'\r') {
+            out += QStringLiteral("\\r");
+        } else if (c == U'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c == U'\t') {
+            out += QStringLiteral("\\t");
+        } else if (c < 0x100) {
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        } else if (c < 0x10000) {
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+        }
+        i += units - 1;
+    }
+    return out;
+}
 
 QString ProgramFolder()
 {
@@ -65,9 +110,9 @@ QString logFilePath()
 
 void WriteLog(const QString& text)
 {
-    const QByteArray line =
-        (logTimeStamp(QDateTime::currentDateTime(), QLocale::system()) + text + QStringLiteral("\r\n"))
-            .toUtf8();
+    const QByteArray line = (logTimeStamp(QDateTime::currentDateTime(), QLocale::system()) +
+                             logLineText(text) + QStringLiteral("\r\n"))
+                                .toUtf8();
     const QString beside = ProgramFolder() + QStringLiteral("log.txt");
     if (appendLine(beside, line)) {
         lastLogPath = beside;

@@ -14,7 +14,13 @@ void setProgramFolder(const QString& folder);
 // then a blank and three digits of milliseconds.
 QString logTimeStamp(const QDateTime& when, const QLocale& locale);
 
-// Appends the time stamp and the text as one line to log.txt in ProgramFolder, or in the
+// The text as one line of the log: control, format and separator characters (CR, LF, NUL,
+// escape sequences, direction overrides, ...) written as \r, \n, \t, \xHH, \uHHHH or
+// \UHHHHHHHH, so that text from elsewhere (a server's error or address) can neither end the
+// line nor forge one.
+QString logLineText(const QString& text);
+
+// Appends the time stamp and logLineText(text) as one line to log.txt in ProgramFolder, or in the
 // per-user data folder when ProgramFolder cannot take it. Raises LogError when neither can.
 void WriteLog(const QString& text);
 // The file WriteLog last wrote to, or would write to first.

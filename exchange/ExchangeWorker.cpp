@@ -9,11 +9,13 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 
-namespace {
-
-QString messageOf(const std::exception& error)
+QString exchangeErrorMessage(const std::exception& error)
 {
     if (const auto* m = dynamic_cast<const MessagingError*>(&error))
         return m->message();
@@ -21,8 +23,6 @@ QString messageOf(const std::exception& error)
         return c->message();
     return QString::fromUtf8(error.what());
 }
-
-} // namespace
 
 ExchangeWorker::ExchangeWorker(TMessagesDispatcher& dispatcher, const char* className, LoginBlock login,
                                QString serverAddress)
@@ -44,35 +44,73 @@ void ExchangeWorker::run()
     try {
         work();
     } catch (const std::exception& error) {
+        if (isInterruptionRequested())
+            return; // stopped: the program is closing and nothing can be logged any more
         try {
-            log(QStringLiteral("!! %1 error - %2").arg(QLatin1String(m_className), messageOf(error)));
+            log(QStringLiteral("!! %1 error - %2")
+                    .arg(QLatin1String(m_className), exchangeErrorMessage(error)));
         } catch (const std::exception&) {
             // The program is closing: nothing can be logged any more.
         }
     }
 }
 
+namespace {
+
+// A job handed to the main thread. The worker waits for it unless it is asked to stop before
+// the main thread has begun it; the job is then dropped and never runs.
+struct MainThreadCall {
+    enum class State { Waiting, Running, Done, Dropped };
+    std::mutex mutex;
+    std::condition_variable finished;
+    State state = State::Waiting;
+    bool refused = false;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
 void ExchangeWorker::runOnMainThread(const std::function<void()>& job)
 {
-    std::exception_ptr failure;
-    bool ran = false;
+    auto call = std::make_shared<MainThreadCall>();
+    TMessagesDispatcher* dispatcher = &m_dispatcher;
     QMetaObject::invokeMethod(
-        &m_dispatcher,
-        [&] {
-            if (m_dispatcher.closing())
-                return;
-            ran = true;
-            try {
-                job();
-            } catch (...) {
-                failure = std::current_exception();
+        dispatcher,
+        [call, job, dispatcher] {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->state != MainThreadCall::State::Waiting)
+                    return;
+                call->state = MainThreadCall::State::Running;
             }
+            if (dispatcher->closing()) {
+                call->refused = true;
+            } else {
+                TMessagesDispatcher::StepScope inStep(*dispatcher);
+                try {
+                    job();
+                } catch (...) {
+                    call->failure = std::current_exception();
+                }
+            }
+            std::lock_guard lock(call->mutex);
+            call->state = MainThreadCall::State::Done;
+            call->finished.notify_all();
         },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!ran)
-        throw MessagingError(MessagingErrorKind::Network, QStringLiteral("The program is closing"));
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(call->mutex);
+    while (call->state != MainThreadCall::State::Done) {
+        if (call->state == MainThreadCall::State::Waiting && isInterruptionRequested()) {
+            call->state = MainThreadCall::State::Dropped;
+            throw MessagingError(MessagingErrorKind::Aborted, QStringLiteral("The exchange was stopped"));
+        }
+        call->finished.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    if (call->failure)
+        std::rethrow_exception(call->failure);
+    if (call->refused)
+        throw MessagingError(MessagingErrorKind::Aborted, QStringLiteral("The program is closing"));
 }
 
 bool ExchangeWorker::runStep(const char* stepName, const std::function<void()>& step)
@@ -89,7 +127,7 @@ bool ExchangeWorker::runStep(const char* stepName, const std::function<void()>& 
             c.query.close();
             m_dispatcher.writeLog(
                 QStringLiteral("!! %1.%2 error - %3")
-                    .arg(QLatin1String(m_className), QLatin1String(stepName), messageOf(error)));
+                    .arg(QLatin1String(m_className), QLatin1String(stepName), exchangeErrorMessage(error)));
         }
     });
     return ok;

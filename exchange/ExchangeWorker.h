@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <exception>
 #include <functional>
 
 class TMessagesDispatcher;
@@ -29,7 +30,9 @@ protected:
     // is committed also when the step fails. A failing step logs its own error and returns
     // false.
     bool runStep(const char* stepName, const std::function<void()>& step);
-    // Runs on the main thread and waits; an error there comes back here.
+    // Runs on the main thread and waits; an error there comes back here. When the worker is
+    // asked to stop (the program closes) before the main thread has begun the job, the job is
+    // dropped and this raises MessagingError (Aborted); a closing program refuses it the same way.
     void runOnMainThread(const std::function<void()>& job);
     void log(const QString& text);
 
@@ -42,3 +45,6 @@ private:
 
     const char* m_className;
 };
+
+// The message of an error of the exchange or the catalogue, as the log shows it.
+QString exchangeErrorMessage(const std::exception& error);

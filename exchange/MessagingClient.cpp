@@ -5,9 +5,79 @@
 #include "MessagingError.h"
 
 #include <QDeadlineTimer>
-#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// How long one wait lasts before the abort request is looked at again.
+constexpr int kSliceMs = 20;
+
+bool abortRequested()
+{
+    const QThread* thread = QThread::currentThread();
+    return thread && thread->isInterruptionRequested();
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+struct Endpoint {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+
+// One getaddrinfo() call. Its result outlives the caller when the caller gives up first.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int status = 0;
+    std::vector<Endpoint> endpoints;
+
+    void run(const QByteArray& host, const QByteArray& port, int flags)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = flags;
+        addrinfo* list = nullptr;
+        const int result = ::getaddrinfo(host.constData(), port.constData(), &hints, &list);
+        std::vector<Endpoint> found;
+        for (const addrinfo* a = result == 0 ? list : nullptr; a; a = a->ai_next) {
+            if (a->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            Endpoint e;
+            std::memcpy(&e.address, a->ai_addr, a->ai_addrlen);
+            e.length = a->ai_addrlen;
+            found.push_back(e);
+        }
+        if (list)
+            ::freeaddrinfo(list);
+        std::lock_guard lock(mutex);
+        status = result;
+        endpoints = std::move(found);
+        done = true;
+        finished.notify_all();
+    }
+};
+
 class Exchange {
 public:
     Exchange(const Destination& destination, int timeoutMs)
@@ -18,22 +88,36 @@ public:
     {
     }
 
-    ~Exchange() { m_socket.abort(); }
+    ~Exchange() { closeSocket(); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
 
     void connect()
     {
-        m_socket.connectToHost(m_destination.host, m_destination.port);
-        if (!m_socket.waitForConnected(remaining()))
-            fail(QStringLiteral("No connection to %1 within %2 ms").arg(m_peer).arg(m_timeoutMs));
+        const std::vector<Endpoint> endpoints = resolve();
+        int lastError = ECONNREFUSED;
+        for (const Endpoint& endpoint : endpoints) {
+            lastError = tryConnect(endpoint);
+            if (lastError == 0)
+                return;
+        }
+        failWith(lastError);
     }
 
     void write(const QByteArray& frame)
     {
-        if (m_socket.write(frame) != frame.size())
-            fail({});
-        while (m_socket.bytesToWrite() > 0)
-            if (!m_socket.waitForBytesWritten(remaining()))
-                fail({});
+        qsizetype sent = 0;
+        while (sent < frame.size()) {
+            const ssize_t n =
+                ::send(m_socket, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waitFor(POLLOUT, noReply());
+            } else if (n < 0 && errno != EINTR) {
+                failWith(errno);
+            }
+        }
     }
 
     // Runs a decoding step, naming the peer in what it raises.
@@ -58,51 +142,155 @@ public:
     const QString& peer() const { return m_peer; }
 
 private:
-    int remaining() const { return static_cast<int>(std::max<qint64>(0, m_deadline.remainingTime())); }
+    QString noReply() const
+    {
+        return QStringLiteral("No reply from %1 within %2 ms").arg(m_peer).arg(m_timeoutMs);
+    }
+    QString noConnection() const
+    {
+        return QStringLiteral("No connection to %1 within %2 ms").arg(m_peer).arg(m_timeoutMs);
+    }
 
+    [[noreturn]] void aborted() const
+    {
+        throw MessagingError(MessagingErrorKind::Aborted,
+                             QStringLiteral("Exchange with %1 stopped before its end").arg(m_peer));
+    }
+
+    [[noreturn]] void hostNotFound() const
+    {
+        throw MessagingError(MessagingErrorKind::HostNotFound,
+                             QStringLiteral("Host %1 not found").arg(m_destination.host));
+    }
+
+    // Milliseconds to wait now: at most one slice, and never past the deadline.
+    int slice(const QString& timeoutMessage) const
+    {
+        if (abortRequested())
+            aborted();
+        const qint64 left = m_deadline.remainingTime();
+        if (left <= 0)
+            throw MessagingError(MessagingErrorKind::Timeout, timeoutMessage);
+        return int(std::min<qint64>(left, kSliceMs));
+    }
+
+    std::vector<Endpoint> resolve() const
+    {
+        if (m_destination.host.contains(QChar(0)))
+            hostNotFound();
+        const QByteArray port = QByteArray::number(m_destination.port);
+        // An address in figures needs no lookup.
+        Lookup numeric;
+        numeric.run(m_destination.host.toLatin1(), port, AI_NUMERICHOST | AI_NUMERICSERV);
+        if (numeric.status == 0)
+            return numeric.endpoints;
+
+        const QByteArray host = QUrl::toAce(m_destination.host);
+        if (host.isEmpty())
+            hostNotFound();
+        // getaddrinfo() takes as long as the resolver likes: it runs on a thread of its own,
+        // left behind when the deadline passes or the exchange is stopped.
+        auto lookup = std::make_shared<Lookup>();
+        try {
+            std::thread([lookup, host, port] { lookup->run(host, port, AI_NUMERICSERV); }).detach();
+        } catch (const std::system_error& error) {
+            throw MessagingError(MessagingErrorKind::Network,
+                                 QStringLiteral("Network error with %1: %2")
+                                     .arg(m_peer, QString::fromLocal8Bit(error.what())));
+        }
+        std::unique_lock lock(lookup->mutex);
+        while (!lookup->done) {
+            const int wait = slice(noConnection());
+            lookup->finished.wait_for(lock, std::chrono::milliseconds(wait));
+        }
+        if (lookup->status != 0 || lookup->endpoints.empty())
+            hostNotFound();
+        return lookup->endpoints;
+    }
+
+    // 0 once connected, else the error of this address.
+    int tryConnect(const Endpoint& endpoint)
+    {
+        closeSocket();
+        m_socket = ::socket(endpoint.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_socket < 0)
+            return errno;
+        if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) == 0)
+            return 0;
+        if (errno != EINPROGRESS && errno != EINTR)
+            return errno;
+        waitFor(POLLOUT, noConnection());
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return errno;
+        return error;
+    }
+
+    void waitFor(short events, const QString& timeoutMessage)
+    {
+        for (;;) {
+            pollfd p{m_socket, events, 0};
+            const int ready = ::poll(&p, 1, slice(timeoutMessage));
+            if (ready > 0)
+                return; // the next call on the socket tells what happened
+            if (ready < 0 && errno != EINTR)
+                failWith(errno);
+        }
+    }
+
+    // Grows with what arrives, so that a header announcing much and a peer sending little
+    // costs little.
     QByteArray readExactly(qsizetype bytes)
     {
         QByteArray out;
+        char chunk[64 * 1024];
         while (out.size() < bytes) {
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(remaining()))
-                fail({});
-            out += m_socket.read(bytes - out.size());
+            const size_t wanted = size_t(std::min<qsizetype>(bytes - out.size(), qsizetype(sizeof chunk)));
+            const ssize_t n = ::recv(m_socket, chunk, wanted, 0);
+            if (n > 0)
+                out.append(chunk, n);
+            else if (n == 0)
+                failWith(ECONNRESET);
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                waitFor(POLLIN, noReply());
+            else if (errno != EINTR)
+                failWith(errno);
         }
         return out;
     }
 
-    [[noreturn]] void fail(const QString& timeoutMessage)
+    [[noreturn]] void failWith(int error) const
     {
-        using E = QAbstractSocket::SocketError;
-        switch (m_socket.error()) {
-        case E::ConnectionRefusedError:
+        switch (error) {
+        case ECONNREFUSED:
             throw MessagingError(MessagingErrorKind::Refused,
                                  QStringLiteral("Connection refused by %1").arg(m_peer));
-        case E::HostNotFoundError:
-            throw MessagingError(MessagingErrorKind::HostNotFound,
-                                 QStringLiteral("Host %1 not found").arg(m_destination.host));
-        case E::RemoteHostClosedError:
+        case ECONNRESET:
+        case EPIPE:
             throw MessagingError(
                 MessagingErrorKind::Reset,
                 QStringLiteral("Connection to %1 closed before the reply arrived").arg(m_peer));
-        case E::SocketTimeoutError:
-            throw MessagingError(
-                MessagingErrorKind::Timeout,
-                timeoutMessage.isEmpty()
-                    ? QStringLiteral("No reply from %1 within %2 ms").arg(m_peer).arg(m_timeoutMs)
-                    : timeoutMessage);
+        case ETIMEDOUT:
+            throw MessagingError(MessagingErrorKind::Timeout, noConnection());
         default:
-            throw MessagingError(
-                MessagingErrorKind::Network,
-                QStringLiteral("Network error with %1: %2").arg(m_peer, m_socket.errorString()));
+            throw MessagingError(MessagingErrorKind::Network,
+                                 QStringLiteral("Network error with %1: %2").arg(m_peer, systemError(error)));
         }
+    }
+
+    void closeSocket()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
     }
 
     const Destination& m_destination;
     QString m_peer;
     int m_timeoutMs;
     QDeadlineTimer m_deadline;
-    QTcpSocket m_socket;
+    int m_socket = -1;
 };
 
 MessagingError serverError(const Frame& reply, qint32 code, const Destination& destination,

@@ -4,9 +4,13 @@
 
 #include <QString>
 
-// Sends one message and waits for the reply over a connection of its own (connect, send, read
-// the reply, close). Blocks the calling thread and needs no event loop there, so workers can
-// use it from their run(). Every failure raises MessagingError.
+// Sends one message and waits for the reply over a connection of its own (look up the host,
+// connect, send, read the reply, close). Blocks the calling thread and needs no event loop
+// there, so workers can use it from their run(). Every failure raises MessagingError.
+//
+// A send on a QThread whose interruption has been requested (QThread::requestInterruption)
+// ends within a few tens of milliseconds with MessagingErrorKind::Aborted, at whatever step it
+// waits, the host name lookup included.
 class MessagingClient {
 public:
     static constexpr int kDefaultTimeoutMs = 20000;
@@ -14,7 +18,7 @@ public:
     // The transport name that destinations must begin with.
     static QString transportName();
 
-    // The whole exchange, connection included, must finish within this.
+    // The whole exchange, host name lookup and connection included, must finish within this.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int timeout() const { return m_timeoutMs; }
 

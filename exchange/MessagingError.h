@@ -18,6 +18,8 @@ enum class MessagingErrorKind {
     UnknownQueue,
     ServerError,
     BadPayload,
+    // The sending thread was asked to stop.
+    Aborted,
 };
 
 // Raised by every failure of the messaging layer; the message says plainly what happened and

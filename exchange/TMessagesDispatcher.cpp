@@ -7,9 +7,12 @@
 #include "TGetServerStatus.h"
 #include "TSendOwmListThread.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -23,6 +26,9 @@ int storedInt(const QString& name)
     }
 }
 
+const QString kTick = QStringLiteral("TMessagesDispatcher.Tick");
+const QString kLogin = QStringLiteral("login");
+
 } // namespace
 
 TMessagesDispatcher::TMessagesDispatcher(QObject* parent)
@@ -32,26 +38,47 @@ TMessagesDispatcher::TMessagesDispatcher(QObject* parent)
 
 TMessagesDispatcher::~TMessagesDispatcher()
 {
-    // A running worker's catalogue steps are refused from now on; it ends after its network
-    // call, within the exchange time-out.
-    m_closing = true;
+    shutdown();
     if (m_worker) {
-        while (!m_worker->wait(20))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // shutdown() was called from within one of its steps; those have ended by now.
+        m_worker->wait();
         delete m_worker;
     }
+}
+
+void TMessagesDispatcher::shutdown()
+{
+    m_closing = true;
+    if (!m_worker)
+        return;
+    m_worker->requestInterruption();
+    if (m_stepsRunning > 0)
+        return;
+    ExchangeWorker* worker = m_worker;
+    m_worker = nullptr;
+    worker->wait();
+    delete worker;
+    m_busy = false;
 }
 
 void TMessagesDispatcher::Reset()
 {
     m_resetSinceStart = true;
     m_pending.fill(0);
+    m_lastServed.fill(0);
+    m_starts = 0;
 }
 
 void TMessagesDispatcher::raise(int kind, int by)
 {
     if (kind >= 1 && kind <= kKinds)
         m_pending[kind - 1] += by;
+}
+
+void TMessagesDispatcher::raiseTo(int kind, int count)
+{
+    if (kind >= 1 && kind <= kKinds)
+        m_pending[kind - 1] = std::max(m_pending[kind - 1], count);
 }
 
 void TMessagesDispatcher::ClearUploads()
@@ -64,12 +91,46 @@ int TMessagesDispatcher::pending(int kind) const
     return kind >= 1 && kind <= kKinds ? m_pending[kind - 1] : 0;
 }
 
-void TMessagesDispatcher::writeLog(const QString& text)
+void TMessagesDispatcher::writeLog(const QString& text) noexcept
 {
-    if (m_writeLog)
-        m_writeLog(text);
-    else
+    try {
+        if (m_writeLog) {
+            m_writeLog(text);
+            return;
+        }
+    } catch (...) {
+    }
+    try {
         qWarning().noquote() << text;
+    } catch (...) {
+    }
+}
+
+void TMessagesDispatcher::logOnce(const QString& source, const QString& text)
+{
+    auto last = m_lastLogged.find(source);
+    if (last != m_lastLogged.end() && *last == text)
+        return;
+    m_lastLogged.insert(source, text);
+    writeLog(text);
+}
+
+void TMessagesDispatcher::runLogged(const QString& name, const std::function<void()>& body) noexcept
+{
+    QString failure;
+    try {
+        body();
+        forget(name);
+        return;
+    } catch (const std::exception& error) {
+        failure = exchangeErrorMessage(error);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    try {
+        logOnce(name, QStringLiteral("!! %1 error - %2").arg(name, failure));
+    } catch (...) {
+    }
 }
 
 void TMessagesDispatcher::openUrl(const QUrl& url)
@@ -78,12 +139,34 @@ void TMessagesDispatcher::openUrl(const QUrl& url)
         m_openUrl(url);
 }
 
-LoginBlock TMessagesDispatcher::loginBlock() const
+TMessagesDispatcher::Account TMessagesDispatcher::readAccount()
 {
-    LoginBlock login;
-    login.uniqueCode = storedInt(QStringLiteral("login"));
-    login.password = GetVar(QStringLiteral("password")).left(LoginBlock::kPasswordUnits);
-    return login;
+    Account account;
+    try {
+        account.login.uniqueCode = GetVarInt(kLogin);
+        forget(kLogin);
+    } catch (const EConvertError& error) {
+        // Sending the password with some other code would hand it to whoever has that code.
+        account.valid = false;
+        logOnce(kLogin, QStringLiteral("!! %1 error - the stored login is no unique code (%2); only the "
+                                       "server status is asked for until the account is set up again")
+                            .arg(kTick, error.message()));
+        return account;
+    }
+    account.login.password = GetVar(QStringLiteral("password")).left(LoginBlock::kPasswordUnits);
+    return account;
+}
+
+int TMessagesDispatcher::nextKind(bool accountValid) const
+{
+    int best = 0;
+    for (int k = 1; k <= kServerStatus; ++k) {
+        if (m_pending[k - 1] <= 0 || (!accountValid && needsAccount(k)))
+            continue;
+        if (best == 0 || m_lastServed[k - 1] < m_lastServed[best - 1])
+            best = k;
+    }
+    return best;
 }
 
 ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& login)
@@ -101,36 +184,56 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
 
 void TMessagesDispatcher::Tick()
 {
+    runLogged(kTick, [this] { startNextWorker(); });
+}
+
+void TMessagesDispatcher::startNextWorker()
+{
     if (m_busy || m_closing)
         return;
     if (storedInt(QStringLiteral("UseInternet")) == 0)
         return;
-    int kind = 0;
-    for (int k = 1; k <= kKinds; ++k) {
-        if (m_pending[k - 1] > 0) {
-            kind = k;
-            break;
+    if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
+        return;
+    const Account account = readAccount();
+    const int kind = nextKind(account.valid);
+    if (kind == 0) {
+        // Kinds 7 to 10 are never raised by the program and start nothing.
+        for (int k = kServerStatus + 1; k <= kKinds; ++k) {
+            if (m_pending[k - 1] > 0) {
+                m_currentKind = k;
+                break;
+            }
         }
+        return;
     }
-    if (kind == 0)
-        return;
-    const LoginBlock login = loginBlock();
     m_currentKind = kind;
-    if (kind > kServerStatus)
-        return;
+    m_lastServed[kind - 1] = ++m_starts;
+    std::unique_ptr<ExchangeWorker> worker(makeWorker(kind, account.login));
     m_busy = true;
     m_resetSinceStart = false;
-    ExchangeWorker* worker = makeWorker(kind, login);
     if (!worker) {
         QMetaObject::invokeMethod(this, &TMessagesDispatcher::WorkerDone, Qt::QueuedConnection);
         return;
     }
-    m_worker = worker;
-    connect(worker, &QThread::finished, this, &TMessagesDispatcher::WorkerDone);
+    connect(worker.get(), &QThread::finished, this, &TMessagesDispatcher::WorkerDone);
     worker->start();
+    if (!worker->isRunning() && !worker->isFinished()) {
+        m_busy = false;
+        throw std::runtime_error("the exchange's thread could not be started");
+    }
+    m_worker = worker.release();
 }
 
 void TMessagesDispatcher::WorkerDone()
+{
+    // While closing, shutdown() and the destructor take care of the worker.
+    if (m_closing)
+        return;
+    runLogged(QStringLiteral("TMessagesDispatcher.WorkerDone"), [this] { finishWorker(); });
+}
+
+void TMessagesDispatcher::finishWorker()
 {
     if (m_worker) {
         m_worker->wait();
@@ -148,7 +251,7 @@ void TMessagesDispatcher::WorkerDone()
     case kContactList:
         m_pending[kind - 1] = 0;
         if (!m_resetSinceStart && m_refreshFriends)
-            m_refreshFriends();
+            runLogged(QStringLiteral("TMainForm.RefreshFriends"), m_refreshFriends);
         break;
     case kUploadOwnList:
     case kServerStatus:

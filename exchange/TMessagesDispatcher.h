@@ -2,6 +2,7 @@
 
 #include "LoginBlock.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -12,7 +13,9 @@
 class ExchangeWorker;
 
 // Decides when the program talks to the catalogue server: other parts raise a pending count
-// for a kind of exchange, and each Tick starts one worker for the lowest kind with work.
+// for a kind of exchange, and each Tick starts one worker for a kind with work. Kinds take
+// turns: the kind served longest ago goes first, the lowest kind among equals, so that a kind
+// that always has work (friend changes the server keeps refusing) cannot starve the others.
 class TMessagesDispatcher : public QObject {
     Q_OBJECT
 
@@ -28,13 +31,24 @@ public:
     static constexpr int kKinds = 10;
 
     explicit TMessagesDispatcher(QObject* parent = nullptr);
+    // Stops a running worker first (shutdown()).
     ~TMessagesDispatcher() override;
 
     void Reset();
     // Pending count of kind k (1 to 10) plus `by`.
     void raise(int kind, int by = 1);
+    // Pending count of kind k at least `count`: for work counted from rows that wait, so that
+    // counting the same rows again adds nothing.
+    void raiseTo(int kind, int count);
     void ClearUploads();
+    // Never raises: an error is logged.
     void Tick();
+    // The program is closing: no worker starts any more, a running one is stopped where it
+    // waits (for the server or for a catalogue step) and waited for; what it had not stored
+    // stays pending in the catalogue for the next run. Returns within a few tens of
+    // milliseconds. Called from within one of the worker's own steps (a notice box that is
+    // open), it only asks the worker to stop; the destructor then waits for it.
+    void shutdown();
 
     int pending(int kind) const;
     bool busy() const { return m_busy; }
@@ -44,7 +58,11 @@ public:
 
     // Where the exchanges' log lines go (the main window's log), on the main thread.
     void setLogWriter(std::function<void(const QString&)> writer) { m_writeLog = std::move(writer); }
-    void writeLog(const QString& text);
+    // Never raises: a line that cannot be written goes to the debug output.
+    void writeLog(const QString& text) noexcept;
+    // Runs `body`; an error it raises is logged as "!! <name> error - <message>", once until
+    // `body` has succeeded again, so that a timer's failure does not fill the log.
+    void runLogged(const QString& name, const std::function<void()>& body) noexcept;
     // Opens a notice's web page.
     void setUrlOpener(std::function<void(const QUrl&)> opener) { m_openUrl = std::move(opener); }
     void openUrl(const QUrl& url);
@@ -54,22 +72,58 @@ public:
     void setExchangeTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     int exchangeTimeout() const { return m_timeoutMs; }
 
+    // Kinds 1 to 5 act for the account; the status poll is the same for everyone.
+    static bool needsAccount(int kind) { return kind >= kAddFriend && kind <= kFriendFilms; }
+
+    // Marks a worker's step running on the main thread.
+    class StepScope {
+    public:
+        explicit StepScope(TMessagesDispatcher& dispatcher)
+            : m_dispatcher(dispatcher)
+        {
+            ++m_dispatcher.m_stepsRunning;
+        }
+        ~StepScope() { --m_dispatcher.m_stepsRunning; }
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+    private:
+        TMessagesDispatcher& m_dispatcher;
+    };
+
 signals:
     // After the completion rules of a worker (or of a kind that had nothing to do) ran.
     void workerFinished(int kind);
 
 private:
+    struct Account {
+        LoginBlock login;
+        // False when the stored login is no number: nothing is sent in the account's name.
+        bool valid = true;
+    };
+
+    void startNextWorker();
     void WorkerDone();
+    void finishWorker();
+    int nextKind(bool accountValid) const;
     ExchangeWorker* makeWorker(int kind, const LoginBlock& login);
-    LoginBlock loginBlock() const;
+    Account readAccount();
+    // Logs `text` unless it is what `source` logged last; forget() lets it be logged again.
+    void logOnce(const QString& source, const QString& text);
+    void forget(const QString& source) { m_lastLogged.remove(source); }
 
     std::array<int, kKinds> m_pending{};
+    // When each kind was last started, in starts counted since the last Reset; 0: not yet.
+    std::array<quint64, kKinds> m_lastServed{};
+    quint64 m_starts = 0;
     bool m_busy = false;
     bool m_resetSinceStart = false;
     int m_currentKind = 0;
     bool m_closing = false;
+    int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;
+    QHash<QString, QString> m_lastLogged;
     std::function<void(const QString&)> m_writeLog;
     std::function<void(const QUrl&)> m_openUrl;
     std::function<void()> m_refreshFriends;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 TEST(ProgramLogTest, TimeStampFollowsTheLocale)
 {
     const QDateTime when(QDate(2026, 12, 17), QTime(10, 15, 30, 250));
@@ -55,4 +57,46 @@ TEST(ProgramLogTest, FallsBackToTheUserDataFolder)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("fallback line\r\n"));
     file.remove();
+}
+
+TEST(ProgramLogTest, ForeignTextStaysOnItsOwnLine)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a forged line after CR LF",
+         u"!! TGetServerStatus error - bad\r\n01.01.2026 00:00:00 000!! forged"_qs,
+         "!! TGetServerStatus error - bad\\r\\n01.01.2026 00:00:00 000!! forged"},
+        {"a bare CR that would overwrite the line on a terminal", u"ok\rforged"_qs, "ok\\rforged"},
+        {"NUL, tab, escape and DEL", QString::fromUtf8("a\0b\tc\x1b[2Jd\x7f", 11),
+         "a\\x00b\\tc\\x1b[2Jd\\x7f"},
+        {"C1 next line and Unicode line and paragraph separators", u"a\u0085b\u2028c\u2029d"_qs,
+         "a\\x85b\\u2028c\\u2029d"},
+        {"direction overrides and a tag character", u"a\u202Eb\u2066c"_qs + QString::fromUcs4(U"\U000E0041"),
+         "a\\u202eb\\u2066c\\U000e0041"},
+        {"a lone surrogate", u"a"_qs + QChar(0xD800) + u"b"_qs, "a\\ud800b"},
+        {"ordinary text, paths and non-Latin letters as they are",
+         QString::fromUtf8("Ошибка: C:\\base\\Dored.cgdb – «ok» 😀"), "Ошибка: C:\\base\\Dored.cgdb – «ok» 😀"},
+    };
+    QTemporaryDir dir;
+    setProgramFolder(dir.path());
+    for (const Case& c : cases)
+        WriteLog(c.text);
+    QFile file(dir.filePath(u"log.txt"_qs));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray all = file.readAll();
+    QList<QByteArray> lines = all.split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << all.toStdString();
+    EXPECT_TRUE(lines.takeLast().isEmpty());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QByteArray& line = lines[i];
+        ASSERT_TRUE(line.endsWith('\r'));
+        EXPECT_EQ(line.count('\r'), 1);
+        EXPECT_FALSE(line.contains('\0'));
+        EXPECT_TRUE(line.chopped(1).endsWith(cases[i].written)) << line.toStdString();
+    }
 }

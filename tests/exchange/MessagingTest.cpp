@@ -5,6 +5,8 @@
 #include "MessagingServer.h"
 #include "RandomBytes.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -323,6 +326,43 @@ TEST(MessagingClientTest, FailingPeersRaiseWithAPlainMessage)
             },
             c.kind, QString::fromUtf8(c.message).arg(addressFor(port)));
     }
+}
+
+TEST(MessagingClientTest, AnInterruptedThreadStopsWaitingAtOnce)
+{
+    std::atomic<bool> requestArrived{false};
+    RawPeer silent([&](QTcpSocket*) { requestArrived = true; });
+    std::optional<MessagingError> raised;
+    std::unique_ptr<QThread> sender(QThread::create([&] {
+        MessagingClient client;
+        client.setTimeout(20'000);
+        try {
+            client.send(destinationFor(silent.port()), Message{3, 0, 0, true, "request"});
+        } catch (const MessagingError& error) {
+            raised = error;
+        }
+    }));
+    sender->start();
+    QDeadlineTimer arrival(10'000);
+    while (!requestArrived && !arrival.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(requestArrived);
+    QElapsedTimer clock;
+    clock.start();
+    sender->requestInterruption();
+    ASSERT_TRUE(sender->wait(3000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->kind(), MessagingErrorKind::Aborted) << raised->message().toStdString();
+}
+
+TEST_F(MessagingTest, HostNamesAreLookedUpAndEachAddressTried)
+{
+    // "localhost" may name ::1 first, where nobody listens; 127.0.0.1 then answers.
+    const Reply reply = MessagingClient().send(
+        QStringLiteral("MCSocketTransport:localhost:%1|Main").arg(port), Message{8, 0, 0, true, "x"});
+    EXPECT_EQ(reply.result, 1008);
+    EXPECT_EQ(reply.data, QByteArray("x"));
 }
 
 TEST(MessagingClientTest, BadDestinationsRaiseBeforeConnecting)

@@ -6,6 +6,11 @@
 
 class SchedulerTest : public ExchangeFixture {
 protected:
+    void clearMessages()
+    {
+        std::lock_guard lock(mutex);
+        received.clear();
+    }
     // Kinds whose workers are not built yet finish at once; let that happen.
     void settle()
     {
@@ -35,7 +40,7 @@ TEST_F(SchedulerTest, NothingStartsWithoutAnAccount)
     EXPECT_EQ(dispatcher.currentKind(), 4);
 }
 
-TEST_F(SchedulerTest, LowestKindGoesFirstAndCountsFollowTheirRules)
+TEST_F(SchedulerTest, WaitingKindsTakeTurnsAndCountsFollowTheirRules)
 {
     dispatcher.raise(2);
     dispatcher.raise(1, 2);
@@ -43,6 +48,7 @@ TEST_F(SchedulerTest, LowestKindGoesFirstAndCountsFollowTheirRules)
     int refreshes = 0;
     dispatcher.setContactListRefresher([&] { ++refreshes; });
 
+    // The lowest kind first, while none has been served.
     dispatcher.Tick();
     EXPECT_EQ(dispatcher.currentKind(), 1);
     EXPECT_TRUE(dispatcher.busy());
@@ -51,10 +57,7 @@ TEST_F(SchedulerTest, LowestKindGoesFirstAndCountsFollowTheirRules)
     settle();
     EXPECT_EQ(dispatcher.pending(1), 1); // minus one
 
-    dispatcher.Tick();
-    settle();
-    EXPECT_EQ(dispatcher.pending(1), 0);
-
+    // Kind 1 still waits, but the kinds that have not had their turn go before it.
     dispatcher.Tick();
     EXPECT_EQ(dispatcher.currentKind(), 2);
     settle();
@@ -65,6 +68,11 @@ TEST_F(SchedulerTest, LowestKindGoesFirstAndCountsFollowTheirRules)
     EXPECT_EQ(dispatcher.currentKind(), 5);
     settle();
     EXPECT_EQ(dispatcher.pending(5), 0);
+
+    dispatcher.Tick();
+    EXPECT_EQ(dispatcher.currentKind(), 1);
+    settle();
+    EXPECT_EQ(dispatcher.pending(1), 0);
     dispatcher.Tick();
     EXPECT_FALSE(dispatcher.busy());
 }
@@ -101,7 +109,7 @@ TEST_F(SchedulerTest, KindsSevenToTenStartNothing)
     EXPECT_EQ(dispatcher.pending(7), 1);
 }
 
-TEST_F(SchedulerTest, PendingFriendChangesRaiseByTheirNumber)
+TEST_F(SchedulerTest, PendingFriendChangesRaiseTheCountToTheirNumber)
 {
     SaveFriend(11, u"a"_qs);
     SaveFriend(12, u"b"_qs);
@@ -111,13 +119,125 @@ TEST_F(SchedulerTest, PendingFriendChangesRaiseByTheirNumber)
     CheckDeltedAndNotSend(dispatcher);
     EXPECT_EQ(dispatcher.pending(1), 2);
     EXPECT_EQ(dispatcher.pending(3), 1);
+    // Counting the same rows again asks for nothing more, and never takes work away.
     CheckAdedAndNotSend(dispatcher);
-    EXPECT_EQ(dispatcher.pending(1), 4);
+    EXPECT_EQ(dispatcher.pending(1), 2);
+    dispatcher.raise(1, 3);
+    CheckAdedAndNotSend(dispatcher);
+    EXPECT_EQ(dispatcher.pending(1), 5);
     // The user's own row (state 0 too) is never counted.
     execSql(u"delete from FRIEND_TABLE where FRIEND_ID<>0"_qs);
     dispatcher.Reset();
     CheckAdedAndNotSend(dispatcher);
     EXPECT_EQ(dispatcher.pending(1), 0);
+}
+
+TEST_F(SchedulerTest, PendingFriendAdditionsDoNotStarveTheOtherKinds)
+{
+    for (int code = 101; code <= 112; ++code)
+        ASSERT_TRUE(SaveFriend(code, u"friend %1"_qs.arg(code)));
+    ASSERT_EQ(scalar(u"select count(*) from FRIEND_TABLE where FRIEND_ID<>0 AND ADDED=0"_qs).toInt(), 12);
+    addFilm(u"Solaris"_qs);
+    dispatcher.raise(TMessagesDispatcher::kServerStatus);
+    QList<int> served;
+    for (int tick = 0; tick < 6; ++tick) {
+        // Timer3's work before every tick, more often than the 4 s the program waits.
+        CheckAdedAndNotSend(dispatcher);
+        CheckDeltedAndNotSend(dispatcher);
+        dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+        EXPECT_LE(dispatcher.pending(1), 12);
+        ASSERT_TRUE(runNextWorker()) << "tick " << tick;
+        served << dispatcher.currentKind();
+    }
+    const QList<int> firstFour = served.mid(0, 4);
+    EXPECT_TRUE(firstFour.contains(1))
+        << ::testing::PrintToString(std::vector<int>(served.begin(), served.end()));
+    EXPECT_TRUE(firstFour.contains(4))
+        << ::testing::PrintToString(std::vector<int>(served.begin(), served.end()));
+    EXPECT_TRUE(firstFour.contains(6))
+        << ::testing::PrintToString(std::vector<int>(served.begin(), served.end()));
+    // The upload really went, and the status poll.
+    EXPECT_EQ(
+        scalar(u"select count(*) from FILM_PROPERTIES where SEND_STATUS=0 AND FRIEND_ID_LNK=0"_qs).toInt(),
+        0);
+    QList<int> codes;
+    for (const Message& m : messages())
+        codes << m.code;
+    EXPECT_TRUE(codes.contains(5));
+    EXPECT_TRUE(codes.contains(7));
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+}
+
+TEST_F(SchedulerTest, ALoginThatIsNoNumberSendsNothingInTheAccountsName)
+{
+    for (const QString& login : {u"123abc"_qs, u"99999999999"_qs}) {
+        SCOPED_TRACE(login.toStdString());
+        clearMessages();
+        log.clear();
+        SetVar(u"login"_qs, login);
+        addFilm(u"Stalker "_qs + login);
+        for (int tick = 0; tick < 4; ++tick) {
+            dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+            dispatcher.raise(TMessagesDispatcher::kAddFriend);
+            dispatcher.raise(TMessagesDispatcher::kServerStatus);
+            runNextWorker();
+        }
+        // Only the status poll went, with neither a code nor the password.
+        const QList<Message> sent = messages();
+        ASSERT_FALSE(sent.isEmpty());
+        for (const Message& m : sent) {
+            EXPECT_EQ(m.code, 7);
+            EXPECT_EQ(m.data.left(52), LoginBlock{}.encode());
+            EXPECT_FALSE(m.data.contains(QByteArray("s\0e\0c\0r\0e\0t", 11)));
+        }
+        EXPECT_GT(dispatcher.pending(4), 0); // the upload still waits
+        EXPECT_GT(dispatcher.pending(1), 0);
+        ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            log[0].startsWith(u"!! TMessagesDispatcher.Tick error - the stored login is no unique code"_qs))
+            << log[0].toStdString();
+        EXPECT_TRUE(log[0].contains(login));
+        EXPECT_FALSE(log[0].contains(u"secret"_qs));
+
+        // Mended: the waiting upload goes at the next tick, in the account's name.
+        SetVar(u"login"_qs, u"4242"_qs);
+        clearMessages();
+        for (int tick = 0; tick < 3 && dispatcher.pending(4) > 0; ++tick)
+            ASSERT_TRUE(runNextWorker());
+        bool uploaded = false;
+        for (const Message& m : messages()) {
+            EXPECT_EQ(m.data.left(52), (LoginBlock{4242, u"secret"_qs}.encode()));
+            uploaded = uploaded || m.code == 5;
+        }
+        EXPECT_TRUE(uploaded);
+        EXPECT_EQ(log.size(), 1);
+    }
+}
+
+TEST_F(SchedulerTest, ErrorsOfTheTimersWorkAreLoggedOnceAndNeverRaised)
+{
+    dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    catalogue().database.disconnect();
+    for (int i = 0; i < 3; ++i) {
+        dispatcher.Tick();
+        CheckAdedAndNotSend(dispatcher);
+        CheckDeltedAndNotSend(dispatcher);
+    }
+    EXPECT_FALSE(dispatcher.busy());
+    ASSERT_EQ(log.size(), 3) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(u"!! TMessagesDispatcher.Tick error - "_qs)) << log[0].toStdString();
+    EXPECT_TRUE(log[1].startsWith(u"!! TMainForm.CheckAdedAndNotSend error - "_qs)) << log[1].toStdString();
+    EXPECT_TRUE(log[2].startsWith(u"!! TMainForm.CheckDeltedAndNotSend error - "_qs)) << log[2].toStdString();
+
+    // Attached again, the work goes on; a later failure is logged again.
+    catalogue().database.connect();
+    ASSERT_TRUE(runNextWorker());
+    EXPECT_EQ(dispatcher.currentKind(), 4);
+    catalogue().database.disconnect();
+    dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    dispatcher.Tick();
+    EXPECT_EQ(log.size(), 4);
+    catalogue().database.connect();
 }
 
 TEST_F(SchedulerTest, WorkersCarryTheLoginBlock)
