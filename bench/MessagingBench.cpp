@@ -5,10 +5,14 @@
 #include "Wire.h"
 
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <iterator>
+#include <memory>
 
 namespace {
 // Text of seeded random words, so that it compresses like prose rather than like a repeat.
@@ -128,3 +132,37 @@ static void BM_CompressPayload(benchmark::State& state)
     state.counters["frame_bytes"] = static_cast<double>(framed);
 }
 BENCHMARK(BM_CompressPayload)->Unit(benchmark::kMicrosecond);
+
+// From asking a thread to stop to its end, while its send waits for a server that never
+// answers: what closing the program during an exchange costs.
+static void BM_StopAWaitingSend(benchmark::State& state)
+{
+    // Connections complete in the listen backlog; nothing is ever read or answered.
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    const QString destination =
+        QStringLiteral("MCSocketTransport:127.0.0.1:%1|Main").arg(silent.serverPort());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QThread> sender(QThread::create([&] {
+            MessagingClient client;
+            try {
+                client.send(destination, Message{3, 0, 0, true, contactRequest()});
+            } catch (const std::exception&) {
+            }
+        }));
+        sender->start();
+        QThread::msleep(30);
+        state.ResumeTiming();
+        sender->requestInterruption();
+        sender->wait();
+        state.PauseTiming();
+        while (silent.waitForNewConnection(0))
+            delete silent.nextPendingConnection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StopAWaitingSend)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
