@@ -8,16 +8,25 @@
 #include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 bool isUsableServerAddress(const QString& address)
 {
-    if (address.isEmpty() || address.contains(QLatin1Char('|')) || address.contains(QLatin1Char(' ')))
+    if (address.isEmpty() || address.contains(QLatin1Char('|')))
         return false;
+    for (QChar c : address) {
+        const QChar::Category category = c.category();
+        if (c.isSpace() || category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Other_Surrogate)
+            return false;
+    }
     try {
         const Destination d = parseDestination(MessagingClient::transportName() + QLatin1Char(':') + address +
                                                QStringLiteral("|Main"));
-        return !d.host.isEmpty() && d.port != 0;
+        // A host name must be one the resolver can be asked for.
+        const bool named = !QUrl::toAce(d.host).isEmpty() || !QHostAddress(d.host).isNull();
+        return !d.host.isEmpty() && d.port != 0 && named;
     } catch (const MessagingError&) {
         return false;
     }

@@ -95,7 +95,9 @@ TEST_F(ServerStatusTest, UnusableAddressesAreLoggedAndIgnored)
 {
     const QString before = ServerAddress();
     for (const QString& bad :
-         {QString(), u"nohost"_qs, u"host:0"_qs, u"host:70000"_qs, u":4038"_qs, u"host:12|Other"_qs}) {
+         {QString(), u"nohost"_qs, u"host:0"_qs, u"host:70000"_qs, u":4038"_qs, u"host:12|Other"_qs,
+          u"host\r\n18.12.2026 10:00:00 000!! forged:4038"_qs, u"ho"_qs + QChar(0) + u"st:4038"_qs,
+          u"host\t:4038"_qs, u"ex ample.org:4038"_qs, u"a..b:4038"_qs}) {
         SCOPED_TRACE(bad.toStdString());
         log.clear();
         replyWith(2, {}, bad, 0);
@@ -131,4 +133,13 @@ TEST(ServerStatusRecordTest, ShortReplyKeepsTheRestOfTheRequest)
     // A longer reply counts only up to the record's size.
     reply.noticeNumber = 3;
     EXPECT_EQ(TServerStatus::fromReply(sent, reply.encode() + QByteArray(100, 'x')).noticeNumber, 3);
+}
+
+TEST(ServerAddressCheckTest, ReachableAddressesAreUsable)
+{
+    for (const QString& good : {u"catalogue.example.org:4038"_qs, u"127.0.0.1:1"_qs, u"[::1]:65535"_qs,
+                                u"каталог.рф:4038"_qs, u"host_1:4038"_qs}) {
+        SCOPED_TRACE(good.toStdString());
+        EXPECT_TRUE(isUsableServerAddress(good));
+    }
 }
