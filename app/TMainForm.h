@@ -10,6 +10,7 @@
 class AddMoviesCommand;
 class FolderTree;
 class OwnMoviesGrid;
+class PanelMenu;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -29,6 +30,7 @@ public:
     OwnMoviesGrid& ownMovies() { return *m_ownMovies; }
     AddMoviesCommand& addMovies() { return *m_addMovies; }
     FolderTree& folderTree() { return *m_folderTree; }
+    PanelMenu& panelMenu() { return *m_panelMenu; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;
     FolderTree* m_folderTree = nullptr; // owned by its panel
+    PanelMenu* m_panelMenu = nullptr;   // owned by the menu bar
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;
