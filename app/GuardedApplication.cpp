@@ -9,8 +9,10 @@ namespace {
 
 void logUncaught(const QObject* receiver, const QString& message)
 {
-    const QString where = receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QString();
-    const QString line = QStringLiteral("!! uncaught error in %1 - %2").arg(where, message);
+    // As the exchange's errors are logged: "!! ", the class, " error - ", the message.
+    const QString where =
+        receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QStringLiteral("event");
+    const QString line = QStringLiteral("!! %1 error - %2").arg(where, message);
     try {
         WriteLog(line);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "SignalHandling.h"
 
+#include "EngineEnvironment.h"
+
 #include <QSocketNotifier>
 
 #include <ibase.h>
@@ -44,7 +46,8 @@ bool makePipe()
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0)
         return false;
     // The engine's confirmation callbacks cannot be taken back: register once and let the flag
-    // decide.
+    // decide. This may be the engine's first call, which fixes where its lock files go.
+    prepareEngineEnvironment();
     ISC_STATUS_ARRAY status;
     fb_shutdown_callback(status, &refuseEngineShutdown, fb_shut_confirmation, nullptr);
     return true;

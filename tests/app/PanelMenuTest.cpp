@@ -1,10 +1,12 @@
 #include "PanelMenu.h"
 #include "CatalogueFile.h"
+#include "FilmGrid.h"
 #include "MainWindowFixture.h"
 #include "ReplaceableTexts.h"
 #include "TMainForm.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -98,4 +100,37 @@ TEST_F(PanelMenuTest, PanelsAddedLaterAreOfferedAndTheTitleIsReplaceable)
     setTxt(TextId::TxtPanelsMenu, u"Панели"_qs);
     form.panelMenu().applyTexts();
     EXPECT_EQ(form.panelMenu().menu()->title(), u"Панели"_qs);
+}
+
+TEST_F(PanelMenuTest, TheMenuWorksFromTheKeyboard)
+{
+    TMainForm form(dispatcher);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QDockWidget* folders = form.layout().TBXDockableFolders;
+    QMenu* menu = form.panelMenu().menu();
+    ASSERT_TRUE(folders->isVisible());
+    form.layout().NextGrid1->cellArea()->parentWidget()->setFocus(); // the grid's view
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A bare Alt, pressed and released, opens nothing by itself and breaks nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+        if (QApplication::focusWidget() != nullptr)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focus, Qt::Key_P, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+        // The first entry is the folders panel.
+        if (!menu->activeAction())
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), folders->windowTitle());
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+        EXPECT_EQ(folders->isVisible(), round == 1);
+    }
 }
