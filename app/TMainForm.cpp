@@ -62,6 +62,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
 {
     m_dispatcher.setLogWriter(&WriteLog);
     m_dispatcher.setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+    // Before any box: the start-up's own boxes get their buttons in the user's language.
+    m_qtTexts.load(QLocale::system());
     setObjectName(QStringLiteral("MainForm"));
     // The application's title follows the caption, as boxes without a caption of their own
     // and the desktop's task list show it.

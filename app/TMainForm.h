@@ -2,6 +2,7 @@
 
 #include "ExchangeTimers.h"
 #include "MainWindowLayout.h"
+#include "Translations.h"
 
 #include <QMainWindow>
 
@@ -31,6 +32,8 @@ public:
     AddMoviesCommand& addMovies() { return *m_addMovies; }
     FolderTree& folderTree() { return *m_folderTree; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
+    // Qt's own texts; loaded for the user's locale at start, again when the language changes.
+    QtTranslations& qtTexts() { return m_qtTexts; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -52,6 +55,7 @@ private:
     void reopenPrevious(const QString& previous);
 
     TMessagesDispatcher& m_dispatcher;
+    QtTranslations m_qtTexts;
     ExchangeTimers m_timers;
     MainWindowLayout m_layout;
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;

@@ -7,7 +7,6 @@
 #include "SignalHandling.h"
 #include "TMainForm.h"
 #include "TMessagesDispatcher.h"
-#include "Translations.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -33,8 +32,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
     // Before the first attachment, so that the engine keeps this program's handler behind its own.
     TerminationSignals sessionSignals;
-    QtTranslations qtTexts;
-    qtTexts.load(QLocale::system());
     setHandlerErrorLog(&writeHandlerLog);
     CatalogueScope catalogueObjects;
     TMessagesDispatcher dispatcher;
