@@ -2,6 +2,8 @@
 
 #include "FilmGrid.h"
 #include "HandlerGuard.h"
+#include "MessageDialogs.h"
+#include "ProgramLog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +16,29 @@ namespace {
 
 // A dialog that will not go away must not keep the program from ending.
 constexpr int kGiveUpAfterMs = 3000;
+
+// While the window closes on its own, nobody is there to answer a box: what one would say
+// goes to the log, and the answer is the one that changes nothing.
+class LoggingPresenter final : public MessagePresenter {
+public:
+    LoggingPresenter() { m_previous = setMessagePresenter(this); }
+    ~LoggingPresenter() override { setMessagePresenter(m_previous); }
+    LoggingPresenter(const LoggingPresenter&) = delete;
+    LoggingPresenter& operator=(const LoggingPresenter&) = delete;
+
+    MessageAnswer present(const MessageRequest& request) override
+    {
+        try {
+            WriteLog(QStringLiteral("!! closing: ") + request.text);
+        } catch (...) {
+        }
+        const MsgButtons b = request.buttons;
+        return {(b & mbCancel) ? mrCancel : (b & mbNo) ? mrNo : mrOk, false};
+    }
+
+private:
+    MessagePresenter* m_previous = nullptr;
+};
 
 // Closes open menus and dialogs other than the window itself; true when there were any.
 bool cancelOpenDialogs(const QWidget& window)
@@ -104,8 +129,11 @@ void OrderlyClose::step()
         return;
     }
     m_done = true;
-    guarded([this] { commitFocusedCellEditor(m_window); });
-    m_window.close();
+    {
+        const LoggingPresenter unattended;
+        guarded([this] { commitFocusedCellEditor(m_window); });
+        m_window.close();
+    }
     // Ends a dialog's loop that would not close, and the main loop. Only while one runs: outside
     // any loop, exit would make every later loop return at once.
     if (QThread::currentThread()->loopLevel() > 0)

@@ -4,6 +4,7 @@
 #include "MessageDialogs.h"
 #include "OrderlyClose.h"
 #include "OwnMoviesGrid.h"
+#include "ProgramLog.h"
 #include "SettingKeys.h"
 #include "SettingsStore.h"
 #include "SignalHandling.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <csignal>
 
@@ -150,6 +152,28 @@ TEST_F(SignalCloseTest, TextInTheInputRowIsAddedAsIfEnterHadBeenPressed)
     ASSERT_TRUE(closedInOrder());
     EXPECT_EQ(titles(), QStringList{u"typed before the signal"_qs});
     EXPECT_TRUE(stateSaved());
+}
+
+TEST_F(SignalCloseTest, AFailureWhileClosingIsLoggedNotShown)
+{
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    execSql(u"create exception NO_FILMS_NOW 'no films now %1'"_qs.arg(token));
+    execSql(
+        u"create trigger NO_FILMS_NOW_T for ALL_FILMS before insert as begin exception NO_FILMS_NOW; end"_qs);
+    QWidget* inputRow = grid->inputRowArea();
+    const int x = grid->columnLeft(title) - grid->horizontalScroll() + grid->columnWidth(title) / 2;
+    QTest::mouseClick(inputRow, Qt::LeftButton, {}, {x, inputRow->height() / 2});
+    ASSERT_TRUE(QTest::qWaitFor([inputRow] { return inputRow->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClicks(QApplication::focusWidget(), u"refused"_qs);
+
+    std::raise(SIGTERM);
+    ASSERT_TRUE(closedInOrder());
+    EXPECT_TRUE(presenter.shown().isEmpty()); // nobody is there to answer a box
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(stateSaved());
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(token));
 }
 
 TEST_F(SignalCloseTest, AnInPlaceEditIsSavedAsIfEnterHadBeenPressed)
