@@ -1,14 +1,23 @@
 #include "GuardedApplication.h"
 
 #include "CatalogueError.h"
+#include "ProgramLog.h"
 
-#include <QMessageBox>
+#include <QDebug>
 
 namespace {
 
-void showUncaught(const QString& message)
+void logUncaught(const QObject* receiver, const QString& message)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Reelbook"), message);
+    // As the exchange's errors are logged: "!! ", the class, " error - ", the message.
+    const QString where =
+        receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QStringLiteral("event");
+    const QString line = QStringLiteral("!! %1 error - %2").arg(where, message);
+    try {
+        WriteLog(line);
+    } catch (...) {
+        qWarning().noquote() << line;
+    }
 }
 
 } // namespace
@@ -18,9 +27,11 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const CatalogueError& error) {
-        showUncaught(error.message());
+        logUncaught(receiver, error.message());
     } catch (const std::exception& error) {
-        showUncaught(QString::fromLocal8Bit(error.what()));
+        logUncaught(receiver, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        logUncaught(receiver, QStringLiteral("unknown error"));
     }
     return false;
 }

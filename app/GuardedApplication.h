@@ -2,7 +2,8 @@
 
 #include <QApplication>
 
-// Shows an error that no handler caught in a message box and lets the program go on.
+// The last resort for an error that a handler let through: it is written to the log and the
+// program goes on. Handlers catch their own errors (HandlerGuard.h) and tell the user there.
 class GuardedApplication : public QApplication {
 public:
     using QApplication::QApplication;

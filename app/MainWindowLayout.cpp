@@ -117,6 +117,7 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("TBXSubmenuItemHelp"));
     help->addAction(l.TBXItem8);
+    l.helpMenu = help;
 
     l.TBXToolbar2 = window->addToolBar(QStringLiteral("File Toolbar"));
     l.TBXToolbar2->setObjectName(QStringLiteral("TBXToolbar2"));

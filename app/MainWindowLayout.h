@@ -32,6 +32,7 @@ struct MainWindowLayout {
     QMenu* TBXOwnMovies = nullptr;
     QMenu* TBXFriendsMovies = nullptr;
     QMenu* TBLanguage = nullptr;
+    QMenu* helpMenu = nullptr;
 
     QToolBar* TBXToolbar2 = nullptr; // File Toolbar
     QToolBar* TBXToolbar3 = nullptr; // Movies Toolbar

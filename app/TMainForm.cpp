@@ -12,6 +12,7 @@
 #include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
+#include "PanelMenu.h"
 #include "PendingFriendChecks.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -60,7 +62,13 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
 {
     m_dispatcher.setLogWriter(&WriteLog);
     m_dispatcher.setUrlOpener([](const QUrl& url) { QDesktopServices::openUrl(url); });
+    // Before any box: the start-up's own boxes get their buttons in the user's language.
+    m_qtTexts.load(QLocale::system());
     setObjectName(QStringLiteral("MainForm"));
+    // The application's title follows the caption, as boxes without a caption of their own
+    // and the desktop's task list show it.
+    connect(this, &QWidget::windowTitleChanged, this,
+            [](const QString& title) { QGuiApplication::setApplicationDisplayName(title); });
     setWindowTitle(QStringLiteral("Reelbook"));
     QFont font(QStringLiteral("Verdana"), 8);
     font.setStyleHint(QFont::SansSerif);
@@ -76,22 +84,23 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     connect(m_layout.AddOneMovie, &QAction::triggered, this,
             guardedSlot([this] { m_addMovies->AddOneMovieExecute(this); }));
 
-    connect(m_layout.FileOpen, &QAction::triggered, this, [this] {
-        const QString file = askCatalogueToOpen(this);
-        if (!file.isEmpty())
-            FileOpenAccept(file);
-    });
-    connect(m_layout.FileNew, &QAction::triggered, this, [this] {
-        const QString file = askCatalogueToSave(this, QStringLiteral("New"));
-        if (!file.isEmpty())
-            FileNewAccept(file);
-    });
-    connect(m_layout.FileSaveAs, &QAction::triggered, this, [this] {
-        const QString file = askCatalogueToSave(this, QStringLiteral("Save As"));
-        if (!file.isEmpty())
-            FileSaveAsAccept(file);
-    });
+    connect(m_layout.FileOpen, &QAction::triggered, this, guardedSlot([this] {
+                const QString file = askCatalogueToOpen(this);
+                if (!file.isEmpty())
+                    FileOpenAccept(file);
+            }));
+    connect(m_layout.FileNew, &QAction::triggered, this, guardedSlot([this] {
+                const QString file = askCatalogueToSave(this, QStringLiteral("New"));
+                if (!file.isEmpty())
+                    FileNewAccept(file);
+            }));
+    connect(m_layout.FileSaveAs, &QAction::triggered, this, guardedSlot([this] {
+                const QString file = askCatalogueToSave(this, QStringLiteral("Save As"));
+                if (!file.isEmpty())
+                    FileSaveAsAccept(file);
+            }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
+    m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
 
     centreOnScreen();
     FormCreate();
@@ -211,7 +220,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (m_started && !m_closing) {
         m_closing = true;
-        FormClose();
+        // A setting that cannot be written is told; the window closes all the same.
+        guarded([this] { FormClose(); });
     }
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "ExchangeTimers.h"
 #include "MainWindowLayout.h"
+#include "Translations.h"
 
 #include <QMainWindow>
 
@@ -10,6 +11,7 @@
 class AddMoviesCommand;
 class FolderTree;
 class OwnMoviesGrid;
+class PanelMenu;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -29,6 +31,9 @@ public:
     OwnMoviesGrid& ownMovies() { return *m_ownMovies; }
     AddMoviesCommand& addMovies() { return *m_addMovies; }
     FolderTree& folderTree() { return *m_folderTree; }
+    PanelMenu& panelMenu() { return *m_panelMenu; }
+    // Qt's own texts; loaded for the user's locale at start, again when the language changes.
+    QtTranslations& qtTexts() { return m_qtTexts; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -50,11 +55,13 @@ private:
     void reopenPrevious(const QString& previous);
 
     TMessagesDispatcher& m_dispatcher;
+    QtTranslations m_qtTexts;
     ExchangeTimers m_timers;
     MainWindowLayout m_layout;
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;
     FolderTree* m_folderTree = nullptr; // owned by its panel
+    PanelMenu* m_panelMenu = nullptr;   // owned by the menu bar
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;

@@ -1,17 +1,38 @@
 #include "CatalogueDatabase.h"
 #include "GuardedApplication.h"
+#include "HandlerGuard.h"
 #include "MessageBoxPresenter.h"
+#include "OrderlyClose.h"
+#include "ProgramLog.h"
+#include "SignalHandling.h"
 #include "TMainForm.h"
 #include "TMessagesDispatcher.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
+
+namespace {
+
+void writeHandlerLog(const QString& text)
+{
+    try {
+        WriteLog(text);
+    } catch (...) {
+        qWarning().noquote() << text;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
+    // Before the first attachment, so that the engine keeps this program's handler behind its own.
+    TerminationSignals sessionSignals;
+    setHandlerErrorLog(&writeHandlerLog);
     CatalogueScope catalogueObjects;
     TMessagesDispatcher dispatcher;
     MessageBoxPresenter presenter;
@@ -20,6 +41,11 @@ int main(int argc, char** argv)
     int result = 1;
     try {
         TMainForm form(dispatcher);
+        OrderlyClose closer(form);
+        QObject::connect(&sessionSignals, &TerminationSignals::received, &closer, &OrderlyClose::begin);
+        // A signal that came while the window was being made (behind a message box, say).
+        if (sessionSignals.lastReceived() != 0)
+            closer.begin();
         if (form.started()) {
             form.show();
             if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
@@ -36,6 +62,7 @@ int main(int argc, char** argv)
         // Start-up itself failed (a setting that cannot be written, say): say why and end.
         QMessageBox::critical(nullptr, QStringLiteral("Reelbook"), QString::fromUtf8(error.what()));
     }
+    setHandlerErrorLog({});
     setMessagePresenter(nullptr);
     return result;
 }

@@ -36,6 +36,14 @@ const std::array<Entry, kCount>& entries()
         {"ErrUpdateFilm", u"Ошибка обновления фильма \"%s\""_qs},
         {"ErrFolderProps", u"Ошибка обновления свойств папки. Папка отсутствует в базе"_qs},
         {"ErrAddFolder", u"Ошибка добавления папки \"%s\""_qs},
+        {"TxtPanelsMenu", u"&Panels"_qs},
+        {"TxtWarningCaption", u"Предупреждение"_qs},
+        {"TxtErrorCaption", u"Ошибка"_qs},
+        {"TxtInformationCaption", u"Информация"_qs},
+        {"TxtConfirmCaption", u"Подтверждение"_qs},
+        {"TxtAddingFilms", u"Добавление фильмов: %s из %s"_qs},
+        {"TxtAddFilmsFailed",
+         u"Не удалось добавить фильмов: %s из %s. Первые из них:\r\r%s\r\rПервая ошибка:\r%s"_qs},
     }};
     return table;
 }

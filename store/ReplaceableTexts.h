@@ -27,6 +27,13 @@ enum class TextId {
     ErrUpdateFilm,
     ErrFolderProps,
     ErrAddFolder,
+    TxtPanelsMenu,
+    TxtWarningCaption,
+    TxtErrorCaption,
+    TxtInformationCaption,
+    TxtConfirmCaption,
+    TxtAddingFilms,
+    TxtAddFilmsFailed,
     Count
 };
 

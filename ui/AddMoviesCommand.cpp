@@ -1,7 +1,10 @@
 #include "AddMoviesCommand.h"
 
+#include "CatalogueError.h"
 #include "FilmOperations.h"
+#include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
+#include "ReplaceableTexts.h"
 #include "StoredVariables.h"
 #include "TAddMovie.h"
 #include "TMessagesDispatcher.h"
@@ -15,8 +18,54 @@ namespace {
 const char* const kRemembered[] = {"CurentFilmType", "CurentFilmQuality", "CurentAccessRight", "CurentMarker",
                                    "CurrentFilmSee"};
 
-// Short lists go in at once; long ones show their progress and can be stopped.
+// Long lists show their progress at once; short ones only when they take a while. Either can
+// be stopped from the progress dialog.
 constexpr int kProgressFrom = 200;
+constexpr int kShortListDelayMs = 1000;
+// How many of the failed titles the summary names, and how much of each.
+constexpr int kNamedFailures = 10;
+constexpr int kNamedLength = 80;
+
+// Takes the boxes one film insert shows, so that the failures of a whole list are told once.
+class FailureCollector final : public MessagePresenter {
+public:
+    FailureCollector() { m_previous = setMessagePresenter(this); }
+    ~FailureCollector() override { setMessagePresenter(m_previous); }
+    FailureCollector(const FailureCollector&) = delete;
+    FailureCollector& operator=(const FailureCollector&) = delete;
+
+    MessageAnswer present(const MessageRequest& request) override
+    {
+        if (message.isEmpty())
+            message = request.text;
+        return {(request.buttons & mbOK) ? mrOk : (request.buttons & mbCancel) ? mrCancel : mrNo, false};
+    }
+
+    QString message; // the first one shown, empty while none was
+
+private:
+    MessagePresenter* m_previous = nullptr;
+};
+
+QString shortened(const QString& title)
+{
+    return title.size() <= kNamedLength ? title : title.left(kNamedLength) + QChar(0x2026);
+}
+
+struct Failures {
+    int count = 0;
+    QStringList named;
+    QString firstMessage;
+
+    void add(const QString& title, const QString& message)
+    {
+        if (count < kNamedFailures)
+            named << QLatin1Char('"') + shortened(title) + QLatin1Char('"');
+        if (firstMessage.isEmpty())
+            firstMessage = message;
+        ++count;
+    }
+};
 
 } // namespace
 
@@ -55,24 +104,25 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
         if (!line.isEmpty())
             titles << line;
     }
-    std::unique_ptr<QProgressDialog> progress;
-    if (titles.size() >= kProgressFrom) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Добавление фильмов…"),
-                                                     QStringLiteral("Отмена"), 0, int(titles.size()), parent);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(0);
-    }
+    const int total = int(titles.size());
+    QProgressDialog progress(parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setRange(0, total);
+    progress.setMinimumDuration(total >= kProgressFrom ? 0 : kShortListDelayMs);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+
     const int32_t folder = m_grid.folderFilterValue();
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (progress) {
-            progress->setLabelText(
-                QStringLiteral("Добавление фильмов: %1 из %2").arg(i + 1).arg(titles.size()));
-            progress->setValue(int(i));
-            if (progress->wasCanceled())
-                break;
-        }
+    Failures failures;
+    int attempted = 0;
+    for (const QString& title : std::as_const(titles)) {
+        progress.setLabelText(formatText(Txt(TextId::TxtAddingFilms),
+                                         {QString::number(attempted + 1), QString::number(total)}));
+        progress.setValue(attempted); // lets the dialog's Cancel in once it shows
+        if (progress.wasCanceled())
+            break;
         TFilm film;
-        film.name = titles[i];
+        film.name = title;
         film.seen = static_cast<int16_t>(dialog.seen);
         film.rating = static_cast<int16_t>(dialog.rating);
         TFilmProperties props;
@@ -83,10 +133,31 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
         props.mediaCount = static_cast<int16_t>(dialog.count);
         props.folderId = folder;
         props.dateAdded = dialog.dateAdded;
-        InsertFilm(film, props);
+        // The insert tells its own failure in a box; here the boxes are collected instead and
+        // the list goes on.
+        QString failure;
+        try {
+            FailureCollector collector;
+            InsertFilm(film, props);
+            failure = collector.message;
+        } catch (const CatalogueError& error) {
+            failure = error.message();
+        }
+        if (!failure.isEmpty())
+            failures.add(title, failure);
+        ++attempted;
         m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     }
-    if (progress)
-        progress->setValue(int(titles.size()));
+    progress.hide();
+
+    if (failures.count > 0) {
+        ShowMsg(formatText(
+                    Txt(TextId::TxtAddFilmsFailed),
+                    {QString::number(failures.count), QString::number(attempted),
+                     failures.named.join(QLatin1Char('\r')) +
+                         (failures.count > kNamedFailures ? QStringLiteral("\r") + QChar(0x2026) : QString()),
+                     failures.firstMessage}),
+                DialogType::Error, mbOK);
+    }
     m_grid.RefreshGrid(0, true, false);
 }

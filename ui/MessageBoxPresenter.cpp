@@ -1,5 +1,7 @@
 #include "MessageBoxPresenter.h"
 
+#include "ReplaceableTexts.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
@@ -46,17 +48,18 @@ QString captionFor(DialogType type)
 {
     switch (type) {
     case DialogType::Warning:
-        return QStringLiteral("Warning");
+        return Txt(TextId::TxtWarningCaption);
     case DialogType::Error:
-        return QStringLiteral("Error");
+        return Txt(TextId::TxtErrorCaption);
     case DialogType::Information:
-        return QStringLiteral("Information");
+        return Txt(TextId::TxtInformationCaption);
     case DialogType::Confirmation:
-        return QStringLiteral("Confirm");
+        return Txt(TextId::TxtConfirmCaption);
     case DialogType::Custom:
         break;
     }
-    return QStringLiteral("Reelbook");
+    // The simple message box has the application's title.
+    return QGuiApplication::applicationDisplayName();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -109,6 +110,11 @@ TAddMovie::TAddMovie(QWidget* parent)
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Отмена"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(ComboBoxEx1, &QComboBox::currentIndexChanged, this, &TAddMovie::ComboBoxEx1Change);
+    connect(ComboBoxEx2, &QComboBox::currentIndexChanged, this, &TAddMovie::ComboBoxEx2Change);
+    connect(ComboBoxEx3, &QComboBox::currentIndexChanged, this, &TAddMovie::ComboBoxEx3Change);
+    connect(ComboBoxEx4, &QComboBox::currentIndexChanged, this, &TAddMovie::ComboBoxEx4Change);
+    connect(ComboBoxEx5, &QComboBox::currentIndexChanged, this, &TAddMovie::ComboBoxEx5Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TAddMovie::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -136,11 +142,16 @@ void TAddMovie::showEvent(QShowEvent* event)
 void TAddMovie::FormShow()
 {
     Memo1->setPlainText(titles.join(QLatin1Char('\n')));
-    ComboBoxEx5->setCurrentIndex(seen);
-    ComboBoxEx4->setCurrentIndex(marker);
-    ComboBoxEx3->setCurrentIndex(accessRight);
-    ComboBoxEx2->setCurrentIndex(quality);
-    ComboBoxEx1->setCurrentIndex(filmType);
+    // Showing a value is no pick: a code outside its table shows no entry and stays as it is.
+    const auto show = [](QComboBox* combo, int code) {
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(code >= 0 && code < combo->count() ? code : -1);
+    };
+    show(ComboBoxEx5, seen);
+    show(ComboBoxEx4, marker);
+    show(ComboBoxEx3, accessRight);
+    show(ComboBoxEx2, quality);
+    show(ComboBoxEx1, filmType);
     UpDown1->setValue(count);
     UpDown2->setValue(rating);
     DateTimePicker1->setDateTime(fromPlatformDateTime(dateAdded));
@@ -159,11 +170,36 @@ void TAddMovie::BitBtn1Click()
     UpDown2->interpretText();
     count = UpDown1->value();
     rating = UpDown2->value();
-    filmType = std::max(0, ComboBoxEx1->currentIndex());
-    quality = std::max(0, ComboBoxEx2->currentIndex());
-    accessRight = std::max(0, ComboBoxEx3->currentIndex());
-    marker = std::max(0, ComboBoxEx4->currentIndex());
-    seen = std::max(0, ComboBoxEx5->currentIndex());
     dateAdded = toPlatformDateTime(DateTimePicker1->dateTime());
     accept();
+}
+
+void TAddMovie::ComboBoxEx1Change(int index)
+{
+    if (index >= 0)
+        filmType = index;
+}
+
+void TAddMovie::ComboBoxEx2Change(int index)
+{
+    if (index >= 0)
+        quality = index;
+}
+
+void TAddMovie::ComboBoxEx3Change(int index)
+{
+    if (index >= 0)
+        accessRight = index;
+}
+
+void TAddMovie::ComboBoxEx4Change(int index)
+{
+    if (index >= 0)
+        marker = index;
+}
+
+void TAddMovie::ComboBoxEx5Change(int index)
+{
+    if (index >= 0)
+        seen = index;
 }

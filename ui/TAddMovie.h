@@ -49,4 +49,10 @@ protected:
 private:
     void FormShow();
     void BitBtn1Click();
+    // A picked entry becomes the value; a remembered code outside its table stays until then.
+    void ComboBoxEx1Change(int index);
+    void ComboBoxEx2Change(int index);
+    void ComboBoxEx3Change(int index);
+    void ComboBoxEx4Change(int index);
+    void ComboBoxEx5Change(int index);
 };

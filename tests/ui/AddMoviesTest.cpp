@@ -4,17 +4,21 @@
 #include "CatalogueFixture.h"
 #include "FilmGrid.h"
 #include "FilmOperations.h"
+#include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
 #include "StoredVariables.h"
 #include "TAddMovie.h"
 #include "TMessagesDispatcher.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 class AddMoviesTest : public CatalogueFixture {
 protected:
@@ -171,6 +175,120 @@ TEST_F(AddMoviesTest, AFailedTitleDoesNotStopTheOthers)
     answer([](TAddMovie& d) { d.Memo1->setPlainText(u"before\n"_qs + QString(400, u'x') + u"\nafter"_qs); });
     command.AddOneMovieExecute(nullptr);
     ASSERT_EQ(films().size(), 2);
-    EXPECT_EQ(presenter.shown().size(), 1);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u": 1 из 3."_qs))
+        << presenter.shown()[0].text.toStdString();
     EXPECT_EQ(dispatcher.pending(4), 3);
+    EXPECT_EQ(grid.rowCount(), 2);
+}
+
+TEST_F(AddMoviesTest, ARememberedCodeOutsideItsTableIsKeptUnlessAnEntryIsPicked)
+{
+    struct Case {
+        const char* what;
+        int downPresses;     // on the film type's combo; 0: nothing picked
+        QVariantList stored; // film type, quality, access right, marker, seen flag
+    };
+    const Case cases[] = {
+        {"nothing picked", 0, {7, 12, 4, 3, 9}},
+        {"a film type picked with the keyboard", 2, {1, 12, 4, 3, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execSql(u"delete from FILM_PROPERTIES"_qs);
+        SetVar(u"CurentFilmType"_qs, u"7"_qs);
+        SetVar(u"CurentFilmQuality"_qs, u"12"_qs);
+        SetVar(u"CurentAccessRight"_qs, u"4"_qs);
+        SetVar(u"CurentMarker"_qs, u"3"_qs);
+        SetVar(u"CurrentFilmSee"_qs, u"9"_qs);
+        int shownIndex = 0;
+        answer([&](TAddMovie& d) {
+            shownIndex = d.ComboBoxEx1->currentIndex();
+            d.Memo1->setPlainText(u"Coded"_qs);
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.ComboBoxEx1->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), d.ComboBoxEx1);
+            for (int i = 0; i < c.downPresses; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        });
+        command.AddOneMovieExecute(nullptr);
+        EXPECT_EQ(shownIndex, -1); // shown as no entry, as the grid shows it
+        const auto stored = films();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ((QVariantList{stored[0][1], stored[0][2], stored[0][3], stored[0][4], stored[0][5]}),
+                  c.stored);
+        EXPECT_EQ((QVariantList{GetVarInt(u"CurentFilmType"_qs), GetVarInt(u"CurentFilmQuality"_qs),
+                                GetVarInt(u"CurentAccessRight"_qs), GetVarInt(u"CurentMarker"_qs),
+                                GetVarInt(u"CurrentFilmSee"_qs)}),
+                  c.stored);
+    }
+}
+
+TEST_F(AddMoviesTest, FailuresOfALongListAreToldOnceAtTheEnd)
+{
+    QStringList lines;
+    QStringList failing;
+    for (int i = 0; i < 250; ++i) {
+        if (i % 10 == 3) {
+            failing << u"%1 "_qs.arg(i) + QString(400, u'z');
+            lines << failing.last();
+        } else {
+            lines << u"Good %1"_qs.arg(i);
+        }
+    }
+    answer([&](TAddMovie& d) { d.Memo1->setPlainText(lines.join(u'\n')); });
+    command.AddOneMovieExecute(nullptr);
+
+    EXPECT_EQ(films().size(), 225);
+    EXPECT_EQ(grid.rowCount(), 225);
+    EXPECT_EQ(dispatcher.pending(4), 250);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const QString summary = presenter.shown()[0].text;
+    EXPECT_TRUE(summary.startsWith(u"Не удалось добавить фильмов: 25 из 250."_qs)) << summary.toStdString();
+    // The first ten are named, shortened, and the rest summed up by the count.
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(summary.contains(u"\"%1 zzz"_qs.arg(i * 10 + 3)), i < 10) << i;
+    EXPECT_FALSE(summary.contains(QString(100, u'z')));
+    EXPECT_TRUE(summary.contains(u"Ошибка добавления фильма"_qs)) << summary.toStdString();
+}
+
+TEST_F(AddMoviesTest, CancelOfTheProgressStopsAFailingListAtOnce)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << (i % 2 ? QString(400, u'f') : u"Film %1"_qs.arg(i));
+    // Clicks Cancel with the mouse once the progress has gone some way.
+    bool progressSeen = false;
+    int cancelledAt = -1;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (!progress || !progress->isVisible())
+                continue;
+            progressSeen = true;
+            if (progress->value() < 100)
+                return;
+            user.stop();
+            cancelledAt = progress->value();
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+    });
+    answer([&](TAddMovie& d) {
+        d.Memo1->setPlainText(lines.join(u'\n'));
+        user.start();
+    });
+    command.AddOneMovieExecute(nullptr);
+
+    EXPECT_TRUE(progressSeen);
+    ASSERT_GE(cancelledAt, 100);
+    const int added = int(films().size());
+    EXPECT_GE(added, cancelledAt / 2);
+    EXPECT_LE(added, cancelledAt / 2 + 2); // stopped right after the click
+    EXPECT_EQ(grid.rowCount(), added);
+    ASSERT_EQ(presenter.shown().size(), 1); // one summary, no box in the progress's way
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u" из %1."_qs.arg(dispatcher.pending(4))));
 }

@@ -1,4 +1,5 @@
 #include "MessageBoxPresenter.h"
+#include "ReplaceableTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,5 +78,48 @@ TEST(MessageBoxPresenterTest, ErrorBoxWithOkAndNoCheckBox)
     const MessageAnswer answer = presenter.present(request);
     EXPECT_EQ(answer.result, mrOk);
     EXPECT_FALSE(hadCheckBox);
-    EXPECT_EQ(title, u"Error"_qs);
+    EXPECT_EQ(title, Txt(TextId::TxtErrorCaption));
+}
+
+TEST(MessageBoxPresenterTest, CaptionsComeFromTheTableOfTexts)
+{
+    MessageBoxPresenter presenter;
+    struct Case {
+        DialogType type;
+        TextId caption;
+    };
+    const Case cases[] = {
+        {DialogType::Warning, TextId::TxtWarningCaption},
+        {DialogType::Error, TextId::TxtErrorCaption},
+        {DialogType::Information, TextId::TxtInformationCaption},
+        {DialogType::Confirmation, TextId::TxtConfirmCaption},
+    };
+    for (const Case& c : cases) {
+        setTxt(c.caption, u"Replaced %1"_qs.arg(int(c.type)));
+        QString title;
+        whenBoxShows([&](QMessageBox* box) {
+            title = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MessageRequest request;
+        request.text = u"text"_qs;
+        request.type = c.type;
+        presenter.present(request);
+        EXPECT_EQ(title, u"Replaced %1"_qs.arg(int(c.type)));
+    }
+    resetTexts();
+
+    // The simple message box carries the application's title, which follows the main window.
+    QGuiApplication::setApplicationDisplayName(u"films.cgdb - Reelbook"_qs);
+    QString title;
+    whenBoxShows([&](QMessageBox* box) {
+        title = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageRequest plain;
+    plain.text = u"plain"_qs;
+    plain.type = DialogType::Custom;
+    presenter.present(plain);
+    EXPECT_EQ(title, u"films.cgdb - Reelbook"_qs);
+    QGuiApplication::setApplicationDisplayName({});
 }

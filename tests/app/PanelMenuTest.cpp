@@ -1,0 +1,136 @@
+#include "PanelMenu.h"
+#include "CatalogueFile.h"
+#include "FilmGrid.h"
+#include "MainWindowFixture.h"
+#include "ReplaceableTexts.h"
+#include "TMainForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Opens the menu from the menu bar and clicks its entry with the mouse, as a user does.
+void pickFromMenuBar(QMenuBar* bar, QMenu* menu, const QString& entry)
+{
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    ASSERT_NE(chosen, nullptr) << entry.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+}
+
+void closeWithItsButton(QDockWidget* panel)
+{
+    auto* button = panel->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+class PanelMenuTest : public MainWindowFixture {};
+
+TEST_F(PanelMenuTest, ClosedPanelsComeBackFromTheMenuAlsoAfterARestart)
+{
+    {
+        TMainForm form(dispatcher);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QDockWidget* folders = form.layout().TBXDockableFolders;
+        QDockWidget* search = form.layout().TBXDockableSearchPanel;
+        closeWithItsButton(folders);
+        closeWithItsButton(search);
+        EXPECT_FALSE(folders->isVisible());
+        EXPECT_FALSE(search->isVisible());
+        form.close();
+    }
+    DetachBase();
+
+    TMainForm form(dispatcher);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QDockWidget* folders = form.layout().TBXDockableFolders;
+    QDockWidget* search = form.layout().TBXDockableSearchPanel;
+    ASSERT_FALSE(folders->isVisible()); // the saved layout keeps them closed
+    ASSERT_FALSE(search->isVisible());
+
+    QMenu* menu = form.panelMenu().menu();
+    EXPECT_EQ(menu->title(), Txt(TextId::TxtPanelsMenu));
+    // From the other tab too: showing a panel brings its tab up.
+    form.layout().PageControl1->setCurrentIndex(1);
+    pickFromMenuBar(form.menuBar(), menu, folders->windowTitle());
+    EXPECT_EQ(form.layout().PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(folders->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    pickFromMenuBar(form.menuBar(), menu, search->windowTitle());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(folders->isVisible());
+    // The entries follow the panels both ways.
+    pickFromMenuBar(form.menuBar(), menu, folders->windowTitle());
+    EXPECT_FALSE(folders->isVisible());
+    EXPECT_FALSE(folders->toggleViewAction()->isChecked());
+    form.close();
+}
+
+TEST_F(PanelMenuTest, PanelsAddedLaterAreOfferedAndTheTitleIsReplaceable)
+{
+    TMainForm form(dispatcher);
+    auto* later = new QDockWidget(u"Friends List"_qs, form.layout().TabSheet2);
+    later->setObjectName(u"FriendsListPanel"_qs);
+    form.layout().TabSheet2->addDockWidget(Qt::LeftDockWidgetArea, later);
+    form.panelMenu().refresh();
+    QStringList entries;
+    QStringList sections;
+    for (QAction* action : form.panelMenu().menu()->actions())
+        (action->isSeparator() ? sections : entries) << action->text();
+    EXPECT_EQ(entries, (QStringList{u"Folders"_qs, u"Search Panel"_qs, u"Friends List"_qs}));
+    EXPECT_EQ(sections, (QStringList{u"Own Movies"_qs, u"Friends Movies"_qs}));
+
+    setTxt(TextId::TxtPanelsMenu, u"Панели"_qs);
+    form.panelMenu().applyTexts();
+    EXPECT_EQ(form.panelMenu().menu()->title(), u"Панели"_qs);
+}
+
+TEST_F(PanelMenuTest, TheMenuWorksFromTheKeyboard)
+{
+    TMainForm form(dispatcher);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QDockWidget* folders = form.layout().TBXDockableFolders;
+    QMenu* menu = form.panelMenu().menu();
+    ASSERT_TRUE(folders->isVisible());
+    form.layout().NextGrid1->cellArea()->parentWidget()->setFocus(); // the grid's view
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A bare Alt, pressed and released, opens nothing by itself and breaks nothing.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+        if (QApplication::focusWidget() != nullptr)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+        QTest::keyClick(focus, Qt::Key_P, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+        // The first entry is the folders panel.
+        if (!menu->activeAction())
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), folders->windowTitle());
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+        EXPECT_EQ(folders->isVisible(), round == 1);
+    }
+}

@@ -1,0 +1,150 @@
+#include "CatalogueFile.h"
+#include "CatalogueFixture.h"
+#include "SignalHandling.h"
+#include "StoredVariables.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+// First in this file: it needs a process whose engine has not attached anything yet.
+TEST(EngineSignalsTest, TheEngineKeepsItsAttachmentWhenTheProgramHandlesTheSignal)
+{
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    if (before.sa_handler != SIG_DFL)
+        GTEST_SKIP() << "the engine has attached in this process already; run this test on its own";
+    QTemporaryDir dir;
+    TerminationSignals sessionSignals; // as the program makes it: before the first attachment
+    int received = 0;
+    QObject::connect(&sessionSignals, &TerminationSignals::received, [&](int number) { received = number; });
+    CatalogueScope scope;
+    CreateNewBase(dir.filePath(u"engine.cgdb"_qs));
+    SetVar(u"before"_qs, u"1"_qs);
+
+    std::raise(SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received == SIGTERM; }, 5000));
+    // The engine's own handler ran too, and was refused its shutdown.
+    ASSERT_TRUE(QTest::qWaitFor([] { return TerminationSignals::engineShutdownsRefused() > 0; }, 5000));
+    SetVar(u"after"_qs, u"2"_qs);
+    EXPECT_EQ(GetVar(u"before"_qs), u"1"_qs);
+    EXPECT_EQ(GetVar(u"after"_qs), u"2"_qs);
+    DetachBase();
+}
+
+// The real program, started on a home folder of its own, is sent the session's signals.
+class ProgramSignalsTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        home = m_dir.filePath(u"home"_qs);
+        ASSERT_TRUE(QDir().mkpath(home + u"/runtime"_qs));
+        QFile::setPermissions(home + u"/runtime"_qs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        settingsFile = home + u"/.config/Tallowmere/Reelbook.conf"_qs;
+        catalogueFile = home + u"/Documents/Dored.cgdb"_qs;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_qs, home);
+        env.insert(u"XDG_CONFIG_HOME"_qs, home + u"/.config"_qs);
+        env.insert(u"XDG_DATA_HOME"_qs, home + u"/.local/share"_qs);
+        env.insert(u"XDG_CACHE_HOME"_qs, home + u"/.cache"_qs);
+        env.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime"_qs);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        env.remove(u"REELBOOK_EXIT_WHEN_IDLE"_qs);
+        return env;
+    }
+
+    QString settingsText() const
+    {
+        QFile file(settingsFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Up far enough that its catalogue is open: the file it opened is written to its settings.
+    bool waitUntilUp(QProcess& program) const
+    {
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 60000) {
+            if (program.state() == QProcess::NotRunning)
+                return false;
+            if (settingsText().contains(u"LastFile"_qs))
+                return true;
+            program.waitForFinished(50);
+        }
+        return false;
+    }
+
+    int filmCount()
+    {
+        AttachBase(catalogueFile);
+        const int count = scalar(u"select count(*) from ALL_FILMS"_qs).toInt();
+        DetachBase();
+        return count;
+    }
+
+    QString home;
+    QString settingsFile;
+    QString catalogueFile;
+};
+
+TEST_F(ProgramSignalsTest, EachSessionSignalClosesTheProgramAsItsCloseButtonDoes)
+{
+    const struct {
+        const char* name;
+        int number;
+    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    int expectedFilms = 0;
+    for (const auto& sent : signalsSent) {
+        SCOPED_TRACE(sent.name);
+        // wsMaximized is written by the close only, LastFile once the catalogue is open: start
+        // from settings without them (the default catalogue is chosen without LastFile too).
+        if (QFile::exists(settingsFile)) {
+            QString text = settingsText();
+            text.remove(QRegularExpression(u"^(wsMaximized|LastFile)=[^\n]*\n"_qs,
+                                           QRegularExpression::MultilineOption));
+            QFile file(settingsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.toUtf8());
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(REELBOOK_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitUntilUp(program)) << program.readAll().toStdString();
+        ASSERT_FALSE(settingsText().contains(u"wsMaximized"_qs));
+
+        ::kill(static_cast<pid_t>(program.processId()), sent.number);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        const std::string output = program.readAll().toStdString();
+        ASSERT_TRUE(ended) << output;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(program.exitCode(), 0) << output;
+        EXPECT_TRUE(settingsText().contains(u"wsMaximized"_qs)) << output;
+
+        // The catalogue opens with its films; the next round has a few more to keep.
+        ASSERT_EQ(filmCount(), expectedFilms);
+        AttachBase(catalogueFile);
+        for (int i = 0; i < 3; ++i)
+            addFilm(u"%1 film %2"_qs.arg(QLatin1String(sent.name)).arg(i));
+        DetachBase();
+        expectedFilms += 3;
+    }
+    EXPECT_EQ(filmCount(), expectedFilms);
+}
