@@ -220,6 +220,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (m_started && !m_closing) {
         m_closing = true;
+        // A running exchange ends now; its work stays pending for the next run.
+        m_dispatcher.shutdown();
         // A setting that cannot be written is told; the window closes all the same.
         guarded([this] { FormClose(); });
     }
