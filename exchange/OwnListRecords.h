@@ -2,12 +2,12 @@
 
 #include "LoginBlock.h"
 #include "PlatformDateTime.h"
+#include "Records.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-class CatalogueQuery;
 class WireWriter;
 
 // Head of an own-list batch, 60 bytes:
@@ -48,8 +48,8 @@ struct TPropertiesSend {
     QString borrowerName;
     qint16 mediaCount = 0;
 
-    // From the current row of "select * from FILM_PROPERTIES ..."; empty columns give 0.
-    static TPropertiesSend fromRow(const CatalogueQuery& row);
+    static TPropertiesSend fromCopy(const TFilmProperties& copy);
+    TFilmProperties toCopy() const;
     void write(WireWriter& out) const;
     QByteArray encode() const;
 };
@@ -72,8 +72,8 @@ struct TFilmSend {
     qint16 rating = 0;
     QString review;
 
-    // From the current row of "select * from All_Films ..."; empty columns give 0.
-    static TFilmSend fromRow(const CatalogueQuery& row);
+    static TFilmSend fromTitle(const TFilm& title);
+    TFilm toTitle() const;
     qint32 reviewSize() const { return static_cast<qint32>(review.size() * 2); }
     // The record and its review.
     void write(WireWriter& out) const;
