@@ -1,27 +1,6 @@
 #include "OwnListRecords.h"
 
-#include "CatalogueDatabase.h"
 #include "Wire.h"
-
-namespace {
-
-qint16 int16At(const CatalogueQuery& row, const char* column)
-{
-    return static_cast<qint16>(row.field(QLatin1String(column)).toInt());
-}
-
-qint32 int32At(const CatalogueQuery& row, const char* column)
-{
-    return row.field(QLatin1String(column)).toInt();
-}
-
-PlatformDateTime dateAt(const CatalogueQuery& row, const char* column)
-{
-    const QVariant value = row.field(QLatin1String(column));
-    return value.isNull() ? 0.0 : toPlatformDateTime(value.toDateTime());
-}
-
-} // namespace
 
 void TOwnListHeader::write(WireWriter& out) const
 {
@@ -30,24 +9,44 @@ void TOwnListHeader::write(WireWriter& out) const
     out.writeInt32(filmCount);
 }
 
-TPropertiesSend TPropertiesSend::fromRow(const CatalogueQuery& row)
+TPropertiesSend TPropertiesSend::fromCopy(const TFilmProperties& copy)
 {
     TPropertiesSend r;
-    r.propertiesId = int32At(row, "PROPERTIES_ID");
-    r.titleId = int32At(row, "ALL_FILMS_ID");
-    r.owner = int32At(row, "FRIEND_ID_LNK");
-    r.status = int16At(row, "STATUS");
-    r.filmType = int16At(row, "FILM_TYPE");
-    r.marker = int16At(row, "MARKER");
-    r.accessRights = int16At(row, "ACCESS_RIGHTS");
-    r.quality = int16At(row, "QUALITY_RATING");
-    r.folderId = int32At(row, "FOLDER_BASE_ID");
-    r.borrowerId = int32At(row, "TAKE_FRIEND_ID");
-    r.dateAdded = dateAt(row, "ADD_DATE");
-    r.dateLent = dateAt(row, "TAKE_DATE");
-    r.borrowerName = row.field(QStringLiteral("TAKE_FRIEND_NAME_U")).toString();
-    r.mediaCount = int16At(row, "DEVICE_COUNT");
+    r.propertiesId = copy.propertiesId;
+    r.titleId = copy.titleId;
+    r.owner = copy.owner;
+    r.status = copy.status;
+    r.filmType = copy.filmType;
+    r.marker = copy.marker;
+    r.accessRights = copy.accessRights;
+    r.quality = copy.quality;
+    r.folderId = copy.folderId;
+    r.borrowerId = copy.borrowerId;
+    r.dateAdded = copy.dateAdded;
+    r.dateLent = copy.dateLent;
+    r.borrowerName = copy.borrowerName;
+    r.mediaCount = copy.mediaCount;
     return r;
+}
+
+TFilmProperties TPropertiesSend::toCopy() const
+{
+    TFilmProperties copy;
+    copy.propertiesId = propertiesId;
+    copy.titleId = titleId;
+    copy.owner = owner;
+    copy.status = status;
+    copy.filmType = filmType;
+    copy.marker = marker;
+    copy.accessRights = accessRights;
+    copy.quality = quality;
+    copy.folderId = folderId;
+    copy.borrowerId = borrowerId;
+    copy.dateAdded = dateAdded;
+    copy.dateLent = dateLent;
+    copy.borrowerName = borrowerName;
+    copy.mediaCount = mediaCount;
+    return copy;
 }
 
 void TPropertiesSend::write(WireWriter& out) const
@@ -77,18 +76,32 @@ QByteArray TPropertiesSend::encode() const
     return out.data();
 }
 
-TFilmSend TFilmSend::fromRow(const CatalogueQuery& row)
+TFilmSend TFilmSend::fromTitle(const TFilm& title)
 {
     TFilmSend f;
-    f.id = int32At(row, "ID");
-    f.name = row.field(QStringLiteral("NAME_U")).toString();
-    f.status = int16At(row, "STATUS");
-    f.archiveId = int32At(row, "ARCHIV_ID");
-    f.numberInArchive = int32At(row, "ID_IN_ARCHIV");
-    f.seen = int16At(row, "FILM_SEE");
-    f.rating = int16At(row, "FILM_RATING");
-    f.review = row.field(QStringLiteral("FILM_REVIEW_U")).toString();
+    f.id = title.id;
+    f.name = title.name;
+    f.status = title.status;
+    f.archiveId = title.archiveId;
+    f.numberInArchive = title.numberInArchive;
+    f.seen = title.seen;
+    f.rating = title.rating;
+    f.review = title.review;
     return f;
+}
+
+TFilm TFilmSend::toTitle() const
+{
+    TFilm title;
+    title.id = id;
+    title.name = name;
+    title.status = status;
+    title.archiveId = archiveId;
+    title.numberInArchive = numberInArchive;
+    title.seen = seen;
+    title.rating = rating;
+    title.review = review;
+    return title;
 }
 
 void TFilmSend::write(WireWriter& out) const

@@ -2,12 +2,12 @@
 
 #include "LoginBlock.h"
 #include "PlatformDateTime.h"
+#include "Records.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-class CatalogueQuery;
 class WireWriter;
 
 // Head of an own-list batch, 60 bytes:
@@ -22,14 +22,14 @@ struct TOwnListHeader {
     void write(WireWriter& out) const;
 };
 
-// One row of FILM_PROPERTIES, 296 bytes:
-//   0 int32 PROPERTIES_ID        4 int32 ALL_FILMS_ID      8 int32 FRIEND_ID_LNK
-//  12 int16 STATUS              14 int16 FILM_TYPE        16 int16 MARKER
-//  18 int16 ACCESS_RIGHTS       20 int16 QUALITY_RATING   22 2 zero
-//  24 int32 FOLDER_BASE_ID      28 int32 TAKE_FRIEND_ID
-//  32 double ADD_DATE           40 double TAKE_DATE
-//  48 121 UTF-16 units TAKE_FRIEND_NAME_U (at most 120)
-// 290 int16 DEVICE_COUNT       292 4 zero
+// One copy of a title (TFilmProperties), 296 bytes:
+//   0 int32 properties id        4 int32 title id          8 int32 owner
+//  12 int16 status              14 int16 film type        16 int16 marker
+//  18 int16 access rights       20 int16 quality          22 2 zero
+//  24 int32 folder id           28 int32 borrower id
+//  32 double date added         40 double date lent
+//  48 121 UTF-16 units borrower name (at most 120)
+// 290 int16 media count        292 4 zero
 struct TPropertiesSend {
     static constexpr qsizetype kSize = 296;
     static constexpr int kNameUnits = 121;
@@ -48,16 +48,16 @@ struct TPropertiesSend {
     QString borrowerName;
     qint16 mediaCount = 0;
 
-    // From the current row of "select * from FILM_PROPERTIES ..."; empty columns give 0.
-    static TPropertiesSend fromRow(const CatalogueQuery& row);
+    static TPropertiesSend fromCopy(const TFilmProperties& copy);
+    TFilmProperties toCopy() const;
     void write(WireWriter& out) const;
     QByteArray encode() const;
 };
 
-// One row of ALL_FILMS, 628 bytes, followed on the wire by its review:
-//   0 int32 ID                   4 301 UTF-16 units NAME_U (at most 300)
-// 606 int16 STATUS             608 int32 ARCHIV_ID       612 int32 ID_IN_ARCHIV
-// 616 int16 FILM_SEE           618 int16 FILM_RATING
+// One title (TFilm), 628 bytes, followed on the wire by its review:
+//   0 int32 id                   4 301 UTF-16 units name (at most 300)
+// 606 int16 status             608 int32 archive id      612 int32 number in archive
+// 616 int16 seen flag          618 int16 rating
 // 620 int32 size of the review in bytes (2 per UTF-16 unit)  624 4 zero
 // The review's UTF-16 units follow directly, without a terminating unit.
 struct TFilmSend {
@@ -72,8 +72,8 @@ struct TFilmSend {
     qint16 rating = 0;
     QString review;
 
-    // From the current row of "select * from All_Films ..."; empty columns give 0.
-    static TFilmSend fromRow(const CatalogueQuery& row);
+    static TFilmSend fromTitle(const TFilm& title);
+    TFilm toTitle() const;
     qint32 reviewSize() const { return static_cast<qint32>(review.size() * 2); }
     // The record and its review.
     void write(WireWriter& out) const;

@@ -1,10 +1,23 @@
 #include "TSendOwmListThread.h"
 
-#include "CatalogueDatabase.h"
 #include "CatalogueError.h"
 #include "MessagingClient.h"
 #include "ReplaceableTexts.h"
 #include "TMessagesDispatcher.h"
+#include "UploadOperations.h"
+
+#include <QSet>
+
+namespace {
+
+// Copies of each catalogue file already logged as having no title: each is logged once a run.
+QSet<QString>& reportedUntitled()
+{
+    static QSet<QString> reported;
+    return reported;
+}
+
+} // namespace
 
 TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login,
                                        QString serverAddress)
@@ -14,61 +27,47 @@ TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlo
 
 void TSendOwmListThread::GetList()
 {
-    CatalogueQuery& q = catalogue().query;
     m_batch = {};
-    q.setSql(QStringLiteral("select * from FILM_PROPERTIES where SEND_STATUS=0 AND FRIEND_ID_LNK=0"));
-    q.open();
-    while (!q.eof() && m_batch.properties.size() < kMaxBatch) {
-        m_batch.properties.append(TPropertiesSend::fromRow(q));
-        q.next();
+    const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch);
+    // A copy without its title can never be sent; the others go without it.
+    for (int32_t id : unsent.untitled) {
+        const QString key = unsent.catalogueFile + QLatin1Char('\n') + QString::number(id);
+        if (reportedUntitled().contains(key))
+            continue;
+        reportedUntitled().insert(key);
+        m_dispatcher.writeLog(
+            QStringLiteral("!! %1.GetList error - %2 (copy %3 has no title and is not sent)")
+                .arg(QLatin1String(className()), formatTxt(TextId::ErrAddFilm, QStringLiteral("1")))
+                .arg(id));
     }
+    for (const TFilmProperties& copy : unsent.copies)
+        m_batch.properties.append(TPropertiesSend::fromCopy(copy));
     m_dispatcher.ClearUploads();
-    q.close();
 
     const QList<TPropertiesSend> properties = m_batch.properties;
     for (const TPropertiesSend& p : properties) {
         if (m_batch.hasFilm(p.titleId))
             continue;
-        q.setSql(QStringLiteral("select * from All_Films where Id =:val1"));
-        q.bind(0, p.titleId);
-        q.open();
-        if (q.eof())
+        const std::optional<TFilm> title = ReadFilmTitle(p.titleId);
+        if (!title)
             throw EEmptyResult(formatTxt(TextId::ErrAddFilm, QStringLiteral("1")));
-        m_batch.films.append(TFilmSend::fromRow(q));
-        q.close();
+        m_batch.films.append(TFilmSend::fromTitle(*title));
     }
 }
 
 void TSendOwmListThread::UpdateSendStatus()
 {
-    CatalogueQuery& q = catalogue().query;
     // A row changed after it was collected still waits for its next upload: only rows that
     // hold what the server received are marked sent.
     for (const TPropertiesSend& sent : m_batch.properties) {
-        q.setSql(QStringLiteral("select * from FILM_PROPERTIES where PROPERTIES_ID=:val1"));
-        q.bind(0, sent.propertiesId);
-        q.open();
-        const bool unchanged = !q.eof() && TPropertiesSend::fromRow(q).encode() == sent.encode();
-        q.close();
-        if (!unchanged)
-            continue;
-        q.setSql(QStringLiteral("Update FILM_PROPERTIES SET SEND_STATUS=1 where PROPERTIES_ID=:val1"));
-        q.bind(0, sent.propertiesId);
-        q.execute();
-        q.close();
+        const std::optional<TFilmProperties> now = ReadFilmCopy(sent.propertiesId);
+        if (now && TPropertiesSend::fromCopy(*now).encode() == sent.encode())
+            MarkCopySent(sent.propertiesId);
     }
     for (const TFilmSend& sent : m_batch.films) {
-        q.setSql(QStringLiteral("select * from All_Films where Id =:val1"));
-        q.bind(0, sent.id);
-        q.open();
-        const bool unchanged = !q.eof() && TFilmSend::fromRow(q).encode() == sent.encode();
-        q.close();
-        if (!unchanged)
-            continue;
-        q.setSql(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID=:val1"));
-        q.bind(0, sent.id);
-        q.execute();
-        q.close();
+        const std::optional<TFilm> now = ReadFilmTitle(sent.id);
+        if (now && TFilmSend::fromTitle(*now).encode() == sent.encode())
+            MarkTitleSent(sent.id);
     }
 }
 

@@ -31,6 +31,14 @@ QString paramValue(const QStringList& params, const QString& name)
     return {};
 }
 
+// The driver keeps its transaction handle across a close and refuses every later start while
+// it is set: end it before the connection goes.
+void closeConnection(QSqlDatabase& db)
+{
+    db.rollback();
+    db.close();
+}
+
 } // namespace
 
 CatalogueDatabase::CatalogueDatabase()
@@ -46,7 +54,7 @@ CatalogueDatabase::~CatalogueDatabase()
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
-            db.close();
+            closeConnection(db);
     }
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -62,7 +70,7 @@ void CatalogueDatabase::connect()
     if (!db.isValid())
         throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));
     if (db.isOpen())
-        db.close();
+        closeConnection(db);
     db.setDatabaseName(databaseName);
     db.setUserName(paramValue(params, QStringLiteral("user_name")));
     db.setPassword(paramValue(params, QStringLiteral("password")));
@@ -76,7 +84,7 @@ void CatalogueDatabase::disconnect()
 {
     QSqlDatabase db = handle();
     if (db.isOpen())
-        db.close();
+        closeConnection(db);
 }
 
 bool CatalogueDatabase::connected()
@@ -93,7 +101,7 @@ bool CatalogueDatabase::connected()
         if (isc_database_info(status, dbh, sizeof(items), items, sizeof(buffer), buffer) == 0)
             return true;
     }
-    db.close();
+    closeConnection(db);
     return false;
 }
 
@@ -105,6 +113,8 @@ void CatalogueTransaction::start()
     if (!db.transaction())
         throw CatalogueError(engineMessage(db.lastError()));
     m_active = true;
+    ++m_serial;
+    m_savepoints = 0;
 }
 
 void CatalogueTransaction::commit()
@@ -125,6 +135,34 @@ void CatalogueTransaction::rollback()
     QSqlDatabase db = m_database.handle();
     if (!db.rollback())
         throw CatalogueError(engineMessage(db.lastError()));
+}
+
+void CatalogueTransaction::control(const QString& statement)
+{
+    if (!m_active)
+        throw CatalogueError(QStringLiteral("No transaction is open for \"%1\"").arg(statement));
+    // A statement of its own: the shared query may hold the caller's open select.
+    QSqlQuery q(m_database.handle());
+    if (!q.exec(statement))
+        throw CatalogueError(engineMessage(q.lastError()));
+}
+
+QString CatalogueTransaction::setSavepoint()
+{
+    const QString name = QStringLiteral("GUARD_%1").arg(++m_savepoints);
+    control(QStringLiteral("SAVEPOINT ") + name);
+    return name;
+}
+
+void CatalogueTransaction::rollbackToSavepoint(const QString& name)
+{
+    control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    control(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void CatalogueTransaction::releaseSavepoint(const QString& name)
+{
+    control(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 void CatalogueQuery::close()

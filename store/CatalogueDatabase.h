@@ -32,7 +32,8 @@ private:
     QString m_connectionName;
 };
 
-// The only transaction of the main thread.
+// The only transaction of the main thread. The guards of TransactionGuard.h start, join and
+// end it; start() on an open transaction does nothing.
 class CatalogueTransaction {
 public:
     explicit CatalogueTransaction(CatalogueDatabase& database)
@@ -45,10 +46,24 @@ public:
     bool active() const { return m_active; }
     // The connection went away under the transaction.
     void forget() { m_active = false; }
+    // Changes with every start, so that a guard can tell whether the transaction it joined
+    // is still the one running.
+    quint64 serial() const { return m_serial; }
+
+    // Savepoints of the open transaction. setSavepoint() returns the new savepoint's name;
+    // rollbackToSavepoint() undoes what was done since and drops the savepoint with those
+    // set after it; releaseSavepoint() drops it and keeps the work. All raise CatalogueError.
+    QString setSavepoint();
+    void rollbackToSavepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
 
 private:
+    void control(const QString& statement);
+
     CatalogueDatabase& m_database;
     bool m_active = false;
+    quint64 m_serial = 0;
+    int m_savepoints = 0;
 };
 
 // The shared query: close, set the statement, bind by position, open or execute, read, close.

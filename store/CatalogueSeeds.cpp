@@ -24,6 +24,7 @@ bool SaveFriend(int32_t code, const QString& nickName)
     }
     q.execute();
     q.close();
+    commit.commit();
     return true;
 }
 
@@ -39,4 +40,5 @@ void InsertArchive(int32_t id, const QString& name, const QString& url)
     q.bind(2, url);
     q.execute();
     q.close();
+    commit.commit();
 }

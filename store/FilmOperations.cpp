@@ -37,6 +37,12 @@ QVariant dateParam(PlatformDateTime value)
     return fromPlatformDateTime(value);
 }
 
+// A text column written from a record holds the empty text, never NULL.
+QString textParam(const QString& text)
+{
+    return text.isNull() ? QString(u""_qs) : text;
+}
+
 int32_t createTitle(CatalogueQuery& q, const QString& name)
 {
     q.setSql(QStringLiteral("select * from INSERT_IN_ALL_FILMS(:VNAME_U)"));
@@ -88,11 +94,11 @@ void InsertFilm(TFilm film, TFilmProperties props)
 
         q.setSql(QStringLiteral("update ALL_FILMS set NAME_U=:Val1, STATUS=:Val2, "));
         q.addSql(QStringLiteral("  FILM_SEE=:Val3, FILM_RATING=:Val4, FILM_REVIEW_U=:Val5  where id=:val6"));
-        q.bind(0, film.name);
+        q.bind(0, textParam(film.name));
         q.bind(1, film.status);
         q.bind(2, film.seen);
         q.bind(3, film.rating);
-        q.bind(4, film.review);
+        q.bind(4, textParam(film.review));
         q.bind(5, titleId);
         q.execute();
         q.close();
@@ -172,7 +178,7 @@ void UpdateFilm(TFilm film, TFilmProperties props)
         q.setSql(QStringLiteral("update All_Films set NAME_U=:val1,  FILM_SEE=:val2, "
                                 "FILM_RATING=:val3, SEND_STATUS=:val4"));
         q.addSql(QStringLiteral("where Id=:val5 "));
-        q.bind(0, film.name);
+        q.bind(0, textParam(film.name));
         q.bind(1, film.seen);
         q.bind(2, film.rating);
         q.bind(3, 0);
@@ -205,12 +211,13 @@ void LendFilm(int32_t propertiesId, const QString& borrowerName)
     }
     q.setSql(QStringLiteral("UPDATE FILM_PROPERTIES SET TAKE_FRIEND_NAME_U=:val1, TAKE_FRIEND_ID=:val2, "
                             "TAKE_DATE=:val3 where PROPERTIES_ID=:val4"));
-    q.bind(0, borrowerName.isEmpty() ? QString(u""_qs) : borrowerName);
+    q.bind(0, textParam(borrowerName));
     q.bind(1, borrowerId);
     q.bind(2, when);
     q.bind(3, propertiesId);
     q.execute();
     q.close();
+    commit.commit();
 }
 
 void MarkFilmDeleted(int32_t propertiesId)
@@ -222,6 +229,7 @@ void MarkFilmDeleted(int32_t propertiesId)
     q.bind(0, propertiesId);
     q.execute();
     q.close();
+    commit.commit();
 }
 
 int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId)
@@ -249,5 +257,6 @@ int32_t InsertFolder(const QString& name, int32_t parent, int16_t imageId)
         q.execute();
         q.close();
     }
+    commit.commit();
     return id;
 }

@@ -17,5 +17,6 @@ QList<TFriend> readConfirmedFriends()
         q.next();
     }
     q.close();
+    commit.commit();
     return friends;
 }

@@ -39,6 +39,7 @@ void SetVar(const QString& name, const QString& value)
     }
     q.execute();
     q.close();
+    commit.commit();
 }
 
 QString GetVar(const QString& name)
@@ -55,6 +56,7 @@ QString GetVar(const QString& name)
         if (!q.eof())
             value = q.field(QStringLiteral("VALUE_U")).toString();
         q.close();
+        commit.commit();
     }
     return isProtectedName(key) ? unprotectSecret(value) : value;
 }

@@ -1,17 +1,15 @@
 #include "FolderTree.h"
 
-#include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "FilmGrid.h"
 #include "FilmOperations.h"
+#include "FolderOperations.h"
 #include "FolderPictures.h"
+#include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
-#include "Records.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
-#include "TransactionGuard.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -207,56 +205,35 @@ std::optional<QString> FolderTree::askName(const QString& caption, const QString
 
 void FolderTree::RefreshTree()
 {
+    guarded([this] { rebuild(); });
+}
+
+void FolderTree::rebuild()
+{
     m_tree->setUpdatesEnabled(false);
     m_tree->clear();
-    // Filled while detached, so that the view takes the whole tree in one insertion.
+    // Filled while detached, so that the view takes the whole tree in one insertion; the
+    // nodes read before a failure are shown all the same.
     QTreeWidgetItem* root = makeNode(Txt(TextId::TxtRootFolder), 0, 0);
-    std::optional<CatalogueError> failure;
+    const auto show = [this, root] {
+        m_tree->addTopLevelItem(root);
+        m_tree->expandAll();
+        m_tree->setUpdatesEnabled(true);
+    };
     try {
         BuildTree(root);
-    } catch (const CatalogueError& error) {
-        failure = error;
+    } catch (...) {
+        show();
+        throw;
     }
-    m_tree->addTopLevelItem(root);
-    m_tree->expandAll();
-    m_tree->setUpdatesEnabled(true);
-    if (failure) {
-        ShowError(failure->message());
-        return;
-    }
-    try {
-        m_own.RefreshGrid(0, true, true);
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-    }
+    show();
+    m_own.RefreshGrid(0, true, true);
 }
 
 void FolderTree::BuildTree(QTreeWidgetItem* node)
 {
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    QList<TFolder> level;
-    {
-        // The whole level is read before recursing: the recursion reuses the shared query.
-        ScopedCommit commit(c.transaction);
-        q.setSql(QStringLiteral("select * from  FOLDERS_BASE where FOLDER_PARENT=:val1"));
-        q.bind(0, folderOf(node));
-        q.open();
-        const int id = q.fieldIndex(QStringLiteral("FOLDER_ID"));
-        const int name = q.fieldIndex(QStringLiteral("FOLDER_NAME_U"));
-        const int parent = q.fieldIndex(QStringLiteral("FOLDER_PARENT"));
-        const int image = q.fieldIndex(QStringLiteral("FOLDER_IMAGE_ID"));
-        while (!q.eof()) {
-            TFolder folder;
-            folder.folderId = q.field(id).toInt();
-            folder.name = q.field(name).toString();
-            folder.parent = q.field(parent).toInt();
-            folder.imageId = static_cast<int16_t>(q.field(image).toInt());
-            level << folder;
-            q.next();
-        }
-        q.close();
-    }
+    // The whole level is read before recursing: the recursion reuses the shared query.
+    const QList<TFolder> level = ReadFolderLevel(folderOf(node));
     for (const TFolder& folder : level) {
         QTreeWidgetItem* child = makeNode(folder.name, folder.imageId, folder.folderId);
         node->addChild(child);
@@ -266,33 +243,36 @@ void FolderTree::BuildTree(QTreeWidgetItem* node)
 
 void FolderTree::TBSubmenuItemAddFolderClick(int kind)
 {
-    QTreeWidgetItem* selected = selectedNode();
-    if (!selected)
-        return;
-    const std::optional<QString> entered = askName(
-        Txt(TextId::TxtAddFolderCaption), Txt(TextId::TxtFolderNamePrompt), Txt(TextId::TxtNewFolderName));
-    if (!entered)
-        return;
-    const QString& name = *entered;
-    QTreeWidgetItem* parent = folderOf(selected) != 0 ? selected : m_tree->topLevelItem(0);
-    QTreeWidgetItem* node = makeNode(name, kind, 0);
-    parent->addChild(node);
-    expandAllBelow(parent);
-    try {
-        node->setData(0, FolderRole, InsertFolder(name, folderOf(parent), static_cast<int16_t>(kind)));
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-        // A node without a row would pass for the root.
-        delete node;
-    }
+    guarded([this, kind] {
+        QTreeWidgetItem* selected = selectedNode();
+        if (!selected)
+            return;
+        const std::optional<QString> entered =
+            askName(Txt(TextId::TxtAddFolderCaption), Txt(TextId::TxtFolderNamePrompt),
+                    Txt(TextId::TxtNewFolderName));
+        if (!entered)
+            return;
+        const QString& name = *entered;
+        QTreeWidgetItem* parent = folderOf(selected) != 0 ? selected : m_tree->topLevelItem(0);
+        QTreeWidgetItem* node = makeNode(name, kind, 0);
+        parent->addChild(node);
+        expandAllBelow(parent);
+        try {
+            node->setData(0, FolderRole, InsertFolder(name, folderOf(parent), static_cast<int16_t>(kind)));
+        } catch (...) {
+            // A node without a row would pass for the root.
+            delete node;
+            throw;
+        }
+    });
 }
 
 void FolderTree::TBXItemDeleteFolderClick()
 {
-    QTreeWidgetItem* selected = selectedNode();
-    if (!selected || folderOf(selected) == 0)
-        return;
-    try {
+    guarded([this] {
+        QTreeWidgetItem* selected = selectedNode();
+        if (!selected || folderOf(selected) == 0)
+            return;
         if (!RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFolder)) {
             const MessageAnswer answer =
                 ShowMsgWithCheck(Txt(TextId::TxtDeleteFolder), QString(), Txt(TextId::TxtDontShowAgain),
@@ -305,31 +285,19 @@ void FolderTree::TBXItemDeleteFolderClick()
         DelteFolder(selected);
         delete selected;
         m_own.RefreshGrid(0, true, true);
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-    }
+    });
 }
 
 void FolderTree::DelteFolder(QTreeWidgetItem* node)
 {
     for (int i = 0; i < node->childCount(); ++i)
         DelteFolder(node->child(i));
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    ScopedCommit commit(c.transaction);
-    q.setSql(QStringLiteral("DELETE FROM FOLDERS_BASE where FOLDER_ID=:val1"));
-    q.bind(0, folderOf(node));
-    q.execute();
-    q.close();
+    DeleteFolderRow(folderOf(node));
 }
 
 void FolderTree::TreeViewFoldersClick()
 {
-    try {
-        m_own.RefreshGrid(0, true, true);
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-    }
+    guarded([this] { m_own.RefreshGrid(0, true, true); });
 }
 
 bool FolderTree::acceptsDrag(const QMimeData* data, const QObject* source) const
@@ -346,26 +314,14 @@ bool FolderTree::acceptsDrag(const QMimeData* data, const QObject* source) const
 
 void FolderTree::TreeViewFoldersDragDrop(const QPoint& position)
 {
-    QTreeWidgetItem* node = m_tree->itemAt(position);
-    if (!node)
-        return;
-    const int32_t folder = folderOf(node);
-    const QVariant folderParam = folder != 0 ? QVariant(folder) : QVariant(QMetaType::fromType<int>());
-    FilmGrid& grid = m_own.grid();
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    try {
-        for (int row : grid.selectedRows()) {
-            ScopedCommit commit(c.transaction);
-            q.setSql(
-                QStringLiteral("UPDATE FILM_PROPERTIES SET FOLDER_BASE_ID=:val1 WHERE PROPERTIES_ID=:val2"));
-            q.bind(0, folderParam);
-            q.bind(1, grid.cellInt(OwnColumn::NxNumberBaseId, row));
-            q.execute();
-            q.close();
-        }
+    guarded([this, position] {
+        QTreeWidgetItem* node = m_tree->itemAt(position);
+        if (!node)
+            return;
+        const int32_t folder = folderOf(node);
+        FilmGrid& grid = m_own.grid();
+        for (int row : grid.selectedRows())
+            FileCopyInFolder(grid.cellInt(OwnColumn::NxNumberBaseId, row), folder);
         m_own.RefreshGrid(0, true, false);
-    } catch (const CatalogueError& error) {
-        ShowError(error.message());
-    }
+    });
 }

@@ -56,6 +56,9 @@ public:
     // Rebuilds the tree from the catalogue, expanded and with nothing selected, and refreshes
     // the grid. Errors are shown.
     void RefreshTree();
+    // The same, raising CatalogueError instead: the nodes read before a failure stay and the
+    // grid is not refreshed.
+    void rebuild();
     // Adds the sub-folders of the node's folder below it, recursively. Raises CatalogueError;
     // the nodes added so far stay.
     void BuildTree(QTreeWidgetItem* node);

@@ -119,3 +119,48 @@ TEST(OwnListRecordsTest, BatchLayout)
     EXPECT_EQ(i32(b, 60 + 296), 5);
     EXPECT_EQ(i32(b, 60 + 2 * 296), 8);
 }
+
+TEST(OwnListRecordsTest, RecordsTravelWholeBetweenTheStoreAndTheWire)
+{
+    TFilmProperties copy;
+    copy.propertiesId = 11;
+    copy.titleId = 12;
+    copy.owner = 13;
+    copy.status = 1;
+    copy.filmType = 2;
+    copy.marker = 3;
+    copy.accessRights = 4;
+    copy.quality = 5;
+    copy.folderId = 14;
+    copy.borrowerId = 15;
+    copy.dateAdded = 46373.5;
+    copy.dateLent = 46374.25;
+    copy.borrowerName = u"Вера"_qs;
+    copy.mediaCount = 6;
+    const QByteArray p = TPropertiesSend::fromCopy(copy).encode();
+    EXPECT_EQ((QList<qint32>{i32(p, 0), i32(p, 4), i32(p, 8), i32(p, 24), i32(p, 28)}),
+              (QList<qint32>{11, 12, 13, 14, 15}));
+    EXPECT_EQ((QList<qint16>{i16(p, 12), i16(p, 14), i16(p, 16), i16(p, 18), i16(p, 20), i16(p, 290)}),
+              (QList<qint16>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(f64(p, 32), 46373.5);
+    EXPECT_EQ(f64(p, 40), 46374.25);
+    EXPECT_EQ(units(p, 48, 5), u"Вера"_qs + QChar(0));
+    EXPECT_EQ(TPropertiesSend::fromCopy(TPropertiesSend::fromCopy(copy).toCopy()).encode(), p);
+
+    TFilm title;
+    title.id = 21;
+    title.name = u"Солярис"_qs;
+    title.status = 1;
+    title.archiveId = 1;
+    title.numberInArchive = 69293;
+    title.seen = 1;
+    title.rating = 8;
+    title.review = u"ok"_qs;
+    const QByteArray f = TFilmSend::fromTitle(title).encode();
+    EXPECT_EQ(i32(f, 0), 21);
+    EXPECT_EQ(units(f, 4, 8), u"Солярис"_qs + QChar(0));
+    EXPECT_EQ((QList<qint32>{i16(f, 606), i32(f, 608), i32(f, 612), i16(f, 616), i16(f, 618), i32(f, 620)}),
+              (QList<qint32>{1, 1, 69293, 1, 8, 4}));
+    EXPECT_EQ(units(f, 628, 2), u"ok"_qs);
+    EXPECT_EQ(TFilmSend::fromTitle(TFilmSend::fromTitle(title).toTitle()).encode(), f);
+}

@@ -149,14 +149,69 @@ TEST_F(OwnListUploadTest, FailedExchangesAreLoggedAtTheWorkerLevel)
 
 TEST_F(OwnListUploadTest, ACollectThatFailsPartWaySendsNothing)
 {
+    // The third title cannot be read: the engine fails while the collect reads it, after the
+    // first two titles are in the batch.
+    execSql(u"alter table ALL_FILMS add UNREADABLE computed by "
+            "(case when NAME_U='Poison' then 1/(ID-ID) else 0 end)"_qs);
     addFilms(2);
-    // A copy without its title: the collect cannot finish the batch.
-    execSql(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK) values (null, 0)"_qs);
+    addFilms(1, u"Poison"_qs);
+    execSql(u"update ALL_FILMS set NAME_U='Poison' where NAME_U='Poison 0'"_qs);
     upload();
     EXPECT_TRUE(messages().isEmpty());
     ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0], u"!! TSendOwmListThread.GetList error - Ошибка добавления фильма \"1\""_qs);
+    EXPECT_TRUE(log[0].startsWith(u"!! TSendOwmListThread.GetList error - "_qs)) << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(u"divide by zero"_qs)) << log[0].toStdString();
     EXPECT_EQ(unsent(), 3);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS where SEND_STATUS=1"_qs).toInt(), 0);
+}
+
+TEST_F(OwnListUploadTest, CopiesWithoutTheirTitleStayBehindAndTheRestIsSent)
+{
+    // A copy that names no title, and one whose title row is gone (a file whose foreign key
+    // was lost), both before every good copy.
+    execSql(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK) values (null, 0)"_qs);
+    const QString key =
+        scalar(u"select trim(rc.RDB$CONSTRAINT_NAME) from RDB$RELATION_CONSTRAINTS rc "
+               "join RDB$REF_CONSTRAINTS ref on ref.RDB$CONSTRAINT_NAME=rc.RDB$CONSTRAINT_NAME "
+               "join RDB$RELATION_CONSTRAINTS uq on uq.RDB$CONSTRAINT_NAME=ref.RDB$CONST_NAME_UQ "
+               "where rc.RDB$RELATION_NAME='FILM_PROPERTIES' and uq.RDB$RELATION_NAME='ALL_FILMS'"_qs)
+            .toString();
+    ASSERT_FALSE(key.isEmpty());
+    execSql(u"alter table FILM_PROPERTIES drop constraint "_qs + key);
+    execSql(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK) values (999, 0)"_qs);
+    const QList<int> broken{2, 3};
+    ASSERT_EQ(scalar(u"select list(PROPERTIES_ID) from FILM_PROPERTIES"_qs).toString(), u"2,3"_qs);
+    addFilms(52);
+
+    const auto expectedLog = [&] {
+        QStringList lines;
+        for (int id : broken)
+            lines << u"!! TSendOwmListThread.GetList error - Ошибка добавления фильма \"1\" "
+                     "(copy %1 has no title and is not sent)"_qs.arg(id);
+        return lines;
+    };
+    upload();
+    ASSERT_EQ(messages().size(), 1);
+    const Batch first = readBatch(messages()[0].data);
+    EXPECT_EQ(first.properties, 51);
+    EXPECT_EQ(first.films, 51);
+    for (int id : broken)
+        EXPECT_FALSE(first.propertyIds.contains(id));
+    EXPECT_EQ(log, expectedLog());
+    EXPECT_EQ(unsent(), 3);
+
+    upload();
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(readBatch(messages()[1].data).properties, 1);
+    EXPECT_EQ(unsent(), 2);
+
+    // Only the broken copies are left: nothing to send, and nothing logged again.
+    upload();
+    upload();
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(log, expectedLog());
+    EXPECT_EQ(rows(u"select PROPERTIES_ID from FILM_PROPERTIES where SEND_STATUS=0 order by 1"_qs),
+              (QList<QVariantList>{{2}, {3}}));
 }
 
 TEST_F(OwnListUploadTest, RowsChangedAfterTheCollectStayUnsent)

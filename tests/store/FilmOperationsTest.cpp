@@ -68,6 +68,21 @@ TEST_F(FilmOperationsTest, InsertStoresEveryFieldAndTheNewCopysState)
     EXPECT_TRUE(copy[0][12].isNull());
 }
 
+TEST_F(FilmOperationsTest, ATitleWithoutAReviewStoresTheEmptyText)
+{
+    InsertFilm(film(u"No review"_qs), {});
+    TFilm withArchive = film(u"Linked"_qs);
+    withArchive.archiveId = 1;
+    withArchive.numberInArchive = 42;
+    InsertFilm(withArchive, {});
+    const auto reviews = rows(u"select FILM_REVIEW_U from ALL_FILMS order by ID"_qs);
+    ASSERT_EQ(reviews.size(), 2);
+    for (const QVariantList& review : reviews) {
+        EXPECT_FALSE(review[0].isNull());
+        EXPECT_EQ(review[0].toString(), QString());
+    }
+}
+
 TEST_F(FilmOperationsTest, InsertFilesTheCopyInItsFolder)
 {
     const int folder = InsertFolder(u"Shelf"_qs, 0, 1);

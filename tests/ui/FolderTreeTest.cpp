@@ -483,6 +483,49 @@ TEST_F(FolderTreeDropTest, RowsDroppedOnAnotherFolderLeaveTheGrid)
     EXPECT_EQ(shownFilms(), (QList<int>{films[0], films[2]}));
 }
 
+TEST_F(FolderTreeDropTest, AFailingStatementShowsOneErrorAndKeepsWhatWasDoneBefore)
+{
+    // The catalogue refuses to delete or file anything named "Stuck".
+    execSql(u"create exception STUCK 'stuck row'"_qs);
+    execSql(u"create trigger STUCK_FOLDER for FOLDERS_BASE before delete as begin "
+            "if (old.FOLDER_NAME_U = 'Stuck') then exception STUCK; end"_qs);
+    execSql(u"create trigger STUCK_FILM for FILM_PROPERTIES before update as begin "
+            "if (exists (select 1 from ALL_FILMS where ID = new.ALL_FILMS_ID and NAME_U = 'Stuck')) "
+            "then exception STUCK; end"_qs);
+    execSql(u"update ALL_FILMS set NAME_U='Stuck' where NAME_U='two'"_qs);
+    InsertFolder(u"Deleted first"_qs, a, 0);
+    const int stuck = InsertFolder(u"Stuck"_qs, a, 0);
+    panel->RefreshTree();
+    const int late = addFilm(u"late"_qs); // shown only once the grid is refreshed
+
+    // Filing: the rows before the refused one are filed, the rest are not.
+    selectFilms(films.mid(0, 3));
+    drop(node(b));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"stuck row"_qs))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_EQ(filedIn(films), (std::vector<std::optional<int>>{b, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(shownFilms().contains(late));
+
+    // Deleting: the sub-folder deleted before the refused one stays deleted; the node stays.
+    presenter.clear();
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFolder, 1, rtDWord);
+    click(node(a));
+    presenter.clear(); // the click refreshed the grid, which asks nothing
+    const QList<int> shownBefore = shownFilms();
+    execSql(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, FOLDER_BASE_ID) "
+            "values (:t, 0, :a)"_qs,
+            {scalar(u"select ALL_FILMS_ID from FILM_PROPERTIES where PROPERTIES_ID=:p"_qs, {late}), a});
+    clickDelete();
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_EQ(rows(u"select FOLDER_ID from FOLDERS_BASE order by FOLDER_ID"_qs),
+              (QList<QVariantList>{{a}, {b}, {stuck}}));
+    EXPECT_NE(node(a), nullptr);
+    EXPECT_EQ(shownFilms(), shownBefore);
+}
+
 TEST_F(FolderTreeTest, AThousandFoldersAllAppear)
 {
     {
