@@ -122,6 +122,8 @@ bool ExchangeWorker::runStep(const char* stepName, const std::function<void()>& 
             ScopedCommit commit(c.transaction);
             step();
             c.query.close();
+            // A commit that fails is this step's error.
+            commit.commit();
         } catch (const std::exception& error) {
             ok = false;
             c.query.close();
