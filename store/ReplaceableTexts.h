@@ -27,6 +27,9 @@ enum class TextId {
     ErrUpdateFilm,
     ErrFolderProps,
     ErrAddFolder,
+    TxtIncompleteBase,
+    TxtBaseInUse,
+    TxtIncompleteBaseMoved,
     Count
 };
 

@@ -98,7 +98,7 @@ TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePrevious
     }
     EXPECT_FALSE(CopyBaseTo(target));
     ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, QString::number(EEXIST)));
+    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, u"File exists"_qs));
     EXPECT_EQ(catalogue().currentFile, original);
     EXPECT_TRUE(catalogue().database.connected());
     EXPECT_EQ(GetVar(u"basever"_qs), u"1"_qs);
