@@ -28,8 +28,9 @@ const QStringList& schemaObjects()
     return names;
 }
 
-// One count per table through a natural scan, which reads every pointer and data page, and one
-// per indexed column through its index, which reads the index's pages as well.
+// One count per table: a natural scan reads every pointer and data page of the table. (Counting
+// through each index as well would read the index pages too, but costs a 100,000-film start
+// several times what these counts do.)
 const QStringList& readThroughStatements()
 {
     static const QStringList statements{
@@ -39,16 +40,6 @@ const QStringList& readThroughStatements()
         QStringLiteral("select count(*) from DIF_VARS"),
         QStringLiteral("select count(*) from ALL_FILMS"),
         QStringLiteral("select count(*) from FILM_PROPERTIES"),
-        QStringLiteral("select count(*) from ARCHIV_BASE where ARCHIV_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FRIEND_TABLE where FRIEND_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FOLDERS_BASE where FOLDER_ID >= -2147483648"),
-        QStringLiteral("select count(*) from ALL_FILMS where ID >= -2147483648"),
-        QStringLiteral("select count(*) from ALL_FILMS where ARCHIV_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES where PROPERTIES_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES where ALL_FILMS_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES where FRIEND_ID_LNK >= -2147483648"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES where FOLDER_BASE_ID >= -2147483648"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES where TAKE_FRIEND_ID >= -2147483648"),
     };
     return statements;
 }
