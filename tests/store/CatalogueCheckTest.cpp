@@ -44,11 +44,8 @@ TEST_F(CatalogueCheckTest, AnUnfinishedCatalogueNamesWhatItLacks)
         QString lacking; // one of the objects named
     };
     const Case cases[] = {
-        {0, u"ARCHIV_BASE"_qs},
-        {3, u"FOLDER_ID_GEN"_qs},
-        {11, u"FILM_PROPERTIES"_qs},
-        {14, u"SET_PROPERTIES_ID"_qs},
-        {15, u"FRIEND_TABLE 0"_qs}, // the whole schema, but no seed rows
+        {0, u"ARCHIV_BASE"_qs},        {3, u"FOLDER_ID_GEN"_qs},   {11, u"FILM_PROPERTIES"_qs},
+        {14, u"SET_PROPERTIES_ID"_qs}, {15, u"FRIEND_TABLE 0"_qs}, // the whole schema, but no seed rows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statements);

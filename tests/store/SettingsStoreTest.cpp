@@ -93,7 +93,8 @@ TEST_F(SettingsStoreTest, ABrokenLineCostsOnlyItselfAndTheFileIsWrittenCleanly)
     // A start writes before it reads anything it keeps.
     EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs, 1, rtDWord));
     EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"LastFile"_qs, u"/x.cgdb"_qs, rtString));
-    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"server"_qs).toText(), u"films.example.net:5000"_qs);
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"server"_qs).toText(),
+              u"films.example.net:5000"_qs);
     EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs).toInt(), 1);
     EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, u"Toolbars"_qs).toBytes(), QByteArray("xyz"));
 

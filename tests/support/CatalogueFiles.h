@@ -54,8 +54,7 @@ inline int overwriteDataPages(const QString& file)
     const qsizetype last = 2 * dataPages.size() / 3;
     QByteArray garbage(kPageSize, '\0');
     for (qsizetype i = first; i < last; ++i) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(garbage.data()),
-                                              garbage.size() / 4);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
         garbage[0] = static_cast<char>(0xA5); // never a valid page type
         f.seek(dataPages[i] * kPageSize);
         f.write(garbage);
