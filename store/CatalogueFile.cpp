@@ -76,6 +76,17 @@ int copyFileExclusive(const QString& from, const QString& to)
     return error;
 }
 
+// Detaches after a failure, when the connection may already be gone.
+void detachQuietly()
+{
+    try {
+        DetachBase();
+    } catch (const CatalogueError&) {
+        catalogue().database.disconnect();
+        catalogue().transaction.forget();
+    }
+}
+
 } // namespace
 
 void CreateBaseFile(const QString& path)
@@ -194,7 +205,7 @@ void CreateNewBase(const QString& path)
         AttachBase(path);
     } catch (const CatalogueError& error) {
         if (!temporary.isEmpty()) {
-            DetachBase();
+            detachQuietly();
             QFile::remove(temporary);
             c.currentFile = previous;
         }

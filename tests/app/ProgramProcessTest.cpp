@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = 30000;
 
 QStringList temporariesIn(const QString& folder)
 {
