@@ -25,7 +25,18 @@ bool processRunning(qint64 pid)
 {
     if (pid <= 0 || pid == ::getpid())
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A killed process that nobody has reaped yet still answers, as a zombie.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0 || end + 2 >= line.size())
+        return true;
+    const char state = line[end + 2];
+    return state != 'Z' && state != 'X';
 }
 
 int syncPath(const QByteArray& path, int flags)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -69,15 +70,30 @@ TEST(TemporaryFilesTest, OnlyTheLeftoversOfEndedProcessesAreRemoved)
     running.start(u"sleep"_qs, {u"30"_qs});
     ASSERT_TRUE(running.waitForStarted());
 
+    // A process killed but not yet reaped: a zombie still answers to kill(pid, 0).
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    QFile zombieState(u"/proc/%1/stat"_qs.arg(zombie));
+    for (int i = 0;
+         i < 1000 && zombieState.open(QIODevice::ReadOnly) && !zombieState.readAll().contains(") Z"); ++i) {
+        zombieState.close();
+        ::usleep(1000);
+    }
+
     const QString stale = dir.filePath(u".a.cgdb.%1.reelbook-part"_qs.arg(endedPid));
+    const QString unreaped = dir.filePath(u".z.cgdb.%1.reelbook-part"_qs.arg(zombie));
     const QString live = dir.filePath(u".b.cgdb.%1.reelbook-part"_qs.arg(running.processId()));
     const QString catalogueFile = dir.filePath(u"a.cgdb"_qs);
     const QString lookalike = dir.filePath(u".c.cgdb.reelbook-part"_qs);
-    for (const QString& file : {stale, live, catalogueFile, lookalike})
+    for (const QString& file : {stale, unreaped, live, catalogueFile, lookalike})
         writeFile(file, "x");
 
     removeStaleTemporaries(dir.path());
+    ::waitpid(zombie, nullptr, 0);
     EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(unreaped));
     EXPECT_TRUE(QFileInfo::exists(live));
     EXPECT_TRUE(QFileInfo::exists(catalogueFile));
     EXPECT_TRUE(QFileInfo::exists(lookalike));
