@@ -500,3 +500,22 @@ TEST_F(MainFormTest, TemporaryFilesThatAKillLeftAreRemovedAtStart)
     ASSERT_TRUE(form.started());
     EXPECT_FALSE(QFileInfo::exists(leftover));
 }
+
+TEST_F(MainFormTest, AGridThatCannotBeFilledFailsTheOpening)
+{
+    // Every table is there and reads through, but the film list's own read fails.
+    const QString odd = m_dir.filePath(u"odd.cgdb"_qs);
+    CreateNewBase(odd);
+    ExecuteDDL("ALTER TABLE ALL_FILMS DROP FILM_SEE");
+    DetachBase();
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    presenter.clear();
+    form.FileOpenAccept(odd);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных"_qs));
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"FILM_SEE"_qs))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_EQ(catalogue().currentFile, defaultFile);
+    EXPECT_EQ(text(SettingKeys::LastFile), defaultFile);
+}
