@@ -1,5 +1,7 @@
 #include "ExchangeTimers.h"
 
+#include "CatalogueDatabase.h"
+#include "HandlerGuard.h"
 #include "PendingFriendChecks.h"
 #include "TMessagesDispatcher.h"
 
@@ -20,26 +22,60 @@ ExchangeTimers::ExchangeTimers(TMessagesDispatcher& dispatcher, QObject* parent)
 
 void ExchangeTimers::start()
 {
+    m_started = true;
+    if (m_paused)
+        return;
     Timer2.start();
     Timer3.start();
     Timer4.start();
 }
 
+void ExchangeTimers::pause()
+{
+    m_paused = true;
+    Timer2.stop();
+    Timer3.stop();
+    Timer4.stop();
+}
+
+void ExchangeTimers::resume()
+{
+    m_paused = false;
+    if (m_started)
+        start();
+}
+
+bool ExchangeTimers::mayTouchCatalogue() const
+{
+    return !m_paused && catalogue().database.connected();
+}
+
 void ExchangeTimers::Timer2Timer()
 {
-    m_dispatcher.Tick();
+    guarded([this] {
+        if (mayTouchCatalogue())
+            m_dispatcher.Tick();
+    });
 }
 
 void ExchangeTimers::Timer3Timer()
 {
-    CheckAdedAndNotSend(m_dispatcher);
-    CheckDeltedAndNotSend(m_dispatcher);
-    m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    guarded([this] {
+        if (!mayTouchCatalogue())
+            return;
+        CheckAdedAndNotSend(m_dispatcher);
+        CheckDeltedAndNotSend(m_dispatcher);
+        m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    });
 }
 
 void ExchangeTimers::Timer4Timer()
 {
-    m_dispatcher.raise(TMessagesDispatcher::kContactList);
-    m_dispatcher.raise(TMessagesDispatcher::kFriendFilms);
-    m_dispatcher.raise(TMessagesDispatcher::kServerStatus);
+    guarded([this] {
+        if (!mayTouchCatalogue())
+            return;
+        m_dispatcher.raise(TMessagesDispatcher::kContactList);
+        m_dispatcher.raise(TMessagesDispatcher::kFriendFilms);
+        m_dispatcher.raise(TMessagesDispatcher::kServerStatus);
+    });
 }

@@ -17,6 +17,11 @@ public:
     // Enabled together once the first catalogue file is open.
     void start();
     bool active() const { return Timer2.isActive() && Timer3.isActive() && Timer4.isActive(); }
+    // While no catalogue is attached (a file being opened, made or copied, and the error box
+    // that may follow) the timers stand still; resume() restarts them once they were started.
+    void pause();
+    void resume();
+    bool paused() const { return m_paused; }
 
     void Timer2Timer();
     void Timer3Timer();
@@ -27,5 +32,10 @@ public:
     QTimer Timer4;
 
 private:
+    // A tick does nothing while paused or without an attached catalogue.
+    bool mayTouchCatalogue() const;
+
     TMessagesDispatcher& m_dispatcher;
+    bool m_started = false;
+    bool m_paused = false;
 };

@@ -1,12 +1,14 @@
 #include "TMainForm.h"
 
 #include "AddMoviesCommand.h"
+#include "CatalogueCheck.h"
 #include "CatalogueChoice.h"
 #include "CatalogueDatabase.h"
 #include "CatalogueError.h"
 #include "CatalogueFile.h"
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
+#include "ErrorBoxCapture.h"
 #include "FilmGrid.h"
 #include "FolderTree.h"
 #include "HandlerGuard.h"
@@ -20,6 +22,7 @@
 #include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
+#include "TemporaryFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +35,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
+
+#include <cerrno>
 
 namespace {
 
@@ -135,10 +140,19 @@ void TMainForm::FormCreate()
 
     m_documentsFolder = userDocumentsFolder();
 
-    const CatalogueChoice choice = chooseCatalogueFile(readText(SettingKeys::LastFile), m_documentsFolder);
-    if (choice.create)
+    const QString lastFile = readText(SettingKeys::LastFile);
+    // Catalogues and copies that a kill interrupted are left under temporary names.
+    removeStaleTemporaries(m_documentsFolder);
+    if (lastFile != QLatin1String("0") && !lastFile.isEmpty())
+        removeStaleTemporaries(QFileInfo(lastFile).absolutePath());
+
+    const CatalogueChoice choice = chooseCatalogueFile(lastFile, m_documentsFolder);
+    if (choice.create) {
         CreateNewBase(choice.path);
-    if (!OpenBase(choice.path))
+        if (!QFileInfo::exists(choice.path))
+            return; // the creation error was shown; the program ends
+    }
+    if (!openAtStart(choice.path))
         return; // the program ends: no further step, no saved state
 
     try {
@@ -157,25 +171,97 @@ void TMainForm::FormCreate()
 bool TMainForm::OpenBase(const QString& path)
 {
     try {
-        m_dispatcher.Reset();
-        AttachBase(path);
-        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
-        const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
-        setWindowTitle(title);
-        m_layout.NextGrid1->clearRows();
+        openCatalogue(path);
+        return true;
+    } catch (const CatalogueError& error) {
+        reportOpenFailure(error.message());
+        return false;
+    }
+}
+
+void TMainForm::openCatalogue(const QString& path)
+{
+    m_dispatcher.Reset();
+    AttachBase(path);
+    // A damaged page often shows only at the first read of its table, after a good attach.
+    ReadCatalogueThrough();
+    const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
+    setWindowTitle(title);
+    m_layout.NextGrid1->clearRows();
+    {
+        // The grid reports its own read errors; here they fail the opening.
+        ErrorBoxCapture failures;
         m_layout.PrepereNextGrid->trigger();
         // Rebuilding the tree selects no folder and refreshes the grid with every own film,
         // which is all the grid's own refresh would show before it.
-        m_folderTree->RefreshTree();
-        CheckAdedAndNotSend(m_dispatcher);
-        CheckDeltedAndNotSend(m_dispatcher);
-        m_dispatcher.raise(TMessagesDispatcher::kContactList);
-        m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+        m_folderTree->rebuild();
+        if (failures.failed())
+            throw CatalogueError(failures.firstError());
+    }
+    CheckAdedAndNotSend(m_dispatcher);
+    CheckDeltedAndNotSend(m_dispatcher);
+    m_dispatcher.raise(TMessagesDispatcher::kContactList);
+    m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    // Written only now, so that a file that fails to open never becomes the one every start tries.
+    try {
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
+    } catch (const SettingsError& error) {
+        reportHandlerError(error.message());
+    }
+}
+
+void TMainForm::reportOpenFailure(const QString& message)
+{
+    // Nothing may write into a file that failed to open.
+    try {
+        DetachBase();
+    } catch (const CatalogueError&) {
+        catalogue().database.disconnect();
+        catalogue().transaction.forget();
+    }
+    const QString shown = isCatalogueInUseMessage(message) ? Txt(TextId::TxtBaseInUse) : message;
+    ShowMsg(formatTxt(TextId::ErrOpenBase, shown), DialogType::Error, mbOK);
+}
+
+bool TMainForm::openAtStart(const QString& path)
+{
+    try {
+        openCatalogue(path);
         return true;
+    } catch (const EIncompleteCatalogue& error) {
+        if (path.compare(m_documentsFolder + kDefaultCatalogueName, Qt::CaseInsensitive) != 0) {
+            reportOpenFailure(error.message());
+            return false;
+        }
     } catch (const CatalogueError& error) {
-        ShowMsg(formatTxt(TextId::ErrOpenBase, error.message()), DialogType::Error, mbOK);
+        reportOpenFailure(error.message());
         return false;
     }
+    // A default catalogue that a killed first start left unfinished holds nothing of the
+    // user's: it is kept aside under a name that says so, and a new one is made.
+    DetachBase();
+    const QString aside = moveIncompleteAside(path);
+    if (aside.isEmpty()) {
+        reportOpenFailure(formatTxt(TextId::TxtIncompleteBase, QFileInfo(path).fileName()));
+        return false;
+    }
+    ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
+    CreateNewBase(path);
+    return QFileInfo::exists(path) && OpenBase(path);
+}
+
+QString TMainForm::moveIncompleteAside(const QString& path)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside =
+            path + (n == 1 ? QStringLiteral(".incomplete") : QStringLiteral(".incomplete-%1").arg(n));
+        const int error = moveIntoPlace(path, aside);
+        if (error == 0)
+            return aside;
+        if (error != EEXIST)
+            break;
+    }
+    return {};
 }
 
 void TMainForm::reopenPrevious(const QString& previous)
@@ -187,33 +273,52 @@ void TMainForm::reopenPrevious(const QString& previous)
     QCoreApplication::exit(1);
 }
 
+void TMainForm::resumeExchanges()
+{
+    if (m_started)
+        m_timers.resume();
+}
+
 void TMainForm::FileOpenAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
+    m_timers.pause();
     if (!OpenBase(file))
         reopenPrevious(previous);
+    resumeExchanges();
 }
 
 void TMainForm::FileNewAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
+    m_timers.pause();
     CreateNewBase(file);
-    if (!OpenBase(file))
+    // A failed creation leaves no file behind unless one was there before; that one is opened.
+    if (!QFileInfo::exists(file) || !OpenBase(file))
         reopenPrevious(previous);
+    resumeExchanges();
 }
 
 void TMainForm::FileSaveAsAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
+    m_timers.pause();
     if (QFileInfo::exists(file)) {
         if (!OpenBase(file))
             reopenPrevious(previous);
-        return;
+    } else {
+        bool copied = false;
+        try {
+            copied = CopyBaseTo(file);
+        } catch (const CatalogueError& error) {
+            // The previous file could not be attached again after the copy.
+            reportOpenFailure(error.message());
+            reopenPrevious(previous);
+        }
+        if (copied && !OpenBase(file))
+            reopenPrevious(previous);
     }
-    if (!CopyBaseTo(file))
-        return;
-    if (!OpenBase(file))
-        reopenPrevious(previous);
+    resumeExchanges();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

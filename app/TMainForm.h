@@ -53,6 +53,15 @@ private:
     void savePanelLayout();
     // A File command could not open its file: go back to the one that was open.
     void reopenPrevious(const QString& previous);
+    // The steps of OpenBase; raises the first failure, the file then still attached.
+    void openCatalogue(const QString& path);
+    // Detaches the file that failed and shows the ErrOpenBase box.
+    void reportOpenFailure(const QString& message);
+    // OpenBase at start-up, which also replaces an unfinished default catalogue.
+    bool openAtStart(const QString& path);
+    // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.
+    static QString moveIncompleteAside(const QString& path);
+    void resumeExchanges();
 
     TMessagesDispatcher& m_dispatcher;
     QtTranslations m_qtTexts;

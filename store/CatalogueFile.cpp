@@ -9,8 +9,10 @@
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
+#include "TemporaryFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -72,6 +74,17 @@ int copyFileExclusive(const QString& from, const QString& to)
     if (error)
         ::unlink(QFile::encodeName(to).constData());
     return error;
+}
+
+// Detaches after a failure, when the connection may already be gone.
+void detachQuietly()
+{
+    try {
+        DetachBase();
+    } catch (const CatalogueError&) {
+        catalogue().database.disconnect();
+        catalogue().transaction.forget();
+    }
 }
 
 } // namespace
@@ -148,6 +161,12 @@ void ExecuteDDL(const QByteArray& statement)
     if (!ddl.exec(QString::fromUtf8(statement))) {
         const QSqlError error = ddl.lastError();
         const QString text = error.databaseText().trimmed();
+        ddl.finish();
+        try {
+            c.transaction.rollback();
+        } catch (const CatalogueError&) {
+            c.transaction.forget();
+        }
         throw CatalogueError(text.isEmpty() ? error.text() : text);
     }
     ddl.finish();
@@ -156,8 +175,17 @@ void ExecuteDDL(const QByteArray& statement)
 
 void CreateNewBase(const QString& path)
 {
+    Catalogue& c = catalogue();
+    const QString previous = c.currentFile;
+    QString temporary;
     try {
-        CreateBaseFile(path);
+        if (QFileInfo::exists(path))
+            throw CatalogueError(QStringLiteral("\"%1\": %2").arg(path, systemErrorText(EEXIST)));
+        // Made under a temporary name and moved into place only when complete, so that a kill
+        // never leaves a half-made catalogue under the name the program opens.
+        temporary = temporaryNameFor(path);
+        QFile::remove(temporary); // only this process makes names with its id
+        CreateBaseFile(temporary);
         ConnectBase();
         for (const QByteArray& statement : catalogueSchema())
             ExecuteDDL(statement);
@@ -165,7 +193,22 @@ void CreateNewBase(const QString& path)
         SaveFriend(0, QStringLiteral("self"));
         InsertArchive(0, QStringLiteral("None"), kProductUrl);
         InsertArchive(1, QStringLiteral("IMDb"), kImdbUrl);
+        // The engine holds the file's name while attached: rename only once detached.
+        DetachBase();
+        int error = syncFile(temporary);
+        if (error == 0)
+            error = moveIntoPlace(temporary, path);
+        if (error != 0)
+            throw CatalogueError(QStringLiteral("\"%1\": %2").arg(path, systemErrorText(error)));
+        temporary.clear();
+        syncFolderOf(path);
+        AttachBase(path);
     } catch (const CatalogueError& error) {
+        if (!temporary.isEmpty()) {
+            detachQuietly();
+            QFile::remove(temporary);
+            c.currentFile = previous;
+        }
         ShowMsg(formatTxt(TextId::ErrCreateBase, error.message()), DialogType::Error, mbOK);
     }
 }
@@ -174,12 +217,22 @@ bool CopyBaseTo(const QString& newPath)
 {
     Catalogue& c = catalogue();
     DetachBase();
-    const int error = copyFileExclusive(c.currentFile, newPath);
+    // Copied under a temporary name, flushed, then moved into place: a kill mid-copy never
+    // leaves a truncated file under the new name.
+    const QString temporary = temporaryNameFor(newPath);
+    QFile::remove(temporary); // only this process makes names with its id
+    int error = QFileInfo::exists(newPath) ? EEXIST : copyFileExclusive(c.currentFile, temporary);
     if (error == 0) {
+        error = moveIntoPlace(temporary, newPath);
+        if (error != 0)
+            QFile::remove(temporary);
+    }
+    if (error == 0) {
+        syncFolderOf(newPath);
         AttachBase(newPath);
         return true;
     }
-    ShowMsg(formatTxt(TextId::ErrCreateBase, QString::number(error)), DialogType::Error, mbOK);
+    ShowMsg(formatTxt(TextId::ErrCreateBase, systemErrorText(error)), DialogType::Error, mbOK);
     AttachBase(c.currentFile);
     return false;
 }

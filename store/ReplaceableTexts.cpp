@@ -44,6 +44,11 @@ const std::array<Entry, kCount>& entries()
         {"TxtAddingFilms", u"Добавление фильмов: %s из %s"_qs},
         {"TxtAddFilmsFailed",
          u"Не удалось добавить фильмов: %s из %s. Первые из них:\r\r%s\r\rПервая ошибка:\r%s"_qs},
+        {"TxtIncompleteBase", u"Файл создан не до конца, в нём нет: %s"_qs},
+        {"TxtBaseInUse", u"Файл уже открыт другой копией программы. Закройте её и попробуйте снова."_qs},
+        {"TxtIncompleteBaseMoved",
+         u"База данных \"%s\" была создана не до конца и не может хранить фильмы. Она переименована в "
+         u"\"%s\", создана новая база данных."_qs},
     }};
     return table;
 }

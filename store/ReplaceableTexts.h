@@ -34,6 +34,9 @@ enum class TextId {
     TxtConfirmCaption,
     TxtAddingFilms,
     TxtAddFilmsFailed,
+    TxtIncompleteBase,
+    TxtBaseInUse,
+    TxtIncompleteBaseMoved,
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include "CatalogueError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -30,6 +31,40 @@ QString fullName(const QString& group, const QString& name)
 QSettings openSettings()
 {
     return QSettings(QStringLiteral("Tallowmere"), QStringLiteral("Reelbook"));
+}
+
+// A settings file with broken lines reads as far as it can, but QSettings then reports the
+// broken read for every later step and so hides whether a write worked. Before writing, such a
+// file is kept beside under ".broken" and a clean one is written from what could be read.
+// False when the broken file cannot be moved: then nothing can be written there either.
+bool mendBrokenSettings()
+{
+    QString file;
+    QList<std::pair<QString, QVariant>> values;
+    {
+        QSettings settings = openSettings();
+        if (settings.status() != QSettings::FormatError)
+            return true;
+        file = settings.fileName();
+        const QStringList keys = settings.allKeys();
+        for (const QString& key : keys)
+            values.append({key, settings.value(key)});
+    }
+    const QString aside = file + QStringLiteral(".broken");
+    QFile::remove(aside);
+    if (!QFile::rename(file, aside))
+        return false;
+    QSettings clean = openSettings();
+    for (const auto& [key, value] : values)
+        clean.setValue(key, value);
+    clean.sync();
+    return clean.status() == QSettings::NoError;
+}
+
+[[noreturn]] void cannotWrite(const QSettings& settings)
+{
+    throw SettingsError(
+        QStringLiteral("The settings file \"%1\" cannot be written.").arg(settings.fileName()));
 }
 
 } // namespace
@@ -92,7 +127,10 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         throw SettingsError(QStringLiteral("The settings key \"%1\" cannot be written.").arg(keyPath));
+    const bool mended = mendBrokenSettings();
     QSettings settings = openSettings();
+    if (!mended)
+        cannotWrite(settings);
     const QString key = fullName(*group, name);
 
     int type = typeCode;
@@ -120,8 +158,7 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
     }
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw SettingsError(
-            QStringLiteral("The settings file \"%1\" cannot be written.").arg(settings.fileName()));
+        cannotWrite(settings);
 }
 
 bool RegValueExists(RegRoot, const QString& keyPath, const QString& name)
@@ -137,6 +174,7 @@ void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name)
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return;
+    mendBrokenSettings();
     QSettings settings = openSettings();
     settings.remove(fullName(*group, name));
     settings.sync();

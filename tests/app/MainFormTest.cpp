@@ -1,5 +1,9 @@
 #include "CatalogueFile.h"
+#include "CatalogueFiles.h"
 #include "CatalogueFixture.h"
+#include "FilmGrid.h"
+#include "OwnMoviesColumns.h"
+#include "OwnMoviesGrid.h"
 #include "ReplaceableTexts.h"
 #include "ServerAddress.h"
 #include "SettingKeys.h"
@@ -11,7 +15,11 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTreeWidget>
+
+#include <functional>
 
 class MainFormTest : public CatalogueFixture {
 protected:
@@ -297,4 +305,217 @@ TEST_F(MainFormTest, CloseSavesStateThatTheNextStartRestores)
         form.close();
     }
     EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt(), 0);
+}
+
+namespace {
+
+// Runs a probe while each box is up, as the user would have it in front of him, then answers
+// it through the presenter that was installed before.
+class ProbingPresenter final : public MessagePresenter {
+public:
+    explicit ProbingPresenter(std::function<void(const MessageRequest&)> probe)
+        : m_probe(std::move(probe))
+        , m_previous(setMessagePresenter(this))
+    {
+    }
+    ~ProbingPresenter() override { setMessagePresenter(m_previous); }
+    MessageAnswer present(const MessageRequest& request) override
+    {
+        ++m_depth;
+        if (m_depth > maxDepth)
+            maxDepth = m_depth;
+        m_probe(request);
+        const MessageAnswer answer = m_previous->present(request);
+        --m_depth;
+        return answer;
+    }
+    int maxDepth = 0;
+
+private:
+    std::function<void(const MessageRequest&)> m_probe;
+    MessagePresenter* m_previous;
+    int m_depth = 0;
+};
+
+} // namespace
+
+// A catalogue full of films whose data pages were overwritten, detached.
+class DamagedCatalogueTest : public MainFormTest {
+protected:
+    QString damagedCatalogue()
+    {
+        const QString file = m_dir.filePath(u"damaged.cgdb"_qs);
+        CreateNewBase(file);
+        fillWithFilms(3000);
+        DetachBase();
+        EXPECT_GT(overwriteDataPages(file), 0);
+        return file;
+    }
+};
+
+TEST_F(DamagedCatalogueTest, AtStartUpItIsAnOpenFailureAndTheProgramEnds)
+{
+    const QString file = damagedCatalogue();
+    setText(SettingKeys::LastFile, file);
+    TMainForm form(dispatcher);
+    EXPECT_FALSE(form.started());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_TRUE(
+        presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных. Сообщение сервера: \r\r\""_qs));
+    EXPECT_GT(presenter.shown()[0].text.size(), Txt(TextId::ErrOpenBase).size()); // the engine's message
+    EXPECT_FALSE(catalogue().database.connected());
+    EXPECT_FALSE(form.timers().active());
+}
+
+TEST_F(DamagedCatalogueTest, FileOpenShowsOneErrorAndGoesBackToThePreviousCatalogue)
+{
+    const QString file = damagedCatalogue();
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    addFilm(u"Mine"_qs);
+    form.ownMovies().RefreshGrid(0, true, true);
+    presenter.clear();
+
+    ProbingPresenter probe([&](const MessageRequest&) {
+        // Behind the box nothing touches a catalogue, and no tick stacks a second box.
+        EXPECT_FALSE(catalogue().database.connected());
+        EXPECT_FALSE(form.timers().Timer2.isActive());
+        EXPECT_FALSE(form.timers().Timer3.isActive());
+        form.timers().Timer2Timer();
+        form.timers().Timer3Timer();
+        form.timers().Timer4Timer();
+    });
+    form.FileOpenAccept(file);
+    EXPECT_EQ(probe.maxDepth, 1);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных"_qs));
+
+    EXPECT_TRUE(form.started());
+    EXPECT_EQ(catalogue().currentFile, defaultFile);
+    EXPECT_EQ(text(SettingKeys::LastFile), defaultFile);
+    EXPECT_EQ(form.windowTitle(), u"Dored.cgdb - Reelbook"_qs);
+    EXPECT_TRUE(form.timers().active());
+    const FilmGrid& grid = *form.layout().NextGrid1;
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.cellText(OwnColumn::NxTextFilmName, 0), u"Mine"_qs);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 1);
+}
+
+TEST_F(MainFormTest, ErrorsOfTheFileCommandsShowOneBoxWhileTheExchangeTimersStandStill)
+{
+    const QString kept = existingCatalogue(m_dir.filePath(u"kept.cgdb"_qs), u"kept data"_qs);
+    const QString junk = m_dir.filePath(u"junk.cgdb"_qs);
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'j'));
+    }
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        QString boxStart;
+        QString openAfter;
+    };
+    const Case cases[] = {
+        {"File New onto an existing catalogue", [&] { form.FileNewAccept(kept); },
+         u"Ошибка создания базы данных"_qs, kept},
+        {"File Open of a file that is no catalogue", [&] { form.FileOpenAccept(junk); },
+         u"Ошибка открытия базы данных"_qs, kept},
+        {"File New into a missing folder", [&] { form.FileNewAccept(m_dir.filePath(u"none/x.cgdb"_qs)); },
+         u"Ошибка создания базы данных"_qs, kept},
+        {"Save As into a missing folder", [&] { form.FileSaveAsAccept(m_dir.filePath(u"none/y.cgdb"_qs)); },
+         u"Ошибка создания базы данных"_qs, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter.clear();
+        ProbingPresenter probe([&](const MessageRequest&) {
+            EXPECT_TRUE(form.timers().paused());
+            EXPECT_FALSE(form.timers().Timer2.isActive());
+            EXPECT_FALSE(form.timers().Timer3.isActive());
+            EXPECT_FALSE(form.timers().Timer4.isActive());
+            const int before = dispatcher.pending(TMessagesDispatcher::kUploadOwnList);
+            form.timers().Timer2Timer();
+            form.timers().Timer3Timer();
+            EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kUploadOwnList), before);
+        });
+        c.command();
+        EXPECT_EQ(probe.maxDepth, 1);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_TRUE(presenter.shown()[0].text.startsWith(c.boxStart))
+            << presenter.shown()[0].text.toStdString();
+        EXPECT_EQ(catalogue().currentFile, c.openAfter);
+        EXPECT_EQ(GetVar(u"marker"_qs), u"kept data"_qs);
+        EXPECT_TRUE(form.timers().active());
+        EXPECT_FALSE(form.timers().paused());
+    }
+}
+
+TEST_F(MainFormTest, AnUnfinishedDefaultCatalogueIsKeptAsideAndMadeAnew)
+{
+    QDir().mkpath(documents);
+    makeUnfinishedCatalogue(defaultFile, 8);
+    DetachBase();
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, formatText(Txt(TextId::TxtIncompleteBaseMoved),
+                                                    {defaultFile, defaultFile + u".incomplete"_qs}));
+    EXPECT_TRUE(QFileInfo(defaultFile + u".incomplete"_qs).isFile());
+    EXPECT_EQ(catalogue().currentFile, defaultFile);
+    EXPECT_EQ(text(SettingKeys::LastFile), defaultFile);
+    addFilm(u"Fits now"_qs);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 1);
+}
+
+TEST_F(MainFormTest, AnUnfinishedCatalogueElsewhereIsAnOpenFailure)
+{
+    const QString other = m_dir.filePath(u"other.cgdb"_qs);
+    makeUnfinishedCatalogue(other, 15);
+    DetachBase();
+    TMainForm form(dispatcher);
+    presenter.clear();
+    form.FileOpenAccept(other);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text,
+              formatTxt(TextId::ErrOpenBase, formatTxt(TextId::TxtIncompleteBase, u"FRIEND_TABLE 0"_qs)));
+    EXPECT_TRUE(QFileInfo(other).isFile()); // not moved: it is not the program's own default
+    EXPECT_EQ(catalogue().currentFile, defaultFile);
+}
+
+TEST_F(MainFormTest, TemporaryFilesThatAKillLeftAreRemovedAtStart)
+{
+    QDir().mkpath(documents);
+    const QString leftover = documents + u"/.Dored.cgdb.999999.reelbook-part"_qs;
+    {
+        QFile f(leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+TEST_F(MainFormTest, AGridThatCannotBeFilledFailsTheOpening)
+{
+    // Every table is there and reads through, but the film list's own read fails.
+    const QString odd = m_dir.filePath(u"odd.cgdb"_qs);
+    CreateNewBase(odd);
+    ExecuteDDL("ALTER TABLE ALL_FILMS DROP FILM_SEE");
+    DetachBase();
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    presenter.clear();
+    form.FileOpenAccept(odd);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных"_qs));
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"FILM_SEE"_qs))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_EQ(catalogue().currentFile, defaultFile);
+    EXPECT_EQ(text(SettingKeys::LastFile), defaultFile);
 }

@@ -1,12 +1,20 @@
 #include "CatalogueFile.h"
 #include "CatalogueError.h"
+#include "CatalogueFiles.h"
 #include "CatalogueFixture.h"
 #include "CatalogueSeeds.h"
 #include "FilmOperations.h"
 #include "ReplaceableTexts.h"
 #include "StoredVariables.h"
+#include "TemporaryFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 class CatalogueFileTest : public CatalogueFixture {};
 
@@ -98,7 +106,7 @@ TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePrevious
     }
     EXPECT_FALSE(CopyBaseTo(target));
     ASSERT_EQ(presenter.shown().size(), 1);
-    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, QString::number(EEXIST)));
+    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, systemErrorText(EEXIST)));
     EXPECT_EQ(catalogue().currentFile, original);
     EXPECT_TRUE(catalogue().database.connected());
     EXPECT_EQ(GetVar(u"basever"_qs), u"1"_qs);
@@ -169,4 +177,134 @@ TEST_F(CatalogueFileTest, InsertArchiveWithAKnownIdRaises)
     newCatalogue();
     EXPECT_THROW(InsertArchive(1, u"Again"_qs, u"https://example.org/"_qs), CatalogueError);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ARCHIV_BASE")).toInt(), 2);
+}
+
+namespace {
+
+// The names in a folder that are temporary files of the program.
+QStringList temporariesIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (isTemporaryName(name))
+            found << name;
+    return found;
+}
+
+} // namespace
+
+TEST_F(CatalogueFileTest, ANewCatalogueIsMovedIntoPlaceAndOpensUnderItsName)
+{
+    const QString file = newCatalogue(u"Коллекция.cgdb"_qs);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(catalogue().currentFile, file);
+    EXPECT_TRUE(catalogue().database.connected());
+    EXPECT_TRUE(temporariesIn(m_dir.path()).isEmpty());
+    // The engine named the file by its temporary name while making it: it must open anew.
+    DetachBase();
+    AttachBase(file);
+    addFilm(u"After the rename"_qs);
+    EXPECT_EQ(scalar(u"select NAME_U from ALL_FILMS"_qs).toString(), u"After the rename"_qs);
+    EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
+}
+
+TEST_F(CatalogueFileTest, AFailedDdlStatementLeavesNoTransactionOpen)
+{
+    newCatalogue();
+    EXPECT_THROW(ExecuteDDL("CREATE TABLE HALF (X INTEGER"), CatalogueError);
+    EXPECT_FALSE(catalogue().transaction.active());
+    EXPECT_THROW(ExecuteDDL("CREATE TABLE ARCHIV_BASE (X INTEGER)"), CatalogueError);
+    EXPECT_FALSE(catalogue().transaction.active());
+    // The next operation runs in a transaction of its own and commits.
+    SetVar(u"after"_qs, u"1"_qs);
+    DetachBase();
+    AttachBase(catalogue().currentFile);
+    EXPECT_EQ(GetVar(u"after"_qs), u"1"_qs);
+}
+
+TEST_F(CatalogueFileTest, CreationThatCannotFinishLeavesNoFile)
+{
+    const QString original = newCatalogue();
+    const QString file = path(u"missing folder/new.cgdb"_qs);
+    CreateNewBase(file);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных"_qs));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(catalogue().currentFile, original);
+}
+
+TEST_F(CatalogueFileTest, SaveAsIntoAMissingFolderSaysWhyInWordsAndKeepsThePreviousFile)
+{
+    const QString original = newCatalogue();
+    const QString target = path(u"no such folder/copy.cgdb"_qs);
+    EXPECT_FALSE(CopyBaseTo(target));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, systemErrorText(ENOENT)));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(catalogue().currentFile, original);
+    EXPECT_EQ(GetVarInt(u"basever"_qs), 1);
+}
+
+// A small file system that fills up: a tmpfs mounted for the test, where the machine allows it.
+class FullDiskTest : public CatalogueFileTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueFileTest::SetUp();
+        small = path(u"small"_qs);
+        QDir().mkpath(small);
+        if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=256k") != 0) {
+            const int error = errno;
+            GTEST_SKIP() << "no small file system to fill: mounting a tmpfs failed (" << std::strerror(error)
+                         << "); running as root or with CAP_SYS_ADMIN allows it";
+        }
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        scope.reset(); // nothing of the engine may stay open on the small file system
+        if (mounted)
+            ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+        CatalogueFileTest::TearDown();
+    }
+
+    QString small;
+    bool mounted = false;
+};
+
+TEST_F(FullDiskTest, SaveAsOntoAFullDiskSaysSoAndLeavesNothingBehind)
+{
+    const QString original = newCatalogue();
+    fillWithFilms(2000); // larger than the small file system
+    SetVar(u"marker"_qs, u"kept"_qs);
+    const QString target = small + u"/copy.cgdb"_qs;
+    EXPECT_FALSE(CopyBaseTo(target));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, u"No space left on device"_qs));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(catalogue().currentFile, original);
+    EXPECT_EQ(GetVar(u"marker"_qs), u"kept"_qs);
+}
+
+TEST_F(FullDiskTest, NewCatalogueOnAFullDiskShowsOneErrorAndLeavesNothingBehind)
+{
+    const QString original = newCatalogue();
+    {
+        // Fill the small file system but for a few pages.
+        QFile filler(small + u"/filler"_qs);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        filler.resize(filler.size() - 8 * 4096);
+    }
+    const QString target = small + u"/new.cgdb"_qs;
+    CreateNewBase(target);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных"_qs));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList{u"filler"_qs});
+    EXPECT_EQ(catalogue().currentFile, original);
 }

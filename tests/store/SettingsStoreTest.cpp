@@ -3,6 +3,9 @@
 #include "CatalogueFixture.h"
 #include "SettingKeys.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 class SettingsStoreTest : public CatalogueFixture {};
@@ -63,4 +66,65 @@ TEST_F(SettingsStoreTest, DatabasePasswordDefaultsAndFollowsTheSetting)
     EXPECT_EQ(databasePassword(), u"plumbline"_qs);
     WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::DatabasePassword, u"other"_qs, rtString);
     EXPECT_EQ(databasePassword(), u"other"_qs);
+}
+
+namespace {
+
+QString settingsFile()
+{
+    return QSettings(u"Tallowmere"_qs, u"Reelbook"_qs).fileName();
+}
+
+void writeSettingsFile(const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, ABrokenLineCostsOnlyItselfAndTheFileIsWrittenCleanly)
+{
+    const QByteArray broken = "[General]\nserver=films.example.net:5000\n[[[\x01\x02\x7f\x1b\n"
+                              "LastFile=/home/u/a.cgdb\n[FoldersPanel]\nToolbars=@ByteArray(xyz)\n";
+    writeSettingsFile(broken);
+    // A start writes before it reads anything it keeps.
+    EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs, 1, rtDWord));
+    EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"LastFile"_qs, u"/x.cgdb"_qs, rtString));
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"server"_qs).toText(),
+              u"films.example.net:5000"_qs);
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs).toInt(), 1);
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, u"Toolbars"_qs).toBytes(), QByteArray("xyz"));
+
+    // What was there is kept beside; the file itself now reads without a fault.
+    QFile aside(settingsFile() + u".broken"_qs);
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), broken);
+    QSettings fresh(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(fresh.status(), QSettings::NoError);
+    EXPECT_EQ(fresh.value(u"server"_qs).toString(), u"films.example.net:5000"_qs);
+    EXPECT_EQ(fresh.value(u"LastFile"_qs).toString(), u"/x.cgdb"_qs);
+}
+
+TEST_F(SettingsStoreTest, CannotBeWrittenOnlyWhenItCannot)
+{
+    // The settings folder's place is taken by a plain file: nothing can be written there.
+    const QString blocked = path(u"blocked"_qs);
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked + u"/settings"_qs);
+    for (const QByteArray& content : {QByteArray(), QByteArray("[[[\x01\x02\n")}) {
+        SCOPED_TRACE(content.isEmpty() ? "no file" : "broken file");
+        try {
+            WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs, 1, rtDWord);
+            FAIL() << "a write that cannot be done reported success";
+        } catch (const SettingsError& error) {
+            EXPECT_TRUE(error.message().contains(u"cannot be written"_qs));
+        }
+    }
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs).toInt(), 0);
 }

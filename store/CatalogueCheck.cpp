@@ -1,0 +1,105 @@
+#include "CatalogueCheck.h"
+
+#include "CatalogueDatabase.h"
+#include "ReplaceableTexts.h"
+#include "TransactionGuard.h"
+
+#include <QSet>
+
+namespace {
+
+// Every object a finished catalogue holds, as the engine names them.
+const QStringList& schemaObjects()
+{
+    static const QStringList names{
+        QStringLiteral("ARCHIV_BASE"),
+        QStringLiteral("FRIEND_TABLE"),
+        QStringLiteral("FOLDERS_BASE"),
+        QStringLiteral("FOLDER_ID_GEN"),
+        QStringLiteral("INSERT_IN_FOLDERS_BASE"),
+        QStringLiteral("DIF_VARS"),
+        QStringLiteral("ALL_FILMS"),
+        QStringLiteral("ID_GEN"),
+        QStringLiteral("INSERT_IN_ALL_FILMS"),
+        QStringLiteral("FILM_PROPERTIES"),
+        QStringLiteral("PROPERTIES_ID_GEN"),
+        QStringLiteral("SET_PROPERTIES_ID"),
+    };
+    return names;
+}
+
+// One count per table: a natural scan reads every pointer and data page of the table. (Counting
+// through each index as well would read the index pages too, but costs a 100,000-film start
+// several times what these counts do.)
+const QStringList& readThroughStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("select count(*) from ARCHIV_BASE"),
+        QStringLiteral("select count(*) from FRIEND_TABLE"),
+        QStringLiteral("select count(*) from FOLDERS_BASE"),
+        QStringLiteral("select count(*) from DIF_VARS"),
+        QStringLiteral("select count(*) from ALL_FILMS"),
+        QStringLiteral("select count(*) from FILM_PROPERTIES"),
+    };
+    return statements;
+}
+
+} // namespace
+
+QStringList missingSchemaObjects()
+{
+    Catalogue& c = catalogue();
+    QSet<QString> present;
+    {
+        ScopedCommit commit(c.transaction);
+        CatalogueQuery& q = c.query;
+        q.setSql(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.addSql(QStringLiteral("union all select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS "
+                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.addSql(QStringLiteral("union all select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES "
+                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.addSql(QStringLiteral("union all select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS "
+                                "where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (!q.eof()) {
+            present.insert(q.field(0).toString().toUpper());
+            q.next();
+        }
+        q.close();
+    }
+    QStringList missing;
+    for (const QString& name : schemaObjects()) {
+        if (!present.contains(name))
+            missing << name;
+    }
+    return missing;
+}
+
+void ReadCatalogueThrough()
+{
+    const QStringList missing = missingSchemaObjects();
+    if (!missing.isEmpty())
+        throw EIncompleteCatalogue(formatTxt(TextId::TxtIncompleteBase, missing.join(QStringLiteral(", "))));
+
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    CatalogueQuery& q = c.query;
+    for (const QString& statement : readThroughStatements()) {
+        q.setSql(statement);
+        q.open();
+        q.close();
+    }
+    // Own films need the owner row; without it the file was left before its seeds.
+    q.setSql(QStringLiteral("select count(*) from FRIEND_TABLE where FRIEND_ID = 0"));
+    q.open();
+    const bool seeded = q.field(0).toInt() > 0;
+    q.close();
+    if (!seeded)
+        throw EIncompleteCatalogue(formatTxt(TextId::TxtIncompleteBase, QStringLiteral("FRIEND_TABLE 0")));
+}
+
+bool isCatalogueInUseMessage(const QString& message)
+{
+    return message.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
+}

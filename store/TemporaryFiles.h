@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// A file that must never be seen half-written is made under a temporary name in the folder of
+// its final name and moved into place once complete.
+
+// The temporary name for `finalPath`, in the same folder, marked with this process's id.
+QString temporaryNameFor(const QString& finalPath);
+// True when `fileName` (without folder) is a temporary name made by temporaryNameFor.
+bool isTemporaryName(const QString& fileName);
+// Removes the temporary files in `folder` whose process is no longer running (a kill left them).
+void removeStaleTemporaries(const QString& folder);
+
+// Renames `from` to `to` unless `to` exists; 0 or the system error number (EEXIST when it does).
+int moveIntoPlace(const QString& from, const QString& to);
+// Flushes a file, or the folder that holds it, to disk; 0 or the system error number.
+int syncFile(const QString& path);
+int syncFolderOf(const QString& path);
+
+// The system's text for an error number, "No space left on device" and the like.
+QString systemErrorText(int error);

@@ -1,0 +1,73 @@
+#pragma once
+
+// Catalogue files in the states that opening must cope with: full of films, with pages
+// overwritten, left unfinished.
+
+#include "CatalogueFile.h"
+#include "CatalogueSchema.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QString>
+
+// Adds `count` own films with one copy each to the attached catalogue, in one statement.
+inline void fillWithFilms(int count)
+{
+    // Run unprepared: the block's own colons are not placeholders.
+    ExecuteDDL(QStringLiteral("execute block as\n"
+                              "declare i integer = 0;\n"
+                              "declare t integer;\n"
+                              "begin\n"
+                              "  while (i < %1) do begin\n"
+                              "    t = gen_id(ID_GEN, 1);\n"
+                              "    insert into ALL_FILMS (ID, NAME_U) values (:t, 'Film ' || :i);\n"
+                              "    insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, DEVICE_COUNT)\n"
+                              "      values (:t, 0, 1);\n"
+                              "    i = i + 1;\n"
+                              "  end\n"
+                              "end")
+                   .arg(count)
+                   .toUtf8());
+}
+
+// Overwrites the middle third of the data pages of the catalogue's own tables with random
+// bytes, as a disk fault or a bad copy would; returns how many pages were overwritten. The
+// file must be detached.
+inline int overwriteDataPages(const QString& file)
+{
+    constexpr qint64 kPageSize = 4096;
+    constexpr char kDataPage = 5;
+    constexpr int kFirstUserRelation = 128; // below are the engine's own tables
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return 0;
+    QList<qint64> dataPages;
+    for (qint64 page = 0; page * kPageSize < f.size(); ++page) {
+        f.seek(page * kPageSize);
+        // Page type at offset 0; a data page's relation, little-endian, at offset 20.
+        const QByteArray head = f.read(24);
+        if (head.size() == 24 && head[0] == kDataPage &&
+            (static_cast<uchar>(head[20]) | static_cast<uchar>(head[21]) << 8) >= kFirstUserRelation)
+            dataPages << page;
+    }
+    const qsizetype first = dataPages.size() / 3;
+    const qsizetype last = 2 * dataPages.size() / 3;
+    QByteArray garbage(kPageSize, '\0');
+    for (qsizetype i = first; i < last; ++i) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
+        garbage[0] = static_cast<char>(0xA5); // never a valid page type
+        f.seek(dataPages[i] * kPageSize);
+        f.write(garbage);
+    }
+    return static_cast<int>(last - first);
+}
+
+// Makes the file as a first start killed during its schema leaves it: the first `statements`
+// statements of the schema and no seed rows. Leaves it attached.
+inline void makeUnfinishedCatalogue(const QString& file, int statements)
+{
+    CreateBaseFile(file);
+    ConnectBase();
+    for (int i = 0; i < statements; ++i)
+        ExecuteDDL(catalogueSchema().at(i));
+}
