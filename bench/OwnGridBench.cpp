@@ -83,4 +83,8 @@ static void BM_AddMovies(benchmark::State& state)
         command.AddOneMovieExecute(nullptr);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddMovies)->Args({100, 1000})->Args({1000, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddMovies)
+    ->Args({100, 1000})
+    ->Args({1000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

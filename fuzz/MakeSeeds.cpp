@@ -85,25 +85,34 @@ int main(int argc, char** argv)
     const QString replies = QStringLiteral("reelbook_fuzz_status");
     Frame wanted = frame(FrameKind::Request, 3, login().encode());
     wanted.replyData = true;
-    const bool ok = write(root, frames, QStringLiteral("request"), encodeFrame(wanted))
-        && write(root, frames, QStringLiteral("upload"),
-                 encodeFrame(frame(FrameKind::Request, 5, wireSequence().repeated(4))))
-        && write(root, frames, QStringLiteral("reply"), encodeFrame(frame(FrameKind::Reply, 1, QByteArray(300, 'r'))))
-        && write(root, frames, QStringLiteral("empty-reply"), encodeFrame(frame(FrameKind::Reply, 1, {})))
-        && write(root, frames, QStringLiteral("error"),
-                 encodeFrame(frame(FrameKind::Error, 2, QByteArrayLiteral("no such queue"))))
-        && write(root, wire, QStringLiteral("login"), login().encode())
-        && write(root, wire, QStringLiteral("fields"), wireSequence())
-        && write(root, wire, QStringLiteral("login-and-fields"), login().encode() + wireSequence())
-        && write(root, replies, QStringLiteral("no-news"), status({}, {}, 0).encode())
-        && write(root, replies, QStringLiteral("move"),
-                 status({}, QStringLiteral("catalogue.example.org:4038"), 0).encode())
-        && write(root, replies, QStringLiteral("notice"),
-                 status(QStringLiteral("Новости"), QStringLiteral("https://example.org/n/7"), 7).encode())
-        && write(root, replies, QStringLiteral("short"), status({}, {}, 0).encode().left(60));
-    if (!ok) {
-        std::fprintf(stderr, "cannot write the seeds\n");
-        return 1;
+    const struct {
+        QString target;
+        QString name;
+        QByteArray bytes;
+    } seeds[] = {
+        {frames, QStringLiteral("request"), encodeFrame(wanted)},
+        {frames, QStringLiteral("upload"),
+         encodeFrame(frame(FrameKind::Request, 5, wireSequence().repeated(4)))},
+        {frames, QStringLiteral("reply"), encodeFrame(frame(FrameKind::Reply, 1, QByteArray(300, 'r')))},
+        {frames, QStringLiteral("empty-reply"), encodeFrame(frame(FrameKind::Reply, 1, {}))},
+        {frames, QStringLiteral("error"),
+         encodeFrame(frame(FrameKind::Error, 2, QByteArrayLiteral("no such queue")))},
+        {wire, QStringLiteral("login"), login().encode()},
+        {wire, QStringLiteral("fields"), wireSequence()},
+        {wire, QStringLiteral("login-and-fields"), login().encode() + wireSequence()},
+        {replies, QStringLiteral("no-news"), status({}, {}, 0).encode()},
+        {replies, QStringLiteral("move"),
+         status({}, QStringLiteral("catalogue.example.org:4038"), 0).encode()},
+        {replies, QStringLiteral("notice"),
+         status(QStringLiteral("Новости"), QStringLiteral("https://example.org/n/7"), 7).encode()},
+        {replies, QStringLiteral("short"), status({}, {}, 0).encode().left(60)},
+    };
+    for (const auto& seed : seeds) {
+        if (!write(root, seed.target, seed.name, seed.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n",
+                         qUtf8Printable(seed.target + QLatin1Char('/') + seed.name));
+            return 1;
+        }
     }
     return 0;
 }
