@@ -14,7 +14,7 @@ if ! command -v import >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends imagemagick
 fi
 
-# shellcheck source=../tests/acceptance/xsession.sh
+# shellcheck source=tests/acceptance/xsession.sh
 source "$root/tests/acceptance/xsession.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/reelbook-screenshots.XXXXXX")
 trap 'session_stop; rm -rf "$work"' EXIT

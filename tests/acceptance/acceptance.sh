@@ -5,9 +5,10 @@
 #   acceptance.sh SCENARIO PROGRAM PROBE
 # SCENARIO: input_row, add_movies, folders or file_open. A failed check is reported and the
 # scenario goes on where it can; the program ending on its own stops it at once.
+# shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=xsession.sh
+# shellcheck source=tests/acceptance/xsession.sh
 source "$here/xsession.sh"
 
 scenario=$1
@@ -76,14 +77,18 @@ add_movies_button=(148 37)
 
 # The only windows besides the main one that may be open: none.
 no_other_window() {
-  [[ -z $(visible_windows '.' | grep -vx "$main_window") ]]
+  ! visible_windows '.' | grep -qvx "$main_window"
+}
+
+# other_windows COUNT: that many windows are open besides the main one.
+other_windows() {
+  [[ $(visible_windows '.' | grep -cvx "$main_window") == "$1" ]]
 }
 
 # A film through the input row: click it, type, Return.
 input_film() {
   step "input row: $1"
-  # shellcheck disable=SC2086
-  click_at ${input_row[*]}
+  click_at "${input_row[@]}"
   sleep 0.2
   type_text "$1"
   xdotool key Return
@@ -93,8 +98,7 @@ input_film() {
 # Titles through Add Movie(s): the memo is typed into, then Добавить.
 add_movies() {
   step "Add Movie(s) with $# titles"
-  # shellcheck disable=SC2086
-  click_at ${add_movies_button[*]}
+  click_at "${add_movies_button[@]}"
   local dialog
   dialog=$(window_named '^Add Movie\(s\)$')
   xdotool windowfocus --sync "$dialog"
@@ -171,8 +175,7 @@ scenario_input_row() {
   # Delete and BackSpace in the input row edit the text there, never the grid's rows: while
   # its editor is open and after Escape has closed it.
   step "Delete in the input row"
-  # shellcheck disable=SC2086
-  click_at ${input_row[*]}
+  click_at "${input_row[@]}"
   sleep 0.2
   type_text "xy"
   xdotool key Home Delete End BackSpace
@@ -229,11 +232,9 @@ scenario_folders() {
   add_movies "Alpha" "Beta" "Gamma"
 
   step "a folder under the root"
-  # shellcheck disable=SC2086
-  click_at ${root_node[*]}
+  click_at "${root_node[@]}"
   sleep 0.2
-  # shellcheck disable=SC2086
-  click_at ${add_folder_button[*]}
+  click_at "${add_folder_button[@]}"
   local prompt
   prompt=$(window_named '^Добавление папки$')
   xdotool windowfocus --sync "$prompt"
@@ -286,7 +287,7 @@ scenario_file_open() {
   wait_until 20 eval '! no_other_window' || session_fail "no error was shown"
   sleep 1
   program_alive || session_fail "the program ended after the failed open"
-  check "one error box, not more" eval '[[ $(visible_windows . | grep -vxc "$main_window") == 1 ]]'
+  check "one error box, not more" other_windows 1
   # OK on each box, the newest first (an older one waits behind it).
   local tries
   for ((tries = 0; tries < 5; tries++)); do

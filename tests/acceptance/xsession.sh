@@ -27,7 +27,8 @@ session_start() {
     sleep 0.1
   done
   [[ -s $session_work/display ]] || session_fail "Xvfb did not start"
-  export DISPLAY=:$(tr -d '[:space:]' <"$session_work/display")
+  DISPLAY=:$(tr -d '[:space:]' <"$session_work/display")
+  export DISPLAY
 }
 
 session_stop() {
