@@ -3,7 +3,7 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE
-# SCENARIO: input_row, add_movies, folders or file_open. A failed check is reported and the
+# SCENARIO: input_row, grid_edits, add_movies, folders or file_open. A failed check is reported and the
 # scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
 set -euo pipefail
@@ -161,14 +161,28 @@ scenario_input_row() {
   start_program "$program"
   input_film "Hello World 42"
   input_film "Привет Мир 2024"
-  input_film "zeta 7"
+  input_film "zeta 7 ЁЖ"
+  restart_and_close
+  check "the typed titles are stored exactly" expect_names "Hello World 42" "Привет Мир 2024" "zeta 7 ЁЖ"
+  check "with the input row's defaults" \
+    listing_has "folder=0${tab}type=0${tab}quality=0${tab}count=1${tab}rating=0${tab}seen=0${tab}" 3
+}
 
-  # A quick click from a film row into the input row must leave the film as it was.
+# Clicks and keys in the grid on films added through the dialog; what is typed into the input
+# row here has no capitals, so that this scenario does not depend on input_row.
+scenario_grid_edits() {
+  start_program "$program"
+  add_movies "Alpha" "Beta" "Gamma"
+
+  # A quick click from a film row into the input row must leave the film as it was, also when
+  # that film's cell was the current one already (its click then opens an editor).
   step "quick click from film row 1 into the input row"
+  click_at $(row_title 1)
+  settle
   xdotool mousemove --window "$main_window" $(row_title 1) click 1 \
     mousemove --window "$main_window" "${input_row[@]}" click 1
   sleep 0.2
-  type_text "Quick Switch 9"
+  type_text "quick switch 9"
   xdotool key Return
   settle
 
@@ -191,16 +205,16 @@ scenario_input_row() {
     xdotool windowfocus "$box" key Escape 2>/dev/null || true
   done
 
-  step "edit the title of row 1 in place"
-  xdotool mousemove --window "$main_window" $(row_title 1) click --repeat 2 --delay 80 1
+  step "edit the title of row 2 in place"
+  xdotool mousemove --window "$main_window" $(row_title 2) click --repeat 2 --delay 80 1
   sleep 0.3
   xdotool key ctrl+a
-  type_text "Edited Title 5"
+  type_text "Beta Edited 2"
   xdotool key Return
   settle
 
-  step "edit the count of row 2 in place"
-  xdotool mousemove --window "$main_window" $(row_count 2) click --repeat 2 --delay 80 1
+  step "edit the count of row 3 in place"
+  xdotool mousemove --window "$main_window" $(row_count 3) click --repeat 2 --delay 80 1
   sleep 0.3
   xdotool key ctrl+a
   type_text "3"
@@ -208,9 +222,9 @@ scenario_input_row() {
   settle
 
   restart_and_close
-  check "the typed, switched and edited titles are stored exactly" \
-    expect_names "Edited Title 5" "Привет Мир 2024" "zeta 7" "Quick Switch 9"
-  check "the edited count is stored" listing_has "count=3${tab}.*${tab}Привет Мир 2024$" 1
+  check "the switched and edited titles are stored exactly" \
+    expect_names "Alpha" "Beta Edited 2" "Gamma" "quick switch 9"
+  check "the edited count is stored" listing_has "count=3${tab}.*${tab}Gamma$" 1
 }
 
 scenario_add_movies() {
@@ -308,7 +322,7 @@ scenario_file_open() {
 }
 
 case $scenario in
-input_row | add_movies | folders | file_open) "scenario_$scenario" ;;
+input_row | grid_edits | add_movies | folders | file_open) "scenario_$scenario" ;;
 *) session_fail "unknown scenario $scenario" ;;
 esac
 
