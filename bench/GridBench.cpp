@@ -183,7 +183,7 @@ static void BM_GridAppend(benchmark::State& state)
     state.counters["text_bytes_per_row"] = textPerRow;
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_GridAppend)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridAppend)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_GridData(benchmark::State& state)
 {
@@ -238,4 +238,4 @@ static void BM_GridSort(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_GridSort)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -34,7 +34,7 @@ static void BM_RefreshGrid(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RefreshGrid)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefreshGrid)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_RefreshGridMerge(benchmark::State& state)
 {
@@ -47,7 +47,7 @@ static void BM_RefreshGridMerge(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RefreshGridMerge)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefreshGridMerge)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One change event: the row saved through the film update, and the upload asked for.
 static void BM_EditSave(benchmark::State& state)
@@ -66,10 +66,10 @@ static void BM_EditSave(benchmark::State& state)
 BENCHMARK(BM_EditSave)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The add movies command's insert loop: 1,000 titles into a catalogue of 100,000 films, and
-// the one refresh that follows.
+// the one refresh that follows (arguments: titles, films already there).
 static void BM_AddMovies(benchmark::State& state)
 {
-    OwnGridBench b(100000);
+    OwnGridBench b(static_cast<int>(state.range(1)));
     b.own.RefreshGrid(0, true, true);
     AddMoviesCommand command(b.own, b.dispatcher);
     QStringList titles;
@@ -83,4 +83,8 @@ static void BM_AddMovies(benchmark::State& state)
         command.AddOneMovieExecute(nullptr);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddMovies)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddMovies)
+    ->Args({100, 1000})
+    ->Args({1000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

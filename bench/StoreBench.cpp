@@ -25,7 +25,7 @@ static void BM_InsertFilm(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertFilm)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertFilm)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_StoreRead(benchmark::State& state)
 {
@@ -39,4 +39,4 @@ static void BM_StoreRead(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StoreRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoreRead)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -8,6 +8,10 @@ target_compile_definitions(reelbook_common INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_FOREACH)
 
+if(REELBOOK_WERROR)
+  target_compile_options(reelbook_common INTERFACE -Werror)
+endif()
+
 if(REELBOOK_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(reelbook_common INTERFACE ${_san})

@@ -1,8 +1,12 @@
 #include "FilmList.h"
 
 #include "CatalogueDatabase.h"
+#include "CatalogueError.h"
 #include "NativeCursor.h"
 #include "TransactionGuard.h"
+
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -25,9 +29,57 @@ enum Column {
     cFolder,
 };
 
+using Kind = NativeCursor::Kind;
+constexpr Kind kColumnKinds[] = {
+    Kind::Integer, Kind::Integer, Kind::Integer,  Kind::Text,    Kind::Integer, Kind::Integer,
+    Kind::Integer, Kind::Integer, Kind::Integer,  Kind::Integer, Kind::Integer, Kind::DateTime,
+    Kind::Integer, Kind::Text,    Kind::DateTime, Kind::Integer,
+};
+static_assert(std::size(kColumnKinds) == cFolder + 1);
+
+// Fills a row from any reader with the cursor's accessors.
+template <typename Reader> void readRow(const Reader& in, FilmListRow& r)
+{
+    r.propertiesId = in.integer(cPropertiesId);
+    r.titleId = in.integer(cTitleId);
+    r.owner = in.integer(cOwner);
+    r.name = in.text(cName);
+    r.filmType = static_cast<int16_t>(in.integer(cFilmType));
+    r.quality = static_cast<int16_t>(in.integer(cQuality));
+    r.mediaCount = static_cast<int16_t>(in.integer(cMediaCount));
+    r.rating = static_cast<int16_t>(in.integer(cRating));
+    r.accessRights = static_cast<int16_t>(in.integer(cAccess));
+    r.marker = static_cast<int16_t>(in.integer(cMarker));
+    r.seen = static_cast<int16_t>(in.integer(cSeen));
+    r.dateAdded = in.dateTime(cAddDate);
+    r.borrowerId = in.integer(cBorrowerId);
+    r.borrowerName = in.text(cBorrower);
+    r.dateLent = in.dateTime(cTakeDate);
+    r.folderId = in.integer(cFolder);
+}
+
+// The same accessors over the query's values; NULL reads as 0 or empty.
+struct QueryRow {
+    const CatalogueQuery& q;
+    qint32 integer(int column) const { return q.field(column).toInt(); }
+    QString text(int column) const { return q.field(column).toString(); }
+    PlatformDateTime dateTime(int column) const { return toPlatformDateTime(q.field(column).toDateTime()); }
+};
+
+void readThroughQuery(CatalogueQuery& q, QList<FilmListRow>& rows)
+{
+    for (q.next(); !q.eof(); q.next())
+        readRow(QueryRow{q}, rows.emplace_back());
+}
+
 } // namespace
 
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
+{
+    return readFilmList(owner, folderId, FilmListReader::Fastest);
+}
+
+QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader reader)
 {
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
@@ -46,27 +98,27 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
     }
     q.openUnfetched();
     QList<FilmListRow> rows;
-    {
-        NativeCursor cursor(q);
-        while (cursor.next()) {
-            FilmListRow& r = rows.emplace_back();
-            r.propertiesId = cursor.integer(cPropertiesId);
-            r.titleId = cursor.integer(cTitleId);
-            r.owner = cursor.integer(cOwner);
-            r.name = cursor.text(cName);
-            r.filmType = static_cast<int16_t>(cursor.integer(cFilmType));
-            r.quality = static_cast<int16_t>(cursor.integer(cQuality));
-            r.mediaCount = static_cast<int16_t>(cursor.integer(cMediaCount));
-            r.rating = static_cast<int16_t>(cursor.integer(cRating));
-            r.accessRights = static_cast<int16_t>(cursor.integer(cAccess));
-            r.marker = static_cast<int16_t>(cursor.integer(cMarker));
-            r.seen = static_cast<int16_t>(cursor.integer(cSeen));
-            r.dateAdded = cursor.dateTime(cAddDate);
-            r.borrowerId = cursor.integer(cBorrowerId);
-            r.borrowerName = cursor.text(cBorrower);
-            r.dateLent = cursor.dateTime(cTakeDate);
-            r.folderId = cursor.integer(cFolder);
+    std::unique_ptr<NativeCursor> cursor;
+    if (reader != FilmListReader::Query) {
+        QString refusal;
+        cursor = NativeCursor::open(q, kColumnKinds, &refusal);
+        if (!cursor && reader == FilmListReader::Engine)
+            throw CatalogueError(
+                QStringLiteral("The film list cannot be read from the engine: %1.").arg(refusal));
+        if (!cursor) {
+            // Slower, never wrong: say so once, for whoever wonders why.
+            static bool told = false;
+            if (!told)
+                qWarning("The film list is read through the SQL driver: %s", qUtf8Printable(refusal));
+            told = true;
         }
+    }
+    if (cursor) {
+        while (cursor->next())
+            readRow(*cursor, rows.emplace_back());
+        cursor.reset();
+    } else {
+        readThroughQuery(q, rows);
     }
     q.close();
     return rows;

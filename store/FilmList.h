@@ -34,3 +34,9 @@ Q_DECLARE_TYPEINFO(FilmListRow, Q_RELOCATABLE_TYPE);
 // The present copies of one owner (0: the user), in the engine's order; a folder id other
 // than 0 keeps only the copies filed directly in that folder.
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId = 0);
+
+// Which way the rows are read: straight from the engine when the driver's statement is what
+// that reader expects, else through the SQL driver (Fastest); or only one way, for tests and
+// benchmarks (Engine raises CatalogueError when it cannot be used).
+enum class FilmListReader { Fastest, Engine, Query };
+QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader reader);

@@ -8,6 +8,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,6 @@ constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
 
 struct NativeCursor::Private {
     isc_stmt_handle handle = 0;
-    isc_stmt_handle* statement = &handle;
     std::vector<char> sqldaBuffer;
     XSQLDA* sqlda = nullptr;
     std::vector<std::vector<char>> values;
@@ -31,28 +31,107 @@ struct NativeCursor::Private {
     const XSQLVAR& var(int column) const { return sqlda->sqlvar[column]; }
 };
 
-NativeCursor::NativeCursor(CatalogueQuery& query)
-    : d(std::make_unique<Private>())
+namespace {
+
+bool refuse(QString* refusal, const QString& reason)
 {
-    QVariant handle = query.resultHandle();
-    if (!handle.isValid() || !handle.constData() || handle.metaType().sizeOf() != sizeof(isc_stmt_handle))
-        throw CatalogueError(QStringLiteral("The query holds no open statement."));
-    std::memcpy(&d->handle, handle.constData(), sizeof d->handle);
+    if (refusal)
+        *refusal = reason;
+    return false;
+}
+
+bool holdsKind(const XSQLVAR& v, NativeCursor::Kind kind)
+{
+    const int type = v.sqltype & ~1;
+    switch (kind) {
+    case NativeCursor::Kind::Integer:
+        return (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && v.sqlscale == 0;
+    case NativeCursor::Kind::Text:
+        return type == SQL_VARYING || type == SQL_TEXT;
+    case NativeCursor::Kind::DateTime:
+        return type == SQL_TIMESTAMP;
+    }
+    return false;
+}
+
+// The handle the driver hands out, when it is a statement handle at all.
+bool takeHandle(const CatalogueQuery& query, isc_stmt_handle& handle, QString* refusal)
+{
+    const QVariant value = query.resultHandle();
+    if (!value.isValid() || !value.constData())
+        return refuse(refusal, QStringLiteral("the query holds no open statement"));
+    if (value.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return refuse(refusal, QStringLiteral("the driver's handle is a %1, not a statement handle")
+                                   .arg(QLatin1String(value.metaType().name())));
+    std::memcpy(&handle, value.constData(), sizeof handle);
+    if (handle == 0)
+        return refuse(refusal, QStringLiteral("the statement handle is empty"));
+    return true;
+}
+
+// Asks the engine what the handle is: an unknown handle is refused here, not used.
+bool isSelect(isc_stmt_handle& handle, QString* refusal)
+{
+    ISC_STATUS_ARRAY status{};
+    const char items[] = {isc_info_sql_stmt_type};
+    char answer[16]{};
+    if (isc_dsql_sql_info(status, &handle, sizeof items, items, sizeof answer, answer))
+        return refuse(
+            refusal,
+            QStringLiteral("the engine does not know the statement: %1").arg(engineStatusText(status)));
+    if (answer[0] != isc_info_sql_stmt_type)
+        return refuse(refusal, QStringLiteral("the engine gave no statement type"));
+    const short length = static_cast<short>(isc_vax_integer(answer + 1, 2));
+    if (length < 1 || length > 4 || isc_vax_integer(answer + 3, length) != isc_info_sql_stmt_select)
+        return refuse(refusal, QStringLiteral("the statement is not a select"));
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<NativeCursor> NativeCursor::open(CatalogueQuery& query, std::span<const Kind> columns,
+                                                 QString* refusal)
+{
+    auto d = std::make_unique<Private>();
+    if (!takeHandle(query, d->handle, refusal) || !isSelect(d->handle, refusal))
+        return nullptr;
 
     ISC_STATUS_ARRAY status{};
-    short columns = 16;
+    short room = static_cast<short>(std::max<size_t>(columns.size(), 1));
     for (;;) {
-        d->sqldaBuffer.assign(XSQLDA_LENGTH(columns), 0);
+        d->sqldaBuffer.assign(XSQLDA_LENGTH(room), 0);
         d->sqlda = reinterpret_cast<XSQLDA*>(d->sqldaBuffer.data());
         d->sqlda->version = SQLDA_VERSION1;
-        d->sqlda->sqln = columns;
-        if (isc_dsql_describe(status, d->statement, SQL_DIALECT_V6, d->sqlda))
+        d->sqlda->sqln = room;
+        if (isc_dsql_describe(status, &d->handle, SQL_DIALECT_V6, d->sqlda))
             throw CatalogueError(engineStatusText(status));
         if (d->sqlda->sqld <= d->sqlda->sqln)
             break;
-        columns = d->sqlda->sqld;
+        room = d->sqlda->sqld;
     }
     const int count = d->sqlda->sqld;
+    if (count != static_cast<int>(columns.size()) || count != query.fieldCount()) {
+        refuse(refusal,
+               QStringLiteral("the select has %1 columns, the query's record %2, the reader expects %3")
+                   .arg(count)
+                   .arg(query.fieldCount())
+                   .arg(columns.size()));
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        const XSQLVAR& v = d->sqlda->sqlvar[i];
+        const QString name = QString::fromUtf8(v.aliasname, std::clamp<short>(v.aliasname_length, 0, 31));
+        if (query.fieldIndex(name) != i) {
+            refuse(refusal, QStringLiteral("column %1 (%2) is not the query's column %1").arg(i).arg(name));
+            return nullptr;
+        }
+        if (!holdsKind(v, columns[static_cast<size_t>(i)])) {
+            refuse(refusal,
+                   QStringLiteral("column %1 (%2) has engine type %3").arg(i).arg(name).arg(v.sqltype & ~1));
+            return nullptr;
+        }
+    }
+
     d->values.resize(count);
     d->nulls.assign(count, 0);
     for (int i = 0; i < count; ++i) {
@@ -66,6 +145,12 @@ NativeCursor::NativeCursor(CatalogueQuery& query)
         v.sqlind = &d->nulls[i];
         v.sqltype |= 1; // always ask for the null indicator
     }
+    return std::unique_ptr<NativeCursor>(new NativeCursor(std::move(d)));
+}
+
+NativeCursor::NativeCursor(std::unique_ptr<Private> p)
+    : d(std::move(p))
+{
 }
 
 NativeCursor::~NativeCursor() = default;
@@ -75,7 +160,7 @@ bool NativeCursor::next()
     if (d->atEnd)
         return false;
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = isc_dsql_fetch(status, d->statement, SQL_DIALECT_V6, d->sqlda);
+    const ISC_STATUS result = isc_dsql_fetch(status, &d->handle, SQL_DIALECT_V6, d->sqlda);
     if (result == 100) {
         d->atEnd = true;
         return false;

@@ -5,16 +5,26 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class CatalogueQuery;
 
 // Reads the rows of the shared query's open select straight from the engine, without a
 // QVariant per value: the long lists of the grids are read this way. The statement is
 // prepared and executed by the query as usual; only the fetching is done here.
+//
+// The statement handle is a private detail of Qt's driver, so open() first checks that it is
+// what this reader expects; when it is not, the caller reads through the query instead.
 class NativeCursor {
 public:
-    // The query must have been opened with openUnfetched().
-    explicit NativeCursor(CatalogueQuery& query);
+    enum class Kind { Integer, Text, DateTime };
+
+    // The query must have been opened with openUnfetched(). Null, with the reason in `refusal`,
+    // unless the driver's handle has the expected type, belongs to an open select, and that
+    // select's columns are `columns` in count, kind and order, named as the query's record
+    // names them. Raises CatalogueError only for an engine failure of a valid handle.
+    static std::unique_ptr<NativeCursor> open(CatalogueQuery& query, std::span<const Kind> columns,
+                                              QString* refusal = nullptr);
     ~NativeCursor();
     NativeCursor(const NativeCursor&) = delete;
     NativeCursor& operator=(const NativeCursor&) = delete;
@@ -32,5 +42,6 @@ public:
 
 private:
     struct Private;
+    explicit NativeCursor(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;
 };

@@ -104,3 +104,85 @@ TEST_F(FilmListTest, OwnerFolderAndDeletionFilter)
     EXPECT_EQ(names(readFilmList(0, a)), (QStringList{u"in A"_qs})); // not the sub-folder's
     EXPECT_EQ(names(readFilmList(9)), (QStringList{u"friend's"_qs}));
 }
+
+namespace {
+
+// Every field of a row, dates to the last bit, so that two reads can be compared row by row.
+QString describe(const FilmListRow& r)
+{
+    return QStringLiteral("%1 %2 %3 [%4] %5 %6 %7 %8 %9 %10 %11 %12 %13 [%14] %15 %16")
+        .arg(r.propertiesId)
+        .arg(r.titleId)
+        .arg(r.owner)
+        .arg(r.name)
+        .arg(r.filmType)
+        .arg(r.quality)
+        .arg(r.mediaCount)
+        .arg(r.rating)
+        .arg(r.accessRights)
+        .arg(r.marker)
+        .arg(r.seen)
+        .arg(r.dateAdded, 0, 'g', 17)
+        .arg(r.borrowerId)
+        .arg(r.borrowerName)
+        .arg(r.dateLent, 0, 'g', 17)
+        .arg(r.folderId);
+}
+
+QStringList describe(const QList<FilmListRow>& rows)
+{
+    QStringList out;
+    for (const FilmListRow& r : rows)
+        out << describe(r);
+    return out;
+}
+
+} // namespace
+
+// The engine's fetch and the SQL driver's read give the same rows in the same order, for every
+// kind of value: texts in several scripts, NULLs, dates before and after the epoch, lending.
+TEST_F(FilmListTest, EngineAndDriverReadTheSameRows)
+{
+    const int shelf = InsertFolder(u"Shelf"_qs, 0, 0);
+    SaveFriend(31, u"Oleg"_qs);
+    execSql(u"update FRIEND_TABLE set ADDED=2 where FRIEND_ID=31"_qs);
+    const QStringList names{u"Stalker"_qs, u"Сталкер 🎬"_qs, u"  spaced  "_qs, u"東京物語"_qs,
+                            QString(290, u'x')};
+    for (int i = 0; i < 40; ++i) {
+        TFilm film;
+        film.name = names[i % names.size()] + QString::number(i);
+        film.seen = static_cast<int16_t>(i % 2);
+        film.rating = static_cast<int16_t>(i % 11);
+        TFilmProperties props;
+        props.filmType = static_cast<int16_t>(i % 4);
+        props.quality = static_cast<int16_t>(i % 5);
+        props.mediaCount = static_cast<int16_t>(1 + i % 7);
+        props.accessRights = static_cast<int16_t>(i % 3);
+        props.marker = static_cast<int16_t>(i % 3);
+        props.folderId = i % 3 == 0 ? shelf : 0;
+        props.dateAdded = toPlatformDateTime(QDateTime(QDate(1890 + 3 * i, 1 + i % 12, 1 + i % 28),
+                                                       QTime(i % 24, i, (7 * i) % 60, (37 * i) % 1000)));
+        InsertFilm(film, props);
+    }
+    LendFilm(3, u"Oleg"_qs);
+    LendFilm(4, u"Nobody we know"_qs);
+    execSql(u"insert into ALL_FILMS (ID, NAME_U) values (500, null)"_qs);
+    execSql(
+        u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK, DEVICE_COUNT, ADD_DATE) values (500, 0, null, null)"_qs);
+    SaveFriend(9, u"friend"_qs);
+    execSql(u"update FILM_PROPERTIES set FRIEND_ID_LNK=9 where PROPERTIES_ID in (5, 6, 7)"_qs);
+
+    const struct {
+        int owner;
+        int folder;
+        qsizetype count;
+    } cases[] = {{0, 0, 38}, {0, shelf, 13}, {9, 0, 3}, {77, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "owner " << c.owner << ", folder " << c.folder);
+        const QStringList engine = describe(readFilmList(c.owner, c.folder, FilmListReader::Engine));
+        const QStringList driver = describe(readFilmList(c.owner, c.folder, FilmListReader::Query));
+        EXPECT_EQ(engine.size(), c.count);
+        EXPECT_EQ(engine, driver);
+        EXPECT_EQ(describe(readFilmList(c.owner, c.folder)), engine);
+    }
+}

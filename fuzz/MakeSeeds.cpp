@@ -1,0 +1,118 @@
+// Writes the seed inputs of the fuzz targets: a few valid frames, wire records and status
+// replies. Run it with the corpus folder (fuzz/corpus) to rebuild the committed seeds.
+
+#include "Frame.h"
+#include "LoginBlock.h"
+#include "ServerStatusRecord.h"
+#include "Wire.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+bool write(const QDir& root, const QString& target, const QString& name, const QByteArray& bytes)
+{
+    if (!root.mkpath(target))
+        return false;
+    QFile file(root.filePath(target + QLatin1Char('/') + name));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+Frame frame(FrameKind kind, qint32 code, const QByteArray& payload)
+{
+    Frame f;
+    f.kind = kind;
+    f.code = code;
+    f.queue = QStringLiteral("Main");
+    f.payload = payload;
+    return f;
+}
+
+LoginBlock login()
+{
+    LoginBlock block;
+    block.uniqueCode = 1234567;
+    block.password = QStringLiteral("пароль42");
+    return block;
+}
+
+// Fields in the order the wire target's operation bytes ask for them.
+QByteArray wireSequence()
+{
+    WireWriter out;
+    out.writeBytes(QByteArrayView("\x00", 1)); // int16
+    out.writeInt16(-2);
+    out.writeBytes(QByteArrayView("\x01", 1)); // int32
+    out.writeInt32(100);
+    out.writeBytes(QByteArrayView("\x02", 1)); // double
+    out.writeDouble(45000.5);
+    out.writeBytes(QByteArrayView("\x03", 1)); // date-time
+    out.writeDateTime(QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)));
+    out.writeBytes(QByteArrayView("\x04\x09", 2)); // fixed text of 10 units
+    out.writeFixedText(QStringLiteral("Сталкер"), 10);
+    out.writeBytes(QByteArrayView("\x05", 1)); // short text
+    out.writeShortText(QStringLiteral("Solaris"));
+    out.writeBytes(QByteArrayView("\x06\x03", 2)); // skip 3
+    out.writePadding(3);
+    out.writeBytes(QByteArrayView("\x07", 1)); // login block
+    login().write(out);
+    return out.data();
+}
+
+TServerStatus status(const QString& notice, const QString& address, qint32 number)
+{
+    TServerStatus s;
+    s.login = login();
+    s.notice = notice;
+    s.address = address;
+    s.noticeNumber = number;
+    return s;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    const QString frames = QStringLiteral("reelbook_fuzz_frame");
+    const QString wire = QStringLiteral("reelbook_fuzz_wire");
+    const QString replies = QStringLiteral("reelbook_fuzz_status");
+    Frame wanted = frame(FrameKind::Request, 3, login().encode());
+    wanted.replyData = true;
+    const struct {
+        QString target;
+        QString name;
+        QByteArray bytes;
+    } seeds[] = {
+        {frames, QStringLiteral("request"), encodeFrame(wanted)},
+        {frames, QStringLiteral("upload"),
+         encodeFrame(frame(FrameKind::Request, 5, wireSequence().repeated(4)))},
+        {frames, QStringLiteral("reply"), encodeFrame(frame(FrameKind::Reply, 1, QByteArray(300, 'r')))},
+        {frames, QStringLiteral("empty-reply"), encodeFrame(frame(FrameKind::Reply, 1, {}))},
+        {frames, QStringLiteral("error"),
+         encodeFrame(frame(FrameKind::Error, 2, QByteArrayLiteral("no such queue")))},
+        {wire, QStringLiteral("login"), login().encode()},
+        {wire, QStringLiteral("fields"), wireSequence()},
+        {wire, QStringLiteral("login-and-fields"), login().encode() + wireSequence()},
+        {replies, QStringLiteral("no-news"), status({}, {}, 0).encode()},
+        {replies, QStringLiteral("move"),
+         status({}, QStringLiteral("catalogue.example.org:4038"), 0).encode()},
+        {replies, QStringLiteral("notice"),
+         status(QStringLiteral("Новости"), QStringLiteral("https://example.org/n/7"), 7).encode()},
+        {replies, QStringLiteral("short"), status({}, {}, 0).encode().left(60)},
+    };
+    for (const auto& seed : seeds) {
+        if (!write(root, seed.target, seed.name, seed.bytes)) {
+            std::fprintf(stderr, "cannot write %s\n",
+                         qUtf8Printable(seed.target + QLatin1Char('/') + seed.name));
+            return 1;
+        }
+    }
+    return 0;
+}
