@@ -306,7 +306,7 @@ scenario_file_open() {
   local tries
   for ((tries = 0; tries < 5; tries++)); do
     local box
-    box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1)
+    box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1 || true)
     [[ -n $box ]] || break
     xdotool windowfocus --sync "$box"
     xdotool key Return
