@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,4 +149,65 @@ TEST_F(ProgramSignalsTest, EachSessionSignalClosesTheProgramAsItsCloseButtonDoes
         expectedFilms += 3;
     }
     EXPECT_EQ(filmCount(), expectedFilms);
+}
+
+// A server that takes the connection and never answers: the close must not wait for it, and
+// the copy that was being sent stays unsent for the next run.
+TEST_F(ProgramSignalsTest, ClosingDuringAnExchangeWithASilentServerEndsAtOnce)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* peer = silent.nextPendingConnection())
+            held.append(peer);
+    });
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(catalogueFile).path()));
+    CreateNewBase(catalogueFile);
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    SetVar(u"login"_qs, u"7"_qs);
+    SetVar(u"password"_qs, u"secret"_qs);
+    addFilm(u"Waiting to be sent"_qs);
+    DetachBase();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).path()));
+    {
+        QFile settings(settingsFile);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(u"[General]\nserver=127.0.0.1:%1\n"_qs.arg(silent.serverPort()).toUtf8());
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int connectionsBefore = int(held.size());
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(REELBOOK_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // Up, and inside an exchange that waits for the reply.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.size() > connectionsBefore; }, 30000))
+            << program.readAll().toStdString();
+
+        QElapsedTimer closing;
+        closing.start();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        // Before, the process waited out the exchange's 20 s time-out holding the catalogue.
+        const bool ended = QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 3000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        const std::string output = program.readAll().toStdString();
+        ASSERT_TRUE(ended) << output;
+        EXPECT_LT(closing.elapsed(), 3000);
+        EXPECT_EQ(program.exitCode(), 0) << output;
+    }
+
+    AttachBase(catalogueFile);
+    EXPECT_EQ(
+        scalar(u"select count(*) from FILM_PROPERTIES where SEND_STATUS=0 and FRIEND_ID_LNK=0"_qs).toInt(),
+        1);
+    DetachBase();
+    qDeleteAll(held);
 }
