@@ -186,7 +186,7 @@ TEST_F(SignalCloseTest, AnInPlaceEditIsSavedAsIfEnterHadBeenPressed)
     QTest::mouseClick(grid->cellArea(), Qt::LeftButton, {}, cell);
     ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowSelected(0); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     editor->selectAll();
     QTest::keyClicks(editor, u"new title"_qs);
