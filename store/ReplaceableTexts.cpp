@@ -36,6 +36,7 @@ const std::array<Entry, kCount>& entries()
         {"ErrUpdateFilm", u"Ошибка обновления фильма \"%s\""_qs},
         {"ErrFolderProps", u"Ошибка обновления свойств папки. Папка отсутствует в базе"_qs},
         {"ErrAddFolder", u"Ошибка добавления папки \"%s\""_qs},
+        {"ErrTitleTooLong", u"Название фильма длиннее %s символов и не сохранено: \"%s\""_qs},
     }};
     return table;
 }

@@ -27,6 +27,7 @@ enum class TextId {
     ErrUpdateFilm,
     ErrFolderProps,
     ErrAddFolder,
+    ErrTitleTooLong,
     Count
 };
 

@@ -6,11 +6,14 @@
 #include "FilmGridModel.h"
 #include "FilmGridView.h"
 
+#include <QDate>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +33,10 @@ public:
     void startDrag();
     void scrollIntoView(int row);
     QScrollBar* vertical() const { return view->verticalScrollBar(); }
+    int valueWidth(const GridColumn& column) const;
+    int headerWidth(const GridColumn& column) const;
+    // Widens a column that has become narrower than its minimum.
+    void widenToMinimum(int column);
 
     FilmGrid* q;
     FilmGridModel* model;
@@ -41,6 +48,7 @@ public:
     bool quietColumns = false; // section changes made by the grid itself
     bool restoring = false;
 
+    std::vector<int> designWidths; // the widths the columns were added with
     bool held = false;
     std::unordered_set<quint32> heldSelection;
     std::optional<quint32> heldCurrent;
@@ -62,8 +70,10 @@ FilmGrid::Private::Private(FilmGrid* grid)
     view->setItemDelegate(new FilmGridDelegate(model, true, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // A click on a selected cell edits it too, after the double-click time: the view runs
+    // that delay itself (FilmGridView), so that it can drop it.
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
     view->setAlternatingRowColors(true);
     view->setShowGrid(true);
@@ -131,6 +141,9 @@ FilmGrid::Private::Private(FilmGrid* grid)
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, inputRow,
             &FilmGridInputRow::syncGeometry);
     connect(inputRow, &FilmGridInputRow::confirmed, q, &FilmGrid::acceptInput);
+    // A click in the input row edits the input row: an edit the grid still has pending on
+    // one of its rows is dropped.
+    connect(inputRow, &FilmGridInputRow::pressed, view, &FilmGridView::dropPendingEdit);
 }
 
 void FilmGrid::Private::holdSelection()
@@ -210,6 +223,76 @@ void FilmGrid::Private::startDrag()
     q->execRowDrag(drag);
 }
 
+int FilmGrid::Private::valueWidth(const GridColumn& column) const
+{
+    const QFontMetrics metrics = view->fontMetrics();
+    // What a cell adds around its text and its picture.
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int gridLine = 1;
+    const auto widestPicture = [](const QList<QPixmap>& pictures) {
+        int widest = 0;
+        for (const QPixmap& picture : pictures)
+            widest = std::max(widest, qRound(picture.deviceIndependentSize().width()));
+        return widest;
+    };
+    const auto widestText = [&](const QStringList& texts) {
+        int widest = 0;
+        for (const QString& text : texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        return widest;
+    };
+    switch (column.kind) {
+    case GridColumnKind::Number:
+        return widestText({QString::number(column.minimum), QString::number(column.maximum)}) + margin +
+               gridLine;
+    case GridColumnKind::Date: {
+        // Day 28 of every month, in a year of four equal digits each: the widest date shown.
+        QStringList dates;
+        for (int digit = 1; digit <= 9; ++digit) {
+            for (int month = 1; month <= 12; ++month)
+                dates << QLocale().toString(QDate(digit * 1111, month, 28), QLocale::ShortFormat);
+        }
+        return widestText(dates) + margin + gridLine;
+    }
+    case GridColumnKind::ComboBox: {
+        const int picture = widestPicture(column.itemImages);
+        const int pictureRoom = picture > 0 ? picture + margin : 0;
+        if (column.codedItems && column.cellDisplay == GridDisplay::ImageOnly)
+            return pictureRoom + margin + gridLine;
+        return widestText(column.items) + pictureRoom + margin + gridLine;
+    }
+    case GridColumnKind::Image:
+        return widestPicture(column.images) + margin + gridLine;
+    case GridColumnKind::CheckBox:
+        return view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin + gridLine;
+    case GridColumnKind::Text:
+    case GridColumnKind::Increment:
+        return 0;
+    }
+    return 0;
+}
+
+int FilmGrid::Private::headerWidth(const GridColumn& column) const
+{
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = 2 * margin;
+    if (column.headerDisplay == GridDisplay::TextAndImage && !column.header.isEmpty())
+        width += header->fontMetrics().horizontalAdvance(column.header);
+    if (!column.headerImage.isNull())
+        width += qRound(column.headerImage.deviceIndependentSize().width()) + margin;
+    // Room for the sort indicator, so that sorting never cuts the header short.
+    width += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+    return width;
+}
+
+void FilmGrid::Private::widenToMinimum(int column)
+{
+    const int minimum = q->columnMinimumWidth(column);
+    if (model->column(column).width < minimum)
+        q->setColumnWidth(column, minimum);
+}
+
 void FilmGrid::Private::scrollIntoView(int row)
 {
     const int shown = model->viewRow(row);
@@ -243,8 +326,11 @@ void FilmGrid::execRowDrag(QDrag* drag)
 int FilmGrid::addColumn(const GridColumn& column)
 {
     const int index = d->model->addColumn(column);
+    d->designWidths.push_back(column.width);
+    const int width = std::max(column.width, columnMinimumWidth(index));
+    d->model->columnDefinition(index).width = width;
     d->quietColumns = true;
-    d->header->resizeSection(index, column.width);
+    d->header->resizeSection(index, width);
     d->header->setSectionHidden(index, !column.visible);
     d->quietColumns = false;
     d->inputRow->syncGeometry();
@@ -276,6 +362,7 @@ void FilmGrid::setColumnItems(int column, const QStringList& items, const QList<
     if (!d->model->hasColumn(column))
         return;
     d->model->setColumnItems(column, items, images);
+    d->widenToMinimum(column);
     d->inputRow->update();
 }
 
@@ -291,6 +378,7 @@ void FilmGrid::setColumnHeader(int column, const QString& text)
         return;
     d->model->columnDefinition(column).header = text;
     d->model->headerChangedFor(column);
+    d->widenToMinimum(column);
 }
 
 void FilmGrid::setColumnVisible(int column, bool visible)
@@ -323,6 +411,15 @@ void FilmGrid::setColumnWidth(int column, int width)
 int FilmGrid::columnWidth(int column) const
 {
     return d->model->hasColumn(column) ? d->model->column(column).width : 0;
+}
+
+int FilmGrid::columnMinimumWidth(int column) const
+{
+    if (!d->model->hasColumn(column))
+        return 0;
+    const GridColumn& definition = d->model->column(column);
+    return std::max({d->designWidths[static_cast<size_t>(column)], d->headerWidth(definition),
+                     d->valueWidth(definition)});
 }
 
 int FilmGrid::columnPosition(int column) const
@@ -614,6 +711,37 @@ void FilmGrid::sortByColumn(int column, Qt::SortOrder order)
     d->header->setSortIndicator(column, order);
     d->model->sortRows(column, order);
     d->view->viewport()->update();
+}
+
+void FilmGrid::setSortIndicator(int column, Qt::SortOrder order)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->sortColumn = column;
+    d->sortOrder = order;
+    d->header->setSortIndicator(column, order);
+    d->model->setSortColumn(column);
+    d->view->viewport()->update();
+}
+
+int FilmGrid::sortIndicatorColumn() const
+{
+    return d->sortColumn;
+}
+
+Qt::SortOrder FilmGrid::sortIndicatorOrder() const
+{
+    return d->sortOrder;
+}
+
+void FilmGrid::setEditCheck(EditCheck check)
+{
+    d->model->setEditCheck(std::move(check));
+}
+
+QVariant FilmGrid::previousCellValue() const
+{
+    return d->model->previousValue();
 }
 
 void FilmGrid::beginDrag()

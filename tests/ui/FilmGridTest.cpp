@@ -389,8 +389,14 @@ TEST(FilmGridInputRowTest, EnterAddsARowFromTheInputValuesAndTheDefaults)
         grid.setInputValue(Count, 4);
         if (c.clickFirst)
             QTest::mouseClick(area, Qt::LeftButton, {}, {grid.columnLeft(Title) + 10, area->height() / 2});
-        QTest::keyClicks(area, u"Heat"_qs);
-        QTest::keyClick(area, Qt::Key_Return);
+        // The first key goes to the row, the others where a keyboard sends them.
+        const auto target = [area] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == area || area->isAncestorOf(focus)) ? focus : area;
+        };
+        for (const char c : std::string("Heat"))
+            QTest::keyClick(target(), c);
+        QTest::keyClick(target(), Qt::Key_Return);
 
         if (!c.accept) {
             EXPECT_EQ(events, QStringList{u"accept Heat"_qs}) << c.name;
