@@ -159,6 +159,9 @@ protected:
         KeyboardInput::sendKey(Qt::Key_Return);
         for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
             KeyboardInput::sendKey(Qt::Key_Escape);
+        // An in-place editor commits once the key has been handled.
+        QTRY_VERIFY(!QApplication::focusWidget() ||
+                    !grid->cellArea()->isAncestorOf(QApplication::focusWidget()));
     }
     void expectSane(const char* where)
     {
