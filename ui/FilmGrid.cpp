@@ -6,10 +6,13 @@
 #include "FilmGridModel.h"
 #include "FilmGridView.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMetaProperty>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -56,6 +59,19 @@ public:
     int heldHorizontal = 0;
     int heldVertical = 0;
     std::optional<quint32> heldScrollTo;
+
+    // An in-place editor open while the rows change: reopened on its row afterwards, with
+    // what the user has typed so far.
+    struct HeldEditor {
+        quint32 row = 0;
+        int column = 0;
+        QVariant value;
+        int cursor = -1;
+        bool focused = false;
+    };
+    std::optional<HeldEditor> heldEditor;
+    void holdEditor();
+    void reopenEditor();
 };
 
 FilmGrid::Private::Private(FilmGrid* grid)
@@ -165,6 +181,61 @@ void FilmGrid::Private::holdSelection()
     heldHorizontal = view->horizontalScrollBar()->value();
     heldVertical = vertical()->value();
     held = true;
+    view->dropPendingEdit();
+    holdEditor();
+}
+
+void FilmGrid::Private::holdEditor()
+{
+    heldEditor.reset();
+    if (!view->editing())
+        return;
+    const QModelIndex current = view->currentIndex();
+    QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
+    const int row = current.isValid() ? model->gridRow(current.row()) : -1;
+    if (!editor || row < 0)
+        return;
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (!user.isValid())
+        return;
+    HeldEditor held;
+    held.row = model->rowId(row);
+    held.column = current.column();
+    held.value = user.read(editor);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        held.cursor = edit->cursorPosition();
+    const QWidget* focus = QApplication::focusWidget();
+    held.focused = focus && (focus == editor || editor->isAncestorOf(focus));
+    heldEditor = held;
+}
+
+void FilmGrid::Private::reopenEditor()
+{
+    if (!heldEditor)
+        return;
+    const HeldEditor held = *heldEditor;
+    heldEditor.reset();
+    for (int shown = 0; shown < model->rowCount(); ++shown) {
+        if (model->rowId(model->gridRow(shown)) != held.row)
+            continue;
+        const QModelIndex index = model->index(shown, held.column);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        QWidget* editor = view->indexWidget(index);
+        if (!editor)
+            return;
+        editor->metaObject()->userProperty().write(editor, held.value);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->deselect();
+            edit->setCursorPosition(held.cursor);
+        }
+        if (held.focused)
+            editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The edited row has gone: the keyboard stays with the grid.
+    if (held.focused)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void FilmGrid::Private::restoreSelection()
@@ -206,6 +277,7 @@ void FilmGrid::Private::restoreSelection()
     restoring = false;
     if (scrollTo)
         scrollIntoView(*scrollTo);
+    reopenEditor();
 }
 
 void FilmGrid::Private::sortFromHeader(int column)

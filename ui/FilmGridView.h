@@ -21,6 +21,7 @@ public:
     bool dragArmed() const { return dragArmed_; }
     void refreshGeometries() { updateGeometries(); }
     bool editPending() const { return pendingEdit_.isActive(); }
+    bool editing() const { return state() == EditingState; }
     void dropPendingEdit();
 
     using QTableView::edit;

@@ -1,5 +1,7 @@
 #include "FilmGrid.h"
+#include "KeyboardInput.h"
 #include "PlatformDateTime.h"
+#include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -797,4 +799,39 @@ TEST(FilmGridDragTest, StartsOnlyOnceThePointerHasMovedTheDragDistance)
             EXPECT_TRUE(grid.drags.empty()) << c.name;
         }
     }
+}
+
+TEST_F(FilmGridTest, AnOpenEditorOutlivesAChangeOfTheRows)
+{
+    showGrid(grid);
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    addFilms(grid, {u"a"_qs, u"b"_qs, u"c"_qs});
+    doubleClick(grid.cellArea(), cellCentre(grid, Title, 1));
+    const auto editorOpen = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid.cellArea() && grid.cellArea()->isAncestorOf(focus);
+    };
+    ASSERT_TRUE(editorOpen());
+    KeyboardInput::type(u"Ro"_qs);
+
+    // Rows come and go above the edited one, in a bracket that ends with a model reset.
+    grid.beginUpdate();
+    grid.deleteRow(0);
+    addFilm(grid, u"d"_qs);
+    grid.endUpdate();
+    ASSERT_TRUE(editorOpen());
+    KeyboardInput::type(u"nin"_qs);
+    KeyboardInput::sendKey(Qt::Key_Return);
+    EXPECT_SOON(!editorOpen());
+    EXPECT_EQ(titles(grid), (QStringList{u"Ronin"_qs, u"c"_qs, u"d"_qs}));
+
+    // An editor whose row goes is closed with it.
+    doubleClick(grid.cellArea(), cellCentre(grid, Title, 2));
+    KeyboardInput::type(u"x"_qs);
+    ASSERT_TRUE(editorOpen());
+    grid.deleteRowsWhere([](int row) { return row == 2; });
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(QApplication::focusWidget(), viewOf(grid));
+    EXPECT_EQ(titles(grid), (QStringList{u"Ronin"_qs, u"c"_qs}));
 }

@@ -7,6 +7,7 @@
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
 #include "TMessagesDispatcher.h"
+#include "WaitFor.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -130,7 +131,7 @@ protected:
         filmId = id;
         // A popup closed by the last case may have taken the window's activation along.
         grid->activateWindow();
-        QTRY_VERIFY(grid->isActiveWindow());
+        ASSERT_SOON(grid->isActiveWindow());
     }
     QList<StoredFilm> storedFilms()
     {
@@ -160,8 +161,12 @@ protected:
         for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
             KeyboardInput::sendKey(Qt::Key_Escape);
         // An in-place editor commits once the key has been handled.
-        QTRY_VERIFY(!QApplication::focusWidget() ||
-                    !grid->cellArea()->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_SOON(!editorInPlace());
+    }
+    bool editorInPlace() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid->cellArea() && grid->cellArea()->isAncestorOf(focus);
     }
     void expectSane(const char* where)
     {
@@ -179,7 +184,7 @@ protected:
             EXPECT_GT(film.added.date().year(), 1900);
         }
         // The grid shows exactly the stored films once the input row's placeholder is gone.
-        QTRY_COMPARE(grid->rowCount(), films.size());
+        EXPECT_SOON(grid->rowCount() == films.size());
         QStringList shown, stored;
         for (int row = 0; row < grid->rowCount(); ++row)
             shown << grid->cellText(NxTextFilmName, row);
@@ -238,9 +243,7 @@ TEST_P(GridKeysTest, InPlace)
         const QPoint cell = filmCell(editor.column);
         QTest::mouseClick(area, Qt::LeftButton, {}, cell);
         QTest::mouseDClick(area, Qt::LeftButton, {}, cell);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        ASSERT_TRUE(area->isAncestorOf(focus)) << "no editor open";
+        ASSERT_TRUE(editorInPlace()) << "no editor open";
 
         ASSERT_TRUE(KeyboardInput::sendKey(key.key, key.modifiers));
         finish();

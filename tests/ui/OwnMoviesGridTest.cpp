@@ -10,6 +10,7 @@
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
+#include "WaitFor.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -94,7 +95,7 @@ protected:
     QWidget* cellEditor() const
     {
         QWidget* focus = QApplication::focusWidget();
-        return focus && grid->cellArea()->isAncestorOf(focus) ? focus : nullptr;
+        return focus && focus != grid->cellArea() && grid->cellArea()->isAncestorOf(focus) ? focus : nullptr;
     }
     // As a platform delivers a double click: press and release, then the double click.
     void doubleClickFilm(int column, int row)
@@ -106,7 +107,7 @@ protected:
     void commitInPlace()
     {
         KeyboardInput::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(cellEditor(), nullptr);
+        EXPECT_SOON(cellEditor() == nullptr);
     }
     QStringList storedTitles()
     {
@@ -122,7 +123,7 @@ protected:
     {
         bool passed = false;
         QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&passed] { passed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(passed, 10000);
+        ASSERT_SOON(passed);
     }
 
     // A point inside the rating cell of a row, `x` pixels from the column's left edge.
@@ -171,7 +172,7 @@ TEST_F(OwnMoviesGridTest, ATitleAloneStoresTheDefaultsAndShowsOneRow)
     EXPECT_TRUE(row[0][8].isNull());
     EXPECT_LE(row[0][9].toDateTime().secsTo(QDateTime::currentDateTime()), 60);
     // The row the input appended waits for Timer1, which leaves exactly the stored film.
-    QTRY_COMPARE(grid->rowCount(), 1);
+    ASSERT_SOON(grid->rowCount() == 1);
     EXPECT_EQ(grid->cellText(NxTextFilmName, 0), u"  Брат 2 "_qs);
     EXPECT_EQ(grid->displayText(NxComboBoxDeviceType, 0), u"DVD"_qs);
     EXPECT_EQ(grid->displayText(NxComboBoxFilmQuality, 0), u"DVD качество"_qs);
@@ -184,7 +185,7 @@ TEST_F(OwnMoviesGridTest, InputRowFilesIntoTheSelectedFolder)
     own->setFolderFilter([folder] { return folder; });
     typeIntoInputRow(u"Filed"_qs);
     EXPECT_EQ(scalar(u"select FOLDER_BASE_ID from FILM_PROPERTIES"_qs).toInt(), folder);
-    QTRY_COMPARE(grid->rowCount(), 1);
+    EXPECT_SOON(grid->rowCount() == 1);
 }
 
 TEST_F(OwnMoviesGridTest, ChangingTheMediumRewritesTheRowAndMarksBothUnsent)
@@ -416,7 +417,7 @@ TEST_F(OwnMoviesGridTest, AClickOnASelectedTitleEditsItAfterTheDoubleClickTime)
     QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0)); // selects
     QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0)); // on the selection
     EXPECT_EQ(cellEditor(), nullptr);
-    QTRY_VERIFY(cellEditor() != nullptr);
+    ASSERT_SOON(cellEditor() != nullptr);
     // The title is selected whole; Delete empties the editor, and the empty title is refused.
     auto* edit = qobject_cast<QLineEdit*>(cellEditor());
     ASSERT_NE(edit, nullptr);
@@ -431,7 +432,7 @@ TEST_F(OwnMoviesGridTest, AClickOnASelectedTitleEditsItAfterTheDoubleClickTime)
 
     // A title put in its place is saved.
     QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
-    QTRY_VERIFY(cellEditor() != nullptr);
+    ASSERT_SOON(cellEditor() != nullptr);
     KeyboardInput::type(u"Heat"_qs);
     commitInPlace();
     EXPECT_EQ(storedTitles(), QStringList{u"Heat"_qs});
@@ -453,13 +454,31 @@ TEST_F(OwnMoviesGridTest, AQuickClickFromAFilmRowIntoTheInputRowAddsAFilm)
         EXPECT_EQ(cellEditor(), nullptr);
         KeyboardInput::type(u"Added %1"_qs.arg(round));
         KeyboardInput::sendKey(Qt::Key_Return);
-        QTRY_COMPARE(grid->rowCount(), round + 2);
+        EXPECT_SOON(grid->rowCount() == round + 2);
         EXPECT_EQ(storedTitles().first(), u"Film"_qs);
         EXPECT_EQ(storedTitles().size(), round + 2);
         EXPECT_EQ(storedTitles().last(), u"Added %1"_qs.arg(round));
         // The film row is selected again for the next round.
         QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
     }
+}
+
+TEST_F(OwnMoviesGridTest, AnInPlaceEditRightAfterAnInputRowEntryKeepsItsTyping)
+{
+    const int id = addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    typeIntoInputRow(u"New"_qs);
+    // Timer1 has not removed the input row's placeholder yet.
+    ASSERT_EQ(grid->rowCount(), 3);
+    doubleClickFilm(NxTextFilmName, rowOf(id));
+    ASSERT_NE(cellEditor(), nullptr);
+    KeyboardInput::type(u"Ab"_qs);
+    EXPECT_SOON(grid->rowCount() == 2);
+    ASSERT_NE(cellEditor(), nullptr);
+    KeyboardInput::type(u"c"_qs);
+    commitInPlace();
+    EXPECT_EQ(stored(id)[7].toString(), u"Abc"_qs);
+    EXPECT_EQ(storedTitles(), (QStringList{u"Abc"_qs, u"New"_qs}));
 }
 
 TEST_F(OwnMoviesGridTest, DeleteActsOnTheSelectionOnlyWhileTheGridHasTheFocus)
@@ -576,7 +595,7 @@ TEST_F(OwnMoviesGridTest, TitlesStopAtThreeHundredCharactersAndAFailedSaveKeepsT
     KeyboardInput::sendKey(Qt::Key_V, Qt::ControlModifier);
     KeyboardInput::sendKey(Qt::Key_Return);
     EXPECT_EQ(storedTitles(), (QStringList{u"Film"_qs, QString(300, u'я')}));
-    QTRY_COMPARE(grid->rowCount(), 2);
+    EXPECT_SOON(grid->rowCount() == 2);
 
     // Pasted in place.
     doubleClickFilm(NxTextFilmName, 0);
@@ -682,7 +701,7 @@ TEST_F(OwnMoviesGridTest, StandardEditingKeysWorkInTheTitleEditors)
                 commitInPlace();
             if (inputRow) {
                 EXPECT_EQ(storedTitles(), (QStringList{u"Film"_qs, c.stored}));
-                QTRY_COMPARE(grid->rowCount(), 2);
+                EXPECT_SOON(grid->rowCount() == 2);
             } else {
                 EXPECT_EQ(stored(id)[7].toString(), c.stored);
             }
