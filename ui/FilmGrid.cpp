@@ -329,7 +329,9 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
     case GridColumnKind::ComboBox: {
         const int picture = widestPicture(column.itemImages);
         const int pictureRoom = picture > 0 ? picture + margin : 0;
-        if (column.codedItems && column.cellDisplay == GridDisplay::ImageOnly)
+        if (!column.codedItems) // the items are the user's own names: no width to keep for them
+            return 0;
+        if (column.cellDisplay == GridDisplay::ImageOnly)
             return pictureRoom + margin + gridLine;
         return widestText(column.items) + pictureRoom + margin + gridLine;
     }

@@ -88,7 +88,7 @@ void FilmGridView::mouseReleaseEvent(QMouseEvent* event)
 void FilmGridView::keyReleaseEvent(QKeyEvent* event)
 {
     // Only keys meant for the rows: not those an editor or the input row passed on.
-    if (hasFocus())
+    if (hasFocus() || viewport()->hasFocus())
         emit keyReleased(event);
     QTableView::keyReleaseEvent(event);
 }
