@@ -254,7 +254,6 @@ void FilmGridInputRow::keyPressEvent(QKeyEvent* event)
         // open but not focused.
         if (!focusInEditor())
             sendToEditor(event);
-        event->accept();
         return;
     }
     const QString text = event->text();
@@ -265,7 +264,6 @@ void FilmGridInputRow::keyPressEvent(QKeyEvent* event)
         if (column >= 0)
             openEditor(column, typed ? event : nullptr);
     }
-    event->accept();
 }
 
 void FilmGridInputRow::keyReleaseEvent(QKeyEvent* event)

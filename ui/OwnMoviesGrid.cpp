@@ -6,6 +6,7 @@
 #include "FilmList.h"
 #include "FilmOperations.h"
 #include "FriendList.h"
+#include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "ReplaceableTexts.h"
@@ -55,17 +56,23 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(100);
     Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &OwnMoviesGrid::Timer1Timer);
-
-    connect(&m_grid, &FilmGrid::inputAccept, this, &OwnMoviesGrid::NextGrid1InputAccept,
-            Qt::DirectConnection);
-    connect(&m_grid, &FilmGrid::inputAdded, this, &OwnMoviesGrid::NextGrid1InputAdded);
-    connect(&m_grid, &FilmGrid::cellChanged, this, &OwnMoviesGrid::NextGrid1Change);
-    connect(&m_grid, &FilmGrid::mousePressed, this, &OwnMoviesGrid::NextGrid1MouseDown);
-    connect(&m_grid, &FilmGrid::mouseMoved, this, &OwnMoviesGrid::NextGrid1MouseMove);
-    connect(&m_grid, &FilmGrid::cellClicked, this, &OwnMoviesGrid::NextGrid1CellClick);
-    connect(&m_grid, &FilmGrid::cellSelected, this, &OwnMoviesGrid::NextGrid1SelectCell);
-    connect(&m_grid, &FilmGrid::keyReleased, this, &OwnMoviesGrid::NextGrid1KeyUp);
+    // Every handler at the edge of the event loop: an error is reported there.
+    connect(&Timer1, &QTimer::timeout, this, guardedSlot([this] { Timer1Timer(); }));
+    connect(&m_grid, &FilmGrid::inputAccept, this,
+            guardedSlot([this](bool& accept) { NextGrid1InputAccept(accept); }), Qt::DirectConnection);
+    connect(&m_grid, &FilmGrid::inputAdded, this, guardedSlot([this] { NextGrid1InputAdded(); }));
+    connect(&m_grid, &FilmGrid::cellChanged, this,
+            guardedSlot([this](int column, int row) { NextGrid1Change(column, row); }));
+    connect(&m_grid, &FilmGrid::mousePressed, this,
+            guardedSlot([this](QMouseEvent* event) { NextGrid1MouseDown(event); }));
+    connect(&m_grid, &FilmGrid::mouseMoved, this,
+            guardedSlot([this](QMouseEvent* event) { NextGrid1MouseMove(event); }));
+    connect(&m_grid, &FilmGrid::cellClicked, this,
+            guardedSlot([this](int column, int row) { NextGrid1CellClick(column, row); }));
+    connect(&m_grid, &FilmGrid::cellSelected, this,
+            guardedSlot([this](int column, int row) { NextGrid1SelectCell(column, row); }));
+    connect(&m_grid, &FilmGrid::keyReleased, this,
+            guardedSlot([this](QKeyEvent* event) { NextGrid1KeyUp(event); }));
 }
 
 void OwnMoviesGrid::PrepereNextGridExecute()
@@ -150,8 +157,8 @@ void OwnMoviesGrid::NextGrid1Change(int column, int row)
     if (column == NxTextFilmName) {
         // A title the catalogue cannot take is not saved: the row shows the title it had.
         const QString title = m_grid.cellText(NxTextFilmName, row);
+        const QVariant previous = m_grid.previousCellValue();
         if (title.isEmpty() || !titleFits(title)) {
-            const QVariant previous = m_grid.previousCellValue();
             FilmGridUpdate quiet(m_grid);
             m_grid.setCell(NxTextFilmName, row, previous.toString());
             return;
