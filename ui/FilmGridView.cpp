@@ -88,7 +88,7 @@ void FilmGridView::mouseReleaseEvent(QMouseEvent* event)
 void FilmGridView::keyReleaseEvent(QKeyEvent* event)
 {
     // Only keys meant for the rows: not those an editor or the input row passed on.
-    if (hasFocus() || viewport()->hasFocus())
+    if (focused())
         emit keyReleased(event);
     QTableView::keyReleaseEvent(event);
 }
@@ -107,7 +107,7 @@ void FilmGridView::timerEvent(QTimerEvent* event)
     }
     const QPersistentModelIndex index = pendingIndex_;
     dropPendingEdit();
-    if (index.isValid() && index == currentIndex() && hasFocus() && state() != EditingState)
+    if (index.isValid() && index == currentIndex() && focused() && state() != EditingState)
         QTableView::edit(index, AllEditTriggers, nullptr);
 }
 

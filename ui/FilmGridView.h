@@ -45,6 +45,8 @@ protected:
 
 private:
     void notePress(QMouseEvent* event);
+    // The view itself has the keyboard, not one of its editors.
+    bool focused() const { return hasFocus() || viewport()->hasFocus(); }
 
     bool dragArmed_ = false;
     bool leftDown_ = false;
