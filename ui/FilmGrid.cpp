@@ -219,7 +219,7 @@ void FilmGrid::Private::reopenEditor()
         if (model->rowId(model->gridRow(shown)) != held.row)
             continue;
         const QModelIndex index = model->index(shown, held.column);
-        view->setCurrentIndex(index);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         view->edit(index);
         QWidget* editor = view->indexWidget(index);
         if (!editor)

@@ -57,22 +57,23 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
     Timer1.setInterval(100);
     Timer1.setSingleShot(true);
     // Every handler at the edge of the event loop: an error is reported there.
-    connect(&Timer1, &QTimer::timeout, this, guardedSlot([this] { Timer1Timer(); }));
-    connect(&m_grid, &FilmGrid::inputAccept, this,
-            guardedSlot([this](bool& accept) { NextGrid1InputAccept(accept); }), Qt::DirectConnection);
-    connect(&m_grid, &FilmGrid::inputAdded, this, guardedSlot([this] { NextGrid1InputAdded(); }));
+    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connect(
+        &m_grid, &FilmGrid::inputAccept, this,
+        [this](bool& accept) { guarded([&] { NextGrid1InputAccept(accept); }); }, Qt::DirectConnection);
+    connect(&m_grid, &FilmGrid::inputAdded, this, [this] { guarded([this] { NextGrid1InputAdded(); }); });
     connect(&m_grid, &FilmGrid::cellChanged, this,
-            guardedSlot([this](int column, int row) { NextGrid1Change(column, row); }));
+            [this](int column, int row) { guarded([&] { NextGrid1Change(column, row); }); });
     connect(&m_grid, &FilmGrid::mousePressed, this,
-            guardedSlot([this](QMouseEvent* event) { NextGrid1MouseDown(event); }));
+            [this](QMouseEvent* event) { guarded([&] { NextGrid1MouseDown(event); }); });
     connect(&m_grid, &FilmGrid::mouseMoved, this,
-            guardedSlot([this](QMouseEvent* event) { NextGrid1MouseMove(event); }));
+            [this](QMouseEvent* event) { guarded([&] { NextGrid1MouseMove(event); }); });
     connect(&m_grid, &FilmGrid::cellClicked, this,
-            guardedSlot([this](int column, int row) { NextGrid1CellClick(column, row); }));
+            [this](int column, int row) { guarded([&] { NextGrid1CellClick(column, row); }); });
     connect(&m_grid, &FilmGrid::cellSelected, this,
-            guardedSlot([this](int column, int row) { NextGrid1SelectCell(column, row); }));
+            [this](int column, int row) { guarded([&] { NextGrid1SelectCell(column, row); }); });
     connect(&m_grid, &FilmGrid::keyReleased, this,
-            guardedSlot([this](QKeyEvent* event) { NextGrid1KeyUp(event); }));
+            [this](QKeyEvent* event) { guarded([&] { NextGrid1KeyUp(event); }); });
 }
 
 void OwnMoviesGrid::PrepereNextGridExecute()

@@ -78,6 +78,12 @@ const Key kKeys[] = {
     {"Menu", Qt::Key_Menu, Qt::NoModifier},
 };
 
+// Names the key in test output.
+void PrintTo(const Key& key, std::ostream* out)
+{
+    *out << key.name;
+}
+
 struct Editor {
     const char* kind;
     int column;
