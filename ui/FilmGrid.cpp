@@ -40,6 +40,9 @@ public:
     int headerWidth(const GridColumn& column) const;
     // Widens a column that has become narrower than its minimum.
     void widenToMinimum(int column);
+    // Row numbers gained a digit: the row number columns widen to show them whole.
+    void followRowCount();
+    int rowNumberDigits = 1;
 
     FilmGrid* q;
     FilmGridModel* model;
@@ -123,7 +126,11 @@ FilmGrid::Private::Private(FilmGrid* grid)
 
     connect(model, &FilmGridModel::cellChanged, q, &FilmGrid::cellChanged);
     connect(model, &FilmGridModel::aboutToRestructure, q, [this] { holdSelection(); });
-    connect(model, &FilmGridModel::restructured, q, [this] { restoreSelection(); });
+    connect(model, &FilmGridModel::restructured, q, [this] {
+        restoreSelection();
+        followRowCount();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, q, [this] { followRowCount(); });
     connect(view, &FilmGridView::mousePressed, q, &FilmGrid::mousePressed);
     connect(view, &FilmGridView::mouseMoved, q, &FilmGrid::mouseMoved);
     connect(view, &FilmGridView::keyReleased, q, &FilmGrid::keyReleased);
@@ -339,11 +346,24 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
         return widestPicture(column.images) + margin + gridLine;
     case GridColumnKind::CheckBox:
         return view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin + gridLine;
-    case GridColumnKind::Text:
     case GridColumnKind::Increment:
+        return widestText({QString(rowNumberDigits, u'0')}) + margin + gridLine;
+    case GridColumnKind::Text:
         return 0;
     }
     return 0;
+}
+
+void FilmGrid::Private::followRowCount()
+{
+    const int digits = static_cast<int>(QString::number(std::max(model->rowCount(), 1)).size());
+    if (digits <= rowNumberDigits)
+        return;
+    rowNumberDigits = digits;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->column(column).kind == GridColumnKind::Increment)
+            widenToMinimum(column);
+    }
 }
 
 int FilmGrid::Private::headerWidth(const GridColumn& column) const

@@ -835,3 +835,30 @@ TEST_F(FilmGridTest, AnOpenEditorOutlivesAChangeOfTheRows)
     EXPECT_EQ(QApplication::focusWidget(), viewOf(grid));
     EXPECT_EQ(titles(grid), (QStringList{u"Ronin"_qs, u"c"_qs}));
 }
+
+TEST_F(FilmGridTest, ColumnsAreAtLeastAsWideAsTheirValues)
+{
+    showGrid(grid);
+    const QFontMetrics metrics = viewOf(grid)->fontMetrics();
+    EXPECT_EQ(grid.columnWidth(No), 25); // wide enough for two digits already
+    EXPECT_GT(grid.columnWidth(Count), metrics.horizontalAdvance(u"1000"_qs));
+    EXPECT_GE(grid.columnWidth(Title), 120);
+
+    // Row numbers that gain digits widen their column; a few rows more keep it.
+    grid.beginUpdate();
+    for (int row = 0; row < 10000; ++row)
+        grid.appendRow();
+    grid.endUpdate();
+    const int wide = grid.columnWidth(No);
+    EXPECT_GT(wide, metrics.horizontalAdvance(u"10000"_qs));
+    addFilm(grid, u"one more"_qs);
+    EXPECT_EQ(grid.columnWidth(No), wide);
+
+    // Longer items widen a coded column; a width set by the user or a layout stays as set.
+    grid.setColumnItems(Medium, {u"DVD"_qs, u"A much longer medium than the column was made for"_qs});
+    EXPECT_GT(grid.columnWidth(Medium),
+              metrics.horizontalAdvance(u"A much longer medium than the column was made for"_qs));
+    grid.setColumnWidth(Medium, 30);
+    EXPECT_EQ(grid.columnWidth(Medium), 30);
+    EXPECT_GT(grid.columnMinimumWidth(Medium), 30);
+}
