@@ -163,6 +163,8 @@ protected:
     {
         for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
             KeyboardInput::sendKey(Qt::Key_Escape);
+        // What the key queued runs first (an Enter's commit), as it would between two keys.
+        QCoreApplication::processEvents();
         KeyboardInput::sendKey(Qt::Key_Return);
         for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i)
             KeyboardInput::sendKey(Qt::Key_Escape);
