@@ -49,6 +49,7 @@ const std::array<Entry, kCount>& entries()
         {"TxtIncompleteBaseMoved",
          u"База данных \"%s\" была создана не до конца и не может хранить фильмы. Она переименована в "
          u"\"%s\", создана новая база данных."_qs},
+        {"ErrTitleTooLong", u"Название фильма длиннее %s символов и не сохранено: \"%s\""_qs},
     }};
     return table;
 }

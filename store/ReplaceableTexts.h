@@ -37,6 +37,7 @@ enum class TextId {
     TxtIncompleteBase,
     TxtBaseInUse,
     TxtIncompleteBaseMoved,
+    ErrTitleTooLong,
     Count
 };
 

@@ -6,11 +6,17 @@
 #include "FilmGridModel.h"
 #include "FilmGridView.h"
 
+#include <QApplication>
+#include <QDate>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaProperty>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +36,13 @@ public:
     void startDrag();
     void scrollIntoView(int row);
     QScrollBar* vertical() const { return view->verticalScrollBar(); }
+    int valueWidth(const GridColumn& column) const;
+    int headerWidth(const GridColumn& column) const;
+    // Widens a column that has become narrower than its minimum.
+    void widenToMinimum(int column);
+    // Row numbers gained a digit: the row number columns widen to show them whole.
+    void followRowCount();
+    int rowNumberDigits = 1;
 
     FilmGrid* q;
     FilmGridModel* model;
@@ -41,6 +54,7 @@ public:
     bool quietColumns = false; // section changes made by the grid itself
     bool restoring = false;
 
+    std::vector<int> designWidths; // the widths the columns were added with
     bool held = false;
     std::unordered_set<quint32> heldSelection;
     std::optional<quint32> heldCurrent;
@@ -48,6 +62,19 @@ public:
     int heldHorizontal = 0;
     int heldVertical = 0;
     std::optional<quint32> heldScrollTo;
+
+    // An in-place editor open while the rows change: reopened on its row afterwards, with
+    // what the user has typed so far.
+    struct HeldEditor {
+        quint32 row = 0;
+        int column = 0;
+        QVariant value;
+        int cursor = -1;
+        bool focused = false;
+    };
+    std::optional<HeldEditor> heldEditor;
+    void holdEditor();
+    void reopenEditor();
 };
 
 FilmGrid::Private::Private(FilmGrid* grid)
@@ -62,8 +89,10 @@ FilmGrid::Private::Private(FilmGrid* grid)
     view->setItemDelegate(new FilmGridDelegate(model, true, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // A click on a selected cell edits it too, after the double-click time: the view runs
+    // that delay itself (FilmGridView), so that it can drop it.
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
     view->setAlternatingRowColors(true);
     view->setShowGrid(true);
@@ -97,7 +126,11 @@ FilmGrid::Private::Private(FilmGrid* grid)
 
     connect(model, &FilmGridModel::cellChanged, q, &FilmGrid::cellChanged);
     connect(model, &FilmGridModel::aboutToRestructure, q, [this] { holdSelection(); });
-    connect(model, &FilmGridModel::restructured, q, [this] { restoreSelection(); });
+    connect(model, &FilmGridModel::restructured, q, [this] {
+        restoreSelection();
+        followRowCount();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, q, [this] { followRowCount(); });
     connect(view, &FilmGridView::mousePressed, q, &FilmGrid::mousePressed);
     connect(view, &FilmGridView::mouseMoved, q, &FilmGrid::mouseMoved);
     connect(view, &FilmGridView::keyReleased, q, &FilmGrid::keyReleased);
@@ -131,6 +164,9 @@ FilmGrid::Private::Private(FilmGrid* grid)
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, inputRow,
             &FilmGridInputRow::syncGeometry);
     connect(inputRow, &FilmGridInputRow::confirmed, q, &FilmGrid::acceptInput);
+    // A click in the input row edits the input row: an edit the grid still has pending on
+    // one of its rows is dropped.
+    connect(inputRow, &FilmGridInputRow::pressed, view, &FilmGridView::dropPendingEdit);
 }
 
 void FilmGrid::Private::holdSelection()
@@ -152,6 +188,61 @@ void FilmGrid::Private::holdSelection()
     heldHorizontal = view->horizontalScrollBar()->value();
     heldVertical = vertical()->value();
     held = true;
+    view->dropPendingEdit();
+    holdEditor();
+}
+
+void FilmGrid::Private::holdEditor()
+{
+    heldEditor.reset();
+    if (!view->editing())
+        return;
+    const QModelIndex current = view->currentIndex();
+    QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr;
+    const int row = current.isValid() ? model->gridRow(current.row()) : -1;
+    if (!editor || row < 0)
+        return;
+    const QMetaProperty user = editor->metaObject()->userProperty();
+    if (!user.isValid())
+        return;
+    HeldEditor held;
+    held.row = model->rowId(row);
+    held.column = current.column();
+    held.value = user.read(editor);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        held.cursor = edit->cursorPosition();
+    const QWidget* focus = QApplication::focusWidget();
+    held.focused = focus && (focus == editor || editor->isAncestorOf(focus));
+    heldEditor = held;
+}
+
+void FilmGrid::Private::reopenEditor()
+{
+    if (!heldEditor)
+        return;
+    const HeldEditor held = *heldEditor;
+    heldEditor.reset();
+    for (int shown = 0; shown < model->rowCount(); ++shown) {
+        if (model->rowId(model->gridRow(shown)) != held.row)
+            continue;
+        const QModelIndex index = model->index(shown, held.column);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view->edit(index);
+        QWidget* editor = view->indexWidget(index);
+        if (!editor)
+            return;
+        editor->metaObject()->userProperty().write(editor, held.value);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->deselect();
+            edit->setCursorPosition(held.cursor);
+        }
+        if (held.focused)
+            editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The edited row has gone: the keyboard stays with the grid.
+    if (held.focused)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void FilmGrid::Private::restoreSelection()
@@ -193,6 +284,7 @@ void FilmGrid::Private::restoreSelection()
     restoring = false;
     if (scrollTo)
         scrollIntoView(*scrollTo);
+    reopenEditor();
 }
 
 void FilmGrid::Private::sortFromHeader(int column)
@@ -208,6 +300,91 @@ void FilmGrid::Private::startDrag()
     data->setData(dragMimeType(), {});
     drag->setMimeData(data);
     q->execRowDrag(drag);
+}
+
+int FilmGrid::Private::valueWidth(const GridColumn& column) const
+{
+    const QFontMetrics metrics = view->fontMetrics();
+    // What a cell adds around its text and its picture.
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int gridLine = 1;
+    const auto widestPicture = [](const QList<QPixmap>& pictures) {
+        int widest = 0;
+        for (const QPixmap& picture : pictures)
+            widest = std::max(widest, qRound(picture.deviceIndependentSize().width()));
+        return widest;
+    };
+    const auto widestText = [&](const QStringList& texts) {
+        int widest = 0;
+        for (const QString& text : texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        return widest;
+    };
+    switch (column.kind) {
+    case GridColumnKind::Number:
+        return widestText({QString::number(column.minimum), QString::number(column.maximum)}) + margin +
+               gridLine;
+    case GridColumnKind::Date: {
+        // Day 28 of every month, in a year of four equal digits each: the widest date shown.
+        QStringList dates;
+        for (int digit = 1; digit <= 9; ++digit) {
+            for (int month = 1; month <= 12; ++month)
+                dates << QLocale().toString(QDate(digit * 1111, month, 28), QLocale::ShortFormat);
+        }
+        return widestText(dates) + margin + gridLine;
+    }
+    case GridColumnKind::ComboBox: {
+        const int picture = widestPicture(column.itemImages);
+        const int pictureRoom = picture > 0 ? picture + margin : 0;
+        if (!column.codedItems) // the items are the user's own names: no width to keep for them
+            return 0;
+        if (column.cellDisplay == GridDisplay::ImageOnly)
+            return pictureRoom + margin + gridLine;
+        return widestText(column.items) + pictureRoom + margin + gridLine;
+    }
+    case GridColumnKind::Image:
+        return widestPicture(column.images) + margin + gridLine;
+    case GridColumnKind::CheckBox:
+        return view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin + gridLine;
+    case GridColumnKind::Increment:
+        return widestText({QString(rowNumberDigits, u'0')}) + margin + gridLine;
+    case GridColumnKind::Text:
+        return 0;
+    }
+    return 0;
+}
+
+void FilmGrid::Private::followRowCount()
+{
+    const int digits = static_cast<int>(QString::number(std::max(model->rowCount(), 1)).size());
+    if (digits <= rowNumberDigits)
+        return;
+    rowNumberDigits = digits;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (model->column(column).kind == GridColumnKind::Increment)
+            widenToMinimum(column);
+    }
+}
+
+int FilmGrid::Private::headerWidth(const GridColumn& column) const
+{
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = 2 * margin;
+    if (column.headerDisplay == GridDisplay::TextAndImage && !column.header.isEmpty())
+        width += header->fontMetrics().horizontalAdvance(column.header);
+    if (!column.headerImage.isNull())
+        width += qRound(column.headerImage.deviceIndependentSize().width()) + margin;
+    // Room for the sort indicator, so that sorting never cuts the header short.
+    width += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+    return width;
+}
+
+void FilmGrid::Private::widenToMinimum(int column)
+{
+    const int minimum = q->columnMinimumWidth(column);
+    if (model->column(column).width < minimum)
+        q->setColumnWidth(column, minimum);
 }
 
 void FilmGrid::Private::scrollIntoView(int row)
@@ -243,8 +420,11 @@ void FilmGrid::execRowDrag(QDrag* drag)
 int FilmGrid::addColumn(const GridColumn& column)
 {
     const int index = d->model->addColumn(column);
+    d->designWidths.push_back(column.width);
+    const int width = std::max(column.width, columnMinimumWidth(index));
+    d->model->columnDefinition(index).width = width;
     d->quietColumns = true;
-    d->header->resizeSection(index, column.width);
+    d->header->resizeSection(index, width);
     d->header->setSectionHidden(index, !column.visible);
     d->quietColumns = false;
     d->inputRow->syncGeometry();
@@ -276,6 +456,7 @@ void FilmGrid::setColumnItems(int column, const QStringList& items, const QList<
     if (!d->model->hasColumn(column))
         return;
     d->model->setColumnItems(column, items, images);
+    d->widenToMinimum(column);
     d->inputRow->update();
 }
 
@@ -291,6 +472,7 @@ void FilmGrid::setColumnHeader(int column, const QString& text)
         return;
     d->model->columnDefinition(column).header = text;
     d->model->headerChangedFor(column);
+    d->widenToMinimum(column);
 }
 
 void FilmGrid::setColumnVisible(int column, bool visible)
@@ -323,6 +505,15 @@ void FilmGrid::setColumnWidth(int column, int width)
 int FilmGrid::columnWidth(int column) const
 {
     return d->model->hasColumn(column) ? d->model->column(column).width : 0;
+}
+
+int FilmGrid::columnMinimumWidth(int column) const
+{
+    if (!d->model->hasColumn(column))
+        return 0;
+    const GridColumn& definition = d->model->column(column);
+    return std::max({d->designWidths[static_cast<size_t>(column)], d->headerWidth(definition),
+                     d->valueWidth(definition)});
 }
 
 int FilmGrid::columnPosition(int column) const
@@ -614,6 +805,37 @@ void FilmGrid::sortByColumn(int column, Qt::SortOrder order)
     d->header->setSortIndicator(column, order);
     d->model->sortRows(column, order);
     d->view->viewport()->update();
+}
+
+void FilmGrid::setSortIndicator(int column, Qt::SortOrder order)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->sortColumn = column;
+    d->sortOrder = order;
+    d->header->setSortIndicator(column, order);
+    d->model->setSortColumn(column);
+    d->view->viewport()->update();
+}
+
+int FilmGrid::sortIndicatorColumn() const
+{
+    return d->sortColumn;
+}
+
+Qt::SortOrder FilmGrid::sortIndicatorOrder() const
+{
+    return d->sortOrder;
+}
+
+void FilmGrid::setEditCheck(EditCheck check)
+{
+    d->model->setEditCheck(std::move(check));
+}
+
+QVariant FilmGrid::previousCellValue() const
+{
+    return d->model->previousValue();
 }
 
 void FilmGrid::beginDrag()

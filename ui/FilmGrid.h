@@ -58,6 +58,8 @@ struct GridColumn {
 
     // Text: what the empty cell of the input row shows
     QString inputCaption;
+    // Text and free-text ComboBox: the most characters an editor takes; 0 for no limit
+    int maxLength = 0;
 };
 
 // The program's film grid: typed columns, an input row under the header for adding, change
@@ -88,8 +90,13 @@ public:
     void setColumnHeader(int column, const QString& text);
     void setColumnVisible(int column, bool visible);
     bool columnVisible(int column) const;
+    // Exactly the width given, as the user or a stored layout wants it.
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const;
+    // The narrowest width that shows the column's header and its widest value whole in the
+    // grid's font, never below the width the column was added with. Columns are added at
+    // least this wide, and widened again when their items or header change.
+    int columnMinimumWidth(int column) const;
     int columnPosition(int column) const;
     void setColumnPosition(int column, int position);
     void setHeaderDisplay(int column, GridDisplay display);
@@ -118,6 +125,8 @@ public:
     void setCell(int column, int row, bool value) { setCell(column, row, int(value)); }
     void setCell(int column, int row, const char* value) = delete;
     QString displayText(int column, int row) const;
+    // In a cellChanged handler: what the cell held before the assignment reported.
+    QVariant previousCellValue() const;
 
     // Update brackets nest; the view is brought up to date once when the outermost ends.
     void beginUpdate();
@@ -151,6 +160,17 @@ public:
 
     // A header click sorts by that column, toggling the order.
     void sortByColumn(int column, Qt::SortOrder order);
+    // Shows the sort indicator on a column without reordering the rows: the next header
+    // click on it sorts in the other order.
+    void setSortIndicator(int column, Qt::SortOrder order);
+    int sortIndicatorColumn() const;
+    Qt::SortOrder sortIndicatorOrder() const;
+
+    // Asked before an in-place editor's value is stored in a row (not for the input row,
+    // not for the program's own assignments): false leaves the cell as it was, without a
+    // change event.
+    using EditCheck = std::function<bool(int column, int row, const QVariant& value)>;
+    void setEditCheck(EditCheck check);
 
     // Dragging the grid's rows out: starts once the pointer has moved by the platform's
     // drag distance from where it was pressed; endDrag cancels one that has not started.
@@ -179,4 +199,20 @@ protected:
 private:
     class Private;
     std::unique_ptr<Private> d;
+};
+
+// Holds an update bracket of a grid open for its lifetime.
+class FilmGridUpdate {
+public:
+    explicit FilmGridUpdate(FilmGrid& grid)
+        : grid_(grid)
+    {
+        grid_.beginUpdate();
+    }
+    ~FilmGridUpdate() { grid_.endUpdate(); }
+    FilmGridUpdate(const FilmGridUpdate&) = delete;
+    FilmGridUpdate& operator=(const FilmGridUpdate&) = delete;
+
+private:
+    FilmGrid& grid_;
 };

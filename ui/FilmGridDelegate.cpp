@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 QColor mixed(const QColor& base, const QColor& tint, double share)
@@ -17,6 +19,45 @@ QColor mixed(const QColor& base, const QColor& tint, double share)
                             static_cast<float>(base.greenF() * (1 - share) + tint.greenF() * share),
                             static_cast<float>(base.blueF() * (1 - share) + tint.blueF() * share));
 }
+
+// A number editor that takes any number typed; the value is clamped into the column's range
+// when it is read, so no keystroke is dropped for passing the maximum.
+class ClampingSpinBox : public QSpinBox {
+public:
+    ClampingSpinBox(int minimum, int maximum, QWidget* parent)
+        : QSpinBox(parent)
+    {
+        setRange(minimum, maximum);
+    }
+
+protected:
+    QValidator::State validate(QString& input, int&) const override
+    {
+        const QString text = input.trimmed();
+        if (text.isEmpty() || text == u"-" || text == u"+")
+            return QValidator::Intermediate;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!(text[i].isDigit() || (i == 0 && (text[i] == u'-' || text[i] == u'+'))))
+                return QValidator::Invalid;
+        }
+        return QValidator::Acceptable;
+    }
+    int valueFromText(const QString& text) const override
+    {
+        const QString digits = text.trimmed();
+        bool ok = false;
+        const qlonglong number = digits.toLongLong(&ok);
+        if (!ok) // more digits than a 64-bit number holds
+            return digits.startsWith(u'-') ? minimum() : maximum();
+        return static_cast<int>(std::clamp<qlonglong>(number, minimum(), maximum()));
+    }
+    void fixup(QString& input) const override
+    {
+        int position = 0;
+        if (validate(input, position) != QValidator::Acceptable)
+            input = textFromValue(value());
+    }
+};
 
 } // namespace
 
@@ -75,13 +116,18 @@ QWidget* FilmGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case GridColumnKind::Text: {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
+        if (column.maxLength > 0)
+            edit->setMaxLength(column.maxLength);
         return edit;
     }
     case GridColumnKind::ComboBox: {
         auto* combo = new QComboBox(parent);
         combo->setEditable(!column.codedItems);
-        if (combo->isEditable())
+        if (combo->isEditable()) {
             combo->setInsertPolicy(QComboBox::NoInsert);
+            if (column.maxLength > 0)
+                combo->lineEdit()->setMaxLength(column.maxLength);
+        }
         QSize iconSize;
         for (qsizetype i = 0; i < column.items.size(); ++i) {
             const QPixmap pixmap = i < column.itemImages.size() ? column.itemImages[i] : QPixmap();
@@ -93,9 +139,8 @@ QWidget* FilmGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         return combo;
     }
     case GridColumnKind::Number: {
-        auto* spin = new QSpinBox(parent);
+        auto* spin = new ClampingSpinBox(column.minimum, column.maximum, parent);
         spin->setFrame(false);
-        spin->setRange(column.minimum, column.maximum);
         return spin;
     }
     case GridColumnKind::Date: {

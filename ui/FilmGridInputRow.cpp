@@ -208,6 +208,7 @@ void FilmGridInputRow::paintEvent(QPaintEvent*)
 
 void FilmGridInputRow::mousePressEvent(QMouseEvent* event)
 {
+    emit pressed();
     setFocus(Qt::MouseFocusReason);
     const int column = header_->logicalIndexAt(event->position().toPoint().x());
     if (column < 0 || !grid_->column(column).editable)
@@ -224,25 +225,51 @@ void FilmGridInputRow::mousePressEvent(QMouseEvent* event)
     }
 }
 
+bool FilmGridInputRow::focusInEditor() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return editor_ && focus && (focus == editor_ || editor_->isAncestorOf(focus));
+}
+
+void FilmGridInputRow::sendToEditor(QEvent* event)
+{
+    // An event the editor does not take comes back here as its parent: it must stop here.
+    forwarding_ = true;
+    QApplication::sendEvent(editor_, event);
+    forwarding_ = false;
+}
+
 void FilmGridInputRow::keyPressEvent(QKeyEvent* event)
 {
+    // Whatever happens below, the key stays in the input row.
+    event->accept();
+    if (forwarding_)
+        return;
     if (isEnter(event)) {
         confirm();
         return;
     }
     if (editor_) {
-        QApplication::sendEvent(editor_, event);
+        // From the editor, which did not take it; or sent to the row while its editor is
+        // open but not focused.
+        if (!focusInEditor())
+            sendToEditor(event);
         return;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()) {
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed || event->key() == Qt::Key_F2) {
         const int column = current_ >= 0 && hasEditor(current_) ? current_ : firstEditableColumn();
-        if (column >= 0) {
-            openEditor(column, event);
-            return;
-        }
+        if (column >= 0)
+            openEditor(column, typed ? event : nullptr);
     }
-    QWidget::keyPressEvent(event);
+}
+
+void FilmGridInputRow::keyReleaseEvent(QKeyEvent* event)
+{
+    // Releases stay here too: the grid's rows act on some of them (Delete).
+    event->accept();
 }
 
 bool FilmGridInputRow::eventFilter(QObject* watched, QEvent* event)
@@ -282,8 +309,8 @@ void FilmGridInputRow::openEditor(int column, QEvent* firstKey)
             spin->selectAll();
         update();
     }
-    if (firstKey)
-        QApplication::sendEvent(editor_, firstKey);
+    if (firstKey && editor_)
+        sendToEditor(firstKey);
 }
 
 void FilmGridInputRow::commitEditor()

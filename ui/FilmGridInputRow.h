@@ -34,7 +34,8 @@ private:
 
 // The strip under the header where a new row is typed: one cell per column, laid out by the
 // header's sections, edited with the grid's editors. Keys sent to the strip go to the open
-// editor, or open one on the current column; Enter confirms.
+// editor, or open one on the current column; Enter confirms. Keys the editor passes on stay
+// in the strip: they never go back to the editor, nor on to the grid's rows.
 class FilmGridInputRow : public QWidget {
     Q_OBJECT
 
@@ -49,11 +50,13 @@ public:
 
 signals:
     void confirmed();
+    void pressed(); // a mouse press on the strip
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,6 +66,8 @@ private:
     int nextEditableColumn(int column, int step) const;
     void openEditor(int column, QEvent* firstKey);
     void confirm();
+    bool focusInEditor() const;
+    void sendToEditor(QEvent* event);
 
     const FilmGridModel* grid_;
     QHeaderView* header_;
@@ -71,4 +76,5 @@ private:
     QPointer<QWidget> editor_;
     int editorColumn_ = -1;
     int current_ = -1;
+    bool forwarding_ = false; // a key is on its way to the editor
 };

@@ -296,6 +296,12 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     if (role != Qt::EditRole)
         return false;
+    if (editCheck_ && !editCheck_(index.column(), row, FilmGridValues::normalised(definition, value))) {
+        // The view shows the cell as it was.
+        const QModelIndex cell = this->index(index.row(), index.column());
+        emit dataChanged(cell, cell);
+        return false;
+    }
     setCell(index.column(), row, value);
     return true;
 }
@@ -629,6 +635,7 @@ void FilmGridModel::setCell(int column, int row, const QVariant& value)
     Column& each = columns_[static_cast<size_t>(column)];
     if (each.slot == Slot::None)
         return;
+    notePrevious(each, row);
     store(each, static_cast<size_t>(row), FilmGridValues::normalised(each.definition, value));
     cellStored(column, row);
 }
@@ -642,6 +649,7 @@ void FilmGridModel::setCell(int column, int row, qint32 value)
         setCell(column, row, QVariant(value));
         return;
     }
+    notePrevious(each, row);
     const bool check = each.definition.kind == GridColumnKind::CheckBox;
     each.ints[static_cast<size_t>(row)] = check ? qint32(value != 0) : value;
     cellStored(column, row);
@@ -656,6 +664,7 @@ void FilmGridModel::setCell(int column, int row, double value)
         setCell(column, row, QVariant(value));
         return;
     }
+    notePrevious(each, row);
     each.reals[static_cast<size_t>(row)] = value;
     cellStored(column, row);
 }
@@ -669,8 +678,15 @@ void FilmGridModel::setCell(int column, int row, const QString& value)
         setCell(column, row, QVariant(value));
         return;
     }
+    notePrevious(each, row);
     each.texts[static_cast<size_t>(row)] = value;
     cellStored(column, row);
+}
+
+void FilmGridModel::notePrevious(const Column& column, int row)
+{
+    if (depth_ == 0)
+        previous_ = stored(column, static_cast<size_t>(row));
 }
 
 void FilmGridModel::cellStored(int column, int row)

@@ -68,6 +68,9 @@ public:
     void clearRows();
     void sortRows(int column, Qt::SortOrder order);
     int sortColumn() const { return sortColumn_; }
+    // The column shown as sorted, without reordering.
+    void setSortColumn(int column) { sortColumn_ = column; }
+    void setEditCheck(FilmGrid::EditCheck check) { editCheck_ = std::move(check); }
 
     QVariant cell(int column, int row) const;
     void setCell(int column, int row, const QVariant& value);
@@ -75,6 +78,8 @@ public:
     void setCell(int column, int row, qint32 value);
     void setCell(int column, int row, double value);
     void setCell(int column, int row, const QString& value);
+    // While a change event outside brackets is raised: the value the cell held before.
+    const QVariant& previousValue() const { return previous_; }
 
     void beginUpdate();
     void endUpdate();
@@ -114,6 +119,8 @@ private:
     void store(Column& column, size_t row, const QVariant& value);
     // After a cell changed: the view and the change event, or a note for the bracket's end.
     void cellStored(int column, int row);
+    // Outside brackets, before a cell is written: keeps its value for previousValue().
+    void notePrevious(const Column& column, int row);
     QVariant stored(const Column& column, size_t row) const;
     QVariant displayValue(const Column& column, size_t row) const;
     void markRestructure();
@@ -128,4 +135,6 @@ private:
     bool structureDirty_ = false;
     bool cellsDirty_ = false;
     int sortColumn_ = -1;
+    FilmGrid::EditCheck editCheck_;
+    QVariant previous_;
 };

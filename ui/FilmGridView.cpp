@@ -9,6 +9,12 @@ FilmGridView::FilmGridView(QWidget* parent)
 {
 }
 
+void FilmGridView::dropPendingEdit()
+{
+    pendingEdit_.stop();
+    pendingIndex_ = QPersistentModelIndex();
+}
+
 void FilmGridView::notePress(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
@@ -19,6 +25,13 @@ void FilmGridView::notePress(QMouseEvent* event)
 
 void FilmGridView::mousePressEvent(QMouseEvent* event)
 {
+    dropPendingEdit();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool plainLeft = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+    pressedSelected_ =
+        plainLeft && state() != EditingState && index.isValid() && selectionModel()->isSelected(index)
+            ? QPersistentModelIndex(index)
+            : QPersistentModelIndex();
     emit mousePressed(event);
     notePress(event);
     QTableView::mousePressEvent(event);
@@ -26,6 +39,9 @@ void FilmGridView::mousePressEvent(QMouseEvent* event)
 
 void FilmGridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // The double click opens the editor itself.
+    dropPendingEdit();
+    pressedSelected_ = QPersistentModelIndex();
     emit mousePressed(event);
     notePress(event);
     QTableView::mouseDoubleClickEvent(event);
@@ -40,6 +56,7 @@ void FilmGridView::mouseMoveEvent(QMouseEvent* event)
             QApplication::startDragDistance()) {
             dragArmed_ = false;
             leftDown_ = false;
+            pressedSelected_ = QPersistentModelIndex();
             emit dragWanted();
             setState(NoState);
         }
@@ -53,17 +70,45 @@ void FilmGridView::mouseReleaseEvent(QMouseEvent* event)
     const bool click = event->button() == Qt::LeftButton && leftDown_;
     if (event->button() == Qt::LeftButton)
         leftDown_ = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const QPersistentModelIndex selected = pressedSelected_;
+    pressedSelected_ = QPersistentModelIndex();
     QTableView::mouseReleaseEvent(event);
     if (!click)
         return;
-    if (const QModelIndex index = indexAt(event->position().toPoint()); index.isValid())
+    if (selected.isValid() && selected == index && index == currentIndex() &&
+        (model()->flags(index) & Qt::ItemIsEditable) && state() != EditingState) {
+        pendingIndex_ = index;
+        pendingEdit_.start(QApplication::doubleClickInterval(), this);
+    }
+    if (index.isValid())
         emit leftReleased(index);
 }
 
 void FilmGridView::keyReleaseEvent(QKeyEvent* event)
 {
-    emit keyReleased(event);
+    // Only keys meant for the rows: not those an editor or the input row passed on.
+    if (focused())
+        emit keyReleased(event);
     QTableView::keyReleaseEvent(event);
+}
+
+void FilmGridView::focusOutEvent(QFocusEvent* event)
+{
+    dropPendingEdit();
+    QTableView::focusOutEvent(event);
+}
+
+void FilmGridView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != pendingEdit_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    const QPersistentModelIndex index = pendingIndex_;
+    dropPendingEdit();
+    if (index.isValid() && index == currentIndex() && focused() && state() != EditingState)
+        QTableView::edit(index, AllEditTriggers, nullptr);
 }
 
 bool FilmGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -74,5 +119,7 @@ bool FilmGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
         if (text.isEmpty() || !text.at(0).isPrint())
             return false;
     }
+    if (trigger != NoEditTriggers && trigger != SelectedClicked)
+        dropPendingEdit();
     return QTableView::edit(index, trigger, event);
 }

@@ -1,6 +1,7 @@
 #include "OwnMoviesColumns.h"
 
 #include "FilmGrid.h"
+#include "FilmListBinding.h"
 #include "GridPictures.h"
 #include "PlatformDateTime.h"
 
@@ -42,6 +43,7 @@ void addOwnMoviesColumns(FilmGrid& grid)
     GridColumn title = make("NxTextFilmName", GridColumnKind::Text, u"Название"_qs, 159, true);
     title.inputCaption = u"Click here to add new Film"_qs;
     title.defaultValue = QString();
+    title.maxLength = kTitleMaxLength;
     grid.addColumn(title);
 
     grid.addColumn(combo("NxComboBoxDeviceType", u"Носитель"_qs, 73, GridPictures::filmTypes()));
@@ -74,6 +76,7 @@ void addOwnMoviesColumns(FilmGrid& grid)
     borrower.codedItems = false;
     borrower.defaultValue = QString();
     borrower.items = {u"Друг 1"_qs, u"Друг 2"_qs};
+    borrower.maxLength = kBorrowerMaxLength;
     grid.addColumn(borrower);
 
     GridColumn lent = make("NxDateFriend", GridColumnKind::Date, u"Дата выдачи другу"_qs, 106, true);
@@ -101,4 +104,28 @@ void addOwnMoviesColumns(FilmGrid& grid)
     keep.defaultValue = false;
     keep.visible = false;
     grid.addColumn(keep);
+
+    // The design sort column; the rows stay in the order the catalogue gives them.
+    grid.setSortIndicator(OwnColumn::NxTextFilmName, Qt::DescendingOrder);
+}
+
+FilmListColumns ownMoviesFilmListColumns()
+{
+    FilmListColumns c;
+    c.key = u"NxNumberBaseId"_qs;
+    c.keepMark = u"NxCheckPriznak"_qs;
+    c.name = u"NxTextFilmName"_qs;
+    c.filmType = u"NxComboBoxDeviceType"_qs;
+    c.quality = u"NxComboBoxFilmQuality"_qs;
+    c.mediaCount = u"NxNumberFilmsCount"_qs;
+    c.rating = u"NxRateFilm"_qs;
+    c.accessRights = u"NxComboBoxAccess_Rights"_qs;
+    c.marker = u"NxComboBoxMarket"_qs;
+    c.dateAdded = u"NxDateAdded"_qs;
+    c.seen = u"NxComboBoxSee"_qs;
+    c.borrower = u"NxComboBoxFriendName"_qs;
+    c.dateLent = u"NxDateFriend"_qs;
+    c.description = u"NxImageDescription"_qs;
+    c.deleteButton = u"NxImageDelete"_qs;
+    return c;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class FilmGrid;
+struct FilmListColumns;
 
 // The columns of the own movies grid, by index in design order.
 namespace OwnColumn {
@@ -25,5 +26,12 @@ enum : int {
 };
 } // namespace OwnColumn
 
-// Adds the sixteen columns to an empty grid, as designed.
+// The most characters a title or a borrower's name can have in the catalogue.
+inline constexpr int kTitleMaxLength = 300;
+inline constexpr int kBorrowerMaxLength = 120;
+
+// Adds the sixteen columns to an empty grid, as designed, the title column shown as sorted
+// in descending order.
 void addOwnMoviesColumns(FilmGrid& grid);
+// The columns the film list fills, by name.
+FilmListColumns ownMoviesFilmListColumns();

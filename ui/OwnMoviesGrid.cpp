@@ -6,6 +6,7 @@
 #include "FilmList.h"
 #include "FilmOperations.h"
 #include "FriendList.h"
+#include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "ReplaceableTexts.h"
@@ -13,35 +14,66 @@
 #include "TMessagesDispatcher.h"
 
 #include <QCursor>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 using namespace OwnColumn;
 
+namespace {
+
+FilmGrid& withOwnMoviesColumns(FilmGrid& grid)
+{
+    grid.setObjectName(QStringLiteral("NextGrid1"));
+    addOwnMoviesColumns(grid);
+    return grid;
+}
+
+// Enough of a title to tell which one it is.
+QString shortened(const QString& title)
+{
+    constexpr int kShown = 60;
+    return title.size() <= kShown ? title : title.left(kShown) + QChar(0x2026);
+}
+
+} // namespace
+
 OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QObject* parent)
     : QObject(parent)
     , m_grid(grid)
     , m_dispatcher(dispatcher)
+    , m_films(withOwnMoviesColumns(grid), ownMoviesFilmListColumns())
 {
-    m_grid.setObjectName(QStringLiteral("NextGrid1"));
-    addOwnMoviesColumns(m_grid);
     m_grid.setInputRowEnabled(true);
+    // An in-place edit never empties a title: the old one stays, as the input row refuses an
+    // entry without one.
+    m_grid.setEditCheck([](int column, int, const QVariant& value) {
+        if (column != NxTextFilmName)
+            return true;
+        const QString title = value.toString();
+        return !title.isEmpty() && title.size() <= kTitleMaxLength;
+    });
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(100);
     Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &OwnMoviesGrid::Timer1Timer);
-
-    connect(&m_grid, &FilmGrid::inputAccept, this, &OwnMoviesGrid::NextGrid1InputAccept,
-            Qt::DirectConnection);
-    connect(&m_grid, &FilmGrid::inputAdded, this, &OwnMoviesGrid::NextGrid1InputAdded);
-    connect(&m_grid, &FilmGrid::cellChanged, this, &OwnMoviesGrid::NextGrid1Change);
-    connect(&m_grid, &FilmGrid::mousePressed, this, &OwnMoviesGrid::NextGrid1MouseDown);
-    connect(&m_grid, &FilmGrid::mouseMoved, this, &OwnMoviesGrid::NextGrid1MouseMove);
-    connect(&m_grid, &FilmGrid::cellClicked, this, &OwnMoviesGrid::NextGrid1CellClick);
-    connect(&m_grid, &FilmGrid::cellSelected, this, &OwnMoviesGrid::NextGrid1SelectCell);
-    connect(&m_grid, &FilmGrid::keyReleased, this, &OwnMoviesGrid::NextGrid1KeyUp);
+    // Every handler at the edge of the event loop: an error is reported there.
+    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    connect(
+        &m_grid, &FilmGrid::inputAccept, this,
+        [this](bool& accept) { guarded([&] { NextGrid1InputAccept(accept); }); }, Qt::DirectConnection);
+    connect(&m_grid, &FilmGrid::inputAdded, this, [this] { guarded([this] { NextGrid1InputAdded(); }); });
+    connect(&m_grid, &FilmGrid::cellChanged, this,
+            [this](int column, int row) { guarded([&] { NextGrid1Change(column, row); }); });
+    connect(&m_grid, &FilmGrid::mousePressed, this,
+            [this](QMouseEvent* event) { guarded([&] { NextGrid1MouseDown(event); }); });
+    connect(&m_grid, &FilmGrid::mouseMoved, this,
+            [this](QMouseEvent* event) { guarded([&] { NextGrid1MouseMove(event); }); });
+    connect(&m_grid, &FilmGrid::cellClicked, this,
+            [this](int column, int row) { guarded([&] { NextGrid1CellClick(column, row); }); });
+    connect(&m_grid, &FilmGrid::cellSelected, this,
+            [this](int column, int row) { guarded([&] { NextGrid1SelectCell(column, row); }); });
+    connect(&m_grid, &FilmGrid::keyReleased, this,
+            [this](QKeyEvent* event) { guarded([&] { NextGrid1KeyUp(event); }); });
 }
 
 void OwnMoviesGrid::PrepereNextGridExecute()
@@ -65,76 +97,14 @@ void OwnMoviesGrid::PrepereNextGridExecute()
 void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool clearFirst)
 {
     const int32_t folder = folderFilter();
-    m_grid.beginUpdate();
-    try {
-        const QList<TFriend> friends = readConfirmedFriends();
-        QStringList nickNames;
-        QHash<int32_t, QString> nickByCode;
-        for (const TFriend& f : friends) {
-            nickNames << f.nickName;
-            if (!nickByCode.contains(f.code))
-                nickByCode.insert(f.code, f.nickName);
-        }
-        m_grid.setColumnItems(NxComboBoxFriendName, nickNames);
-
-        if (clearFirst)
-            m_grid.clearRows();
-        QHash<int32_t, int> rowById;
-        rowById.reserve(m_grid.rowCount());
-        for (int row = m_grid.rowCount() - 1; row >= 0; --row) {
-            m_grid.setCell(NxCheckPriznak, row, false);
-            rowById.insert(m_grid.cellInt(NxNumberBaseId, row), row); // the first row wins
-        }
-
-        const QList<FilmListRow> films = readFilmList(friendCode, folder);
-        for (const FilmListRow& film : films) {
-            // After clear-first every film is new: each PROPERTIES_ID comes once.
-            int row = clearFirst ? -1 : rowById.value(film.propertiesId, -1);
-            if (row < 0) {
-                row = m_grid.appendRow();
-                if (!clearFirst)
-                    rowById.insert(film.propertiesId, row);
-            }
-            m_grid.setCell(NxCheckPriznak, row, true);
-            m_grid.setCell(NxNumberBaseId, row, film.propertiesId);
-            m_grid.setCell(NxTextFilmName, row, film.name);
-            m_grid.setCell(NxComboBoxDeviceType, row, int(film.filmType));
-            m_grid.setCell(NxComboBoxFilmQuality, row, int(film.quality));
-            m_grid.setCell(NxNumberFilmsCount, row, int(film.mediaCount));
-            m_grid.setCell(NxRateFilm, row, int(film.rating));
-            m_grid.setCell(NxComboBoxAccess_Rights, row, int(film.accessRights));
-            m_grid.setCell(NxComboBoxMarket, row, int(film.marker));
-            m_grid.setCell(NxDateAdded, row, film.dateAdded);
-            m_grid.setCell(NxComboBoxSee, row, int(film.seen));
-            if (film.borrowerId > 0) {
-                const auto nick = nickByCode.constFind(film.borrowerId);
-                if (nick != nickByCode.constEnd())
-                    m_grid.setCell(NxComboBoxFriendName, row, *nick);
-            } else if (!film.borrowerName.isEmpty()) {
-                m_grid.setCell(NxComboBoxFriendName, row, film.borrowerName);
-            }
-            if (film.dateLent != 0)
-                m_grid.setCell(NxDateFriend, row, film.dateLent);
-            m_grid.setCell(NxImageDescription, row, 0);
-            m_grid.setCell(NxImageDelete, row, 1);
-        }
-
-        if (removeMissing)
-            m_grid.deleteRowsWhere([this](int row) { return !m_grid.cellBool(NxCheckPriznak, row); });
-        for (int row = 0; row < m_grid.rowCount(); ++row) {
-            if (m_grid.cellBool(NxCheckPriznak, row))
-                m_grid.setRowVisible(row, true);
-        }
-    } catch (...) {
-        m_grid.endUpdate();
-        throw;
-    }
-    m_grid.endUpdate();
+    FilmGridUpdate update(m_grid);
+    m_films.setFriends(readConfirmedFriends());
+    m_films.merge(readFilmList(friendCode, folder), removeMissing, clearFirst);
 }
 
 void OwnMoviesGrid::ClearEmptyRows()
 {
-    m_grid.deleteRowsWhere([this](int row) { return !m_grid.cellBool(NxCheckPriznak, row); });
+    m_films.deleteUnmarked();
 }
 
 void OwnMoviesGrid::Timer1Timer()
@@ -143,9 +113,19 @@ void OwnMoviesGrid::Timer1Timer()
     ClearEmptyRows();
 }
 
+bool OwnMoviesGrid::titleFits(const QString& title) const
+{
+    if (title.size() <= kTitleMaxLength)
+        return true;
+    ShowMsg(formatText(Txt(TextId::ErrTitleTooLong), {QString::number(kTitleMaxLength), shortened(title)}),
+            DialogType::Error, mbOK);
+    return false;
+}
+
 void OwnMoviesGrid::NextGrid1InputAccept(bool& accept)
 {
-    if (m_grid.inputValue(NxTextFilmName).toString().isEmpty())
+    const QString title = m_grid.inputValue(NxTextFilmName).toString();
+    if (title.isEmpty() || !titleFits(title))
         accept = false;
 }
 
@@ -175,6 +155,16 @@ void OwnMoviesGrid::NextGrid1Change(int column, int row)
 {
     if (row < 0 || row >= m_grid.rowCount() || m_grid.cellInt(NxNumberBaseId, row) == 0)
         return;
+    if (column == NxTextFilmName) {
+        // A title the catalogue cannot take is not saved: the row shows the title it had.
+        const QString title = m_grid.cellText(NxTextFilmName, row);
+        const QVariant previous = m_grid.previousCellValue();
+        if (title.isEmpty() || !titleFits(title)) {
+            FilmGridUpdate quiet(m_grid);
+            m_grid.setCell(NxTextFilmName, row, previous.toString());
+            return;
+        }
+    }
     if (column == NxComboBoxFriendName)
         lendOrReturn(row);
     else

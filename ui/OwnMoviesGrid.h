@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilmListBinding.h"
 #include "Records.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ public:
     OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QObject* parent = nullptr);
 
     FilmGrid& grid() { return m_grid; }
+    FilmListBinding& films() { return m_films; }
     // The folder the tree has selected; 0 for none.
     void setFolderFilter(std::function<int32_t()> filter) { m_folderFilter = std::move(filter); }
     int32_t folderFilterValue() const { return folderFilter(); }
@@ -50,6 +52,8 @@ public:
     QTimer Timer1;
 
 private:
+    // False, with the user told, for a title the catalogue cannot hold.
+    bool titleFits(const QString& title) const;
     int ratingSteps(int x) const;
     void setRating(int row, int rating);
     void saveRow(int row);
@@ -58,6 +62,7 @@ private:
 
     FilmGrid& m_grid;
     TMessagesDispatcher& m_dispatcher;
+    FilmListBinding m_films;
     std::function<int32_t()> m_folderFilter;
     int m_pressedRatingRow = 0;
     bool m_ratingDrag = false;

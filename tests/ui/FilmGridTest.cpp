@@ -1,5 +1,7 @@
 #include "FilmGrid.h"
+#include "KeyboardInput.h"
 #include "PlatformDateTime.h"
+#include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -389,8 +391,14 @@ TEST(FilmGridInputRowTest, EnterAddsARowFromTheInputValuesAndTheDefaults)
         grid.setInputValue(Count, 4);
         if (c.clickFirst)
             QTest::mouseClick(area, Qt::LeftButton, {}, {grid.columnLeft(Title) + 10, area->height() / 2});
-        QTest::keyClicks(area, u"Heat"_qs);
-        QTest::keyClick(area, Qt::Key_Return);
+        // The first key goes to the row, the others where a keyboard sends them.
+        const auto target = [area] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == area || area->isAncestorOf(focus)) ? focus : area;
+        };
+        for (const char c : std::string("Heat"))
+            QTest::keyClick(target(), c);
+        QTest::keyClick(target(), Qt::Key_Return);
 
         if (!c.accept) {
             EXPECT_EQ(events, QStringList{u"accept Heat"_qs}) << c.name;
@@ -791,4 +799,66 @@ TEST(FilmGridDragTest, StartsOnlyOnceThePointerHasMovedTheDragDistance)
             EXPECT_TRUE(grid.drags.empty()) << c.name;
         }
     }
+}
+
+TEST_F(FilmGridTest, AnOpenEditorOutlivesAChangeOfTheRows)
+{
+    showGrid(grid);
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    addFilms(grid, {u"a"_qs, u"b"_qs, u"c"_qs});
+    doubleClick(grid.cellArea(), cellCentre(grid, Title, 1));
+    const auto editorOpen = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid.cellArea() && grid.cellArea()->isAncestorOf(focus);
+    };
+    ASSERT_TRUE(editorOpen());
+    KeyboardInput::type(u"Ro"_qs);
+
+    // Rows come and go above the edited one, in a bracket that ends with a model reset.
+    grid.beginUpdate();
+    grid.deleteRow(0);
+    addFilm(grid, u"d"_qs);
+    grid.endUpdate();
+    ASSERT_TRUE(editorOpen());
+    KeyboardInput::type(u"nin"_qs);
+    KeyboardInput::sendKey(Qt::Key_Return);
+    EXPECT_SOON(!editorOpen());
+    EXPECT_EQ(titles(grid), (QStringList{u"Ronin"_qs, u"c"_qs, u"d"_qs}));
+
+    // An editor whose row goes is closed with it.
+    doubleClick(grid.cellArea(), cellCentre(grid, Title, 2));
+    KeyboardInput::type(u"x"_qs);
+    ASSERT_TRUE(editorOpen());
+    grid.deleteRowsWhere([](int row) { return row == 2; });
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(QApplication::focusWidget(), viewOf(grid));
+    EXPECT_EQ(titles(grid), (QStringList{u"Ronin"_qs, u"c"_qs}));
+}
+
+TEST_F(FilmGridTest, ColumnsAreAtLeastAsWideAsTheirValues)
+{
+    showGrid(grid);
+    const QFontMetrics metrics = viewOf(grid)->fontMetrics();
+    EXPECT_EQ(grid.columnWidth(No), 25); // wide enough for two digits already
+    EXPECT_GT(grid.columnWidth(Count), metrics.horizontalAdvance(u"1000"_qs));
+    EXPECT_GE(grid.columnWidth(Title), 120);
+
+    // Row numbers that gain digits widen their column; a few rows more keep it.
+    grid.beginUpdate();
+    for (int row = 0; row < 10000; ++row)
+        grid.appendRow();
+    grid.endUpdate();
+    const int wide = grid.columnWidth(No);
+    EXPECT_GT(wide, metrics.horizontalAdvance(u"10000"_qs));
+    addFilm(grid, u"one more"_qs);
+    EXPECT_EQ(grid.columnWidth(No), wide);
+
+    // Longer items widen a coded column; a width set by the user or a layout stays as set.
+    grid.setColumnItems(Medium, {u"DVD"_qs, u"A much longer medium than the column was made for"_qs});
+    EXPECT_GT(grid.columnWidth(Medium),
+              metrics.horizontalAdvance(u"A much longer medium than the column was made for"_qs));
+    grid.setColumnWidth(Medium, 30);
+    EXPECT_EQ(grid.columnWidth(Medium), 30);
+    EXPECT_GT(grid.columnMinimumWidth(Medium), 30);
 }

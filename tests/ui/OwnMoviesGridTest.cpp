@@ -2,14 +2,24 @@
 #include "CatalogueFixture.h"
 #include "CatalogueSeeds.h"
 #include "FilmGrid.h"
+#include "FilmList.h"
+#include "FilmListBinding.h"
 #include "FilmOperations.h"
+#include "KeyboardInput.h"
 #include "OwnMoviesColumns.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
+#include "WaitFor.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace OwnColumn;
 
@@ -55,18 +65,67 @@ protected:
     void typeIntoInputRow(const QString& text)
     {
         QWidget* input = grid->inputRowArea();
-        QTest::mouseClick(input, Qt::LeftButton, {},
-                          QPoint(grid->columnLeft(NxTextFilmName) + 20, input->height() / 2));
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : input;
-        // Any script: each character goes as a key event carrying its text.
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-        QTest::keyClick(target, Qt::Key_Return);
+        QTest::mouseClick(input, Qt::LeftButton, {}, inputCell(NxTextFilmName));
+        KeyboardInput::type(text);
+        KeyboardInput::sendKey(Qt::Key_Return);
     }
+    void typeIntoInputRowWithoutEnter(const QString& text)
+    {
+        QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxTextFilmName));
+        KeyboardInput::type(text);
+    }
+    void typeIntoInputRowWithCount(const QString& title, const QString& count)
+    {
+        typeIntoInputRowWithoutEnter(title);
+        QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxNumberFilmsCount));
+        KeyboardInput::sendKey(Qt::Key_A, Qt::ControlModifier);
+        KeyboardInput::type(count);
+        KeyboardInput::sendKey(Qt::Key_Return);
+    }
+    QPoint inputCell(int column) const
+    {
+        return {grid->columnLeft(column) - grid->horizontalScroll() + 6, grid->inputRowArea()->height() / 2};
+    }
+    QTableView* view() const { return qobject_cast<QTableView*>(grid->cellArea()->parentWidget()); }
+    QPoint filmCell(int column, int row) const
+    {
+        return view()->visualRect(view()->model()->index(row, column)).center();
+    }
+    // The in-place editor that has the focus, if any.
+    QWidget* cellEditor() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid->cellArea() && grid->cellArea()->isAncestorOf(focus) ? focus : nullptr;
+    }
+    // As a platform delivers a double click: press and release, then the double click.
+    void doubleClickFilm(int column, int row)
+    {
+        QTest::mouseClick(grid->cellArea(), Qt::LeftButton, {}, filmCell(column, row));
+        QTest::mouseDClick(grid->cellArea(), Qt::LeftButton, {}, filmCell(column, row));
+    }
+    // Enter in an in-place editor; the view commits it once the key has been handled.
+    void commitInPlace()
+    {
+        KeyboardInput::sendKey(Qt::Key_Return);
+        EXPECT_SOON(cellEditor() == nullptr);
+    }
+    QStringList storedTitles()
+    {
+        QStringList titles;
+        for (const QVariantList& row :
+             rows(u"select f.NAME_U from FILM_PROPERTIES p join ALL_FILMS f on "
+                  "f.ID=p.ALL_FILMS_ID where p.STATUS=0 order by p.PROPERTIES_ID"_qs))
+            titles << row[0].toString();
+        return titles;
+    }
+    // Returns once the grid's delayed edit, started by a click before now, has had its time.
+    static void letTheDoubleClickTimePass()
+    {
+        bool passed = false;
+        QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&passed] { passed = true; });
+        ASSERT_SOON(passed);
+    }
+
     // A point inside the rating cell of a row, `x` pixels from the column's left edge.
     QPoint ratingPoint(int row, int x) const
     {
@@ -113,8 +172,7 @@ TEST_F(OwnMoviesGridTest, ATitleAloneStoresTheDefaultsAndShowsOneRow)
     EXPECT_TRUE(row[0][8].isNull());
     EXPECT_LE(row[0][9].toDateTime().secsTo(QDateTime::currentDateTime()), 60);
     // The row the input appended waits for Timer1, which leaves exactly the stored film.
-    QTest::qWait(250);
-    ASSERT_EQ(grid->rowCount(), 1);
+    ASSERT_SOON(grid->rowCount() == 1);
     EXPECT_EQ(grid->cellText(NxTextFilmName, 0), u"  Брат 2 "_qs);
     EXPECT_EQ(grid->displayText(NxComboBoxDeviceType, 0), u"DVD"_qs);
     EXPECT_EQ(grid->displayText(NxComboBoxFilmQuality, 0), u"DVD качество"_qs);
@@ -127,8 +185,7 @@ TEST_F(OwnMoviesGridTest, InputRowFilesIntoTheSelectedFolder)
     own->setFolderFilter([folder] { return folder; });
     typeIntoInputRow(u"Filed"_qs);
     EXPECT_EQ(scalar(u"select FOLDER_BASE_ID from FILM_PROPERTIES"_qs).toInt(), folder);
-    QTest::qWait(250);
-    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_SOON(grid->rowCount() == 1);
 }
 
 TEST_F(OwnMoviesGridTest, ChangingTheMediumRewritesTheRowAndMarksBothUnsent)
@@ -290,7 +347,7 @@ protected:
     void pressDelete()
     {
         grid->cellArea()->setFocus();
-        QTest::keyClick(grid->cellArea(), Qt::Key_Delete);
+        KeyboardInput::sendKey(Qt::Key_Delete);
     }
     QList<int> ids;
 };
@@ -350,4 +407,358 @@ TEST_F(DeletionTest, TheDeleteColumnDeletesTheSelection)
     EXPECT_EQ(deleted(), 1);
     EXPECT_EQ(rowOf(ids[0]), -1);
     EXPECT_EQ(grid->rowCount(), 3);
+}
+
+TEST_F(OwnMoviesGridTest, AClickOnASelectedTitleEditsItAfterTheDoubleClickTime)
+{
+    addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    QWidget* area = grid->cellArea();
+    QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0)); // selects
+    QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0)); // on the selection
+    EXPECT_EQ(cellEditor(), nullptr);
+    ASSERT_SOON(cellEditor() != nullptr);
+    // The title is selected whole; Delete empties the editor, and the empty title is refused.
+    auto* edit = qobject_cast<QLineEdit*>(cellEditor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->selectedText(), u"Film"_qs);
+    KeyboardInput::sendKey(Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QString());
+    commitInPlace();
+    EXPECT_EQ(storedTitles(), QStringList{u"Film"_qs});
+    EXPECT_EQ(grid->cellText(NxTextFilmName, 0), u"Film"_qs);
+    EXPECT_EQ(view()->model()->index(0, NxTextFilmName).data().toString(), u"Film"_qs);
+    EXPECT_EQ(dispatcher.pending(4), 0);
+
+    // A title put in its place is saved.
+    QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
+    ASSERT_SOON(cellEditor() != nullptr);
+    KeyboardInput::type(u"Heat"_qs);
+    commitInPlace();
+    EXPECT_EQ(storedTitles(), QStringList{u"Heat"_qs});
+}
+
+TEST_F(OwnMoviesGridTest, AQuickClickFromAFilmRowIntoTheInputRowAddsAFilm)
+{
+    addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    QWidget* area = grid->cellArea();
+    QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // On the selected row's title, then at once into the input row's; the typing starts
+        // after the double-click time.
+        QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
+        QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxTextFilmName));
+        letTheDoubleClickTimePass();
+        EXPECT_EQ(cellEditor(), nullptr);
+        KeyboardInput::type(u"Added %1"_qs.arg(round));
+        KeyboardInput::sendKey(Qt::Key_Return);
+        EXPECT_SOON(grid->rowCount() == round + 2);
+        EXPECT_EQ(storedTitles().first(), u"Film"_qs);
+        EXPECT_EQ(storedTitles().size(), round + 2);
+        EXPECT_EQ(storedTitles().last(), u"Added %1"_qs.arg(round));
+        // The film row is selected again for the next round.
+        QTest::mouseClick(area, Qt::LeftButton, {}, filmCell(NxTextFilmName, 0));
+    }
+}
+
+TEST_F(OwnMoviesGridTest, AnInPlaceEditRightAfterAnInputRowEntryKeepsItsTyping)
+{
+    const int id = addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    typeIntoInputRow(u"New"_qs);
+    // Timer1 has not removed the input row's placeholder yet.
+    ASSERT_EQ(grid->rowCount(), 3);
+    doubleClickFilm(NxTextFilmName, rowOf(id));
+    ASSERT_NE(cellEditor(), nullptr);
+    KeyboardInput::type(u"Ab"_qs);
+    EXPECT_SOON(grid->rowCount() == 2);
+    ASSERT_NE(cellEditor(), nullptr);
+    KeyboardInput::type(u"c"_qs);
+    commitInPlace();
+    EXPECT_EQ(stored(id)[7].toString(), u"Abc"_qs);
+    EXPECT_EQ(storedTitles(), (QStringList{u"Abc"_qs, u"New"_qs}));
+}
+
+TEST_F(OwnMoviesGridTest, DeleteActsOnTheSelectionOnlyWhileTheGridHasTheFocus)
+{
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFilm, 1, rtDWord);
+    addFilm(u"one"_qs);
+    addFilm(u"two"_qs);
+    own->RefreshGrid(0, true, true);
+    grid->setRowSelected(0, true);
+    grid->setRowSelected(1, true);
+    const QStringList both{u"one"_qs, u"two"_qs};
+
+    struct Case {
+        const char* where;
+        std::function<void()> focus;
+    };
+    const Case cases[] = {
+        {"the input row's title editor",
+         [&] {
+             QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxTextFilmName));
+             KeyboardInput::type(u"x"_qs);
+         }},
+        {"the input row without an editor",
+         [&] {
+             QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxTextFilmName));
+             KeyboardInput::sendKey(Qt::Key_Escape);
+         }},
+        {"the input row's count editor",
+         [&] { QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxNumberFilmsCount)); }},
+        {"an in-place title editor",
+         [&] {
+             doubleClickFilm(NxTextFilmName, 1);
+             ASSERT_NE(cellEditor(), nullptr);
+             KeyboardInput::sendKey(Qt::Key_End);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.focus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        KeyboardInput::sendKey(Qt::Key_Delete);
+        EXPECT_EQ(storedTitles(), both);
+        EXPECT_EQ(grid->rowCount(), 2);
+        KeyboardInput::sendKey(Qt::Key_Escape);
+        grid->setRowSelected(0, true);
+        grid->setRowSelected(1, true);
+    }
+    grid->cellArea()->setFocus();
+    KeyboardInput::sendKey(Qt::Key_Delete);
+    EXPECT_TRUE(storedTitles().isEmpty());
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(OwnMoviesGridTest, CountsAreClampedIntoOneToAThousandAndShownWhole)
+{
+    const int id = addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    struct Case {
+        QString typed;
+        int stored;
+    };
+    const Case cases[] = {{u"1234"_qs, 1000},
+                          {u"5000"_qs, 1000},
+                          {u"0"_qs, 1},
+                          {u"999"_qs, 999},
+                          {u"99999999999999999999"_qs, 1000},
+                          {u"17"_qs, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        doubleClickFilm(NxNumberFilmsCount, 0);
+        ASSERT_NE(cellEditor(), nullptr);
+        KeyboardInput::sendKey(Qt::Key_A, Qt::ControlModifier);
+        KeyboardInput::type(c.typed);
+        commitInPlace();
+        EXPECT_EQ(stored(id)[2].toInt(), c.stored);
+        EXPECT_EQ(view()->model()->index(0, NxNumberFilmsCount).data().toString(), QString::number(c.stored));
+    }
+
+    typeIntoInputRowWithCount(u"New"_qs, u"1234"_qs);
+    EXPECT_EQ(scalar(u"select p.DEVICE_COUNT from FILM_PROPERTIES p join ALL_FILMS f on f.ID=p.ALL_FILMS_ID "
+                     "where f.NAME_U='New'"_qs)
+                  .toInt(),
+              1000);
+
+    // Every column holds its header and its widest value; the design widths are minimums.
+    const QFontMetrics cells = view()->fontMetrics();
+    const QFontMetrics headers = view()->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        SCOPED_TRACE(grid->column(column).name.toStdString());
+        EXPECT_GE(grid->columnWidth(column), grid->columnMinimumWidth(column));
+        if (grid->column(column).headerDisplay == GridDisplay::TextAndImage) {
+            EXPECT_GT(grid->columnWidth(column), headers.horizontalAdvance(grid->column(column).header));
+        }
+        for (const QString& item : grid->column(column).items)
+            EXPECT_GT(grid->columnWidth(column), cells.horizontalAdvance(item));
+    }
+    EXPECT_GE(grid->columnWidth(NxTextFilmName), 159);
+    EXPECT_GE(grid->columnWidth(NxRateFilm), 170);
+    EXPECT_GT(grid->columnWidth(NxNumberFilmsCount), cells.horizontalAdvance(u"1000"_qs));
+    EXPECT_GT(grid->columnWidth(NxDateAdded), cells.horizontalAdvance(grid->displayText(NxDateAdded, 0)));
+    EXPECT_GT(grid->columnWidth(NxComboBoxFilmQuality),
+              cells.horizontalAdvance(u"Съемка ручной камерой"_qs) + 16);
+}
+
+TEST_F(OwnMoviesGridTest, TitlesStopAtThreeHundredCharactersAndAFailedSaveKeepsTheStoredOne)
+{
+    const int id = addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    const QString tooLong = QString(400, u'я');
+    QGuiApplication::clipboard()->setText(tooLong);
+
+    // Pasted into the input row's editor.
+    QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {}, inputCell(NxTextFilmName));
+    KeyboardInput::sendKey(Qt::Key_V, Qt::ControlModifier);
+    KeyboardInput::sendKey(Qt::Key_Return);
+    EXPECT_EQ(storedTitles(), (QStringList{u"Film"_qs, QString(300, u'я')}));
+    EXPECT_SOON(grid->rowCount() == 2);
+
+    // Pasted in place.
+    doubleClickFilm(NxTextFilmName, 0);
+    ASSERT_NE(cellEditor(), nullptr);
+    KeyboardInput::sendKey(Qt::Key_V, Qt::ControlModifier);
+    commitInPlace();
+    EXPECT_EQ(storedTitles().first(), QString(300, u'я'));
+    EXPECT_TRUE(presenter.shown().isEmpty());
+
+    // Set by the program: refused, named in the error, and the row keeps the stored title,
+    // so the next edit of the row saves.
+    own->RefreshGrid(0, true, true);
+    const int row = rowOf(id);
+    grid->setCell(NxTextFilmName, row, u"Long "_qs + tooLong);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"Long яяя"_qs))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"300"_qs));
+    EXPECT_EQ(grid->cellText(NxTextFilmName, row), QString(300, u'я'));
+    grid->setCell(NxNumberFilmsCount, row, 3);
+    EXPECT_EQ(stored(id)[2].toInt(), 3);
+    EXPECT_EQ(stored(id)[7].toString(), QString(300, u'я'));
+    EXPECT_EQ(presenter.shown().size(), 1);
+}
+
+TEST_F(OwnMoviesGridTest, TheTitleColumnShowsItsDesignSortWithoutReorderingRows)
+{
+    for (const QString& name : {u"b"_qs, u"a"_qs, u"c"_qs})
+        addFilm(name);
+    own->RefreshGrid(0, true, true);
+    QHeaderView* header = view()->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), NxTextFilmName);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const auto titles = [&] {
+        QStringList result;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            result << grid->cellText(NxTextFilmName, row);
+        return result;
+    };
+    EXPECT_EQ(titles(), (QStringList{u"b"_qs, u"a"_qs, u"c"_qs}));
+    const QPoint onTitle(header->sectionViewportPosition(NxTextFilmName) + 10, header->height() / 4);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onTitle);
+    EXPECT_EQ(titles(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onTitle);
+    EXPECT_EQ(titles(), (QStringList{u"c"_qs, u"b"_qs, u"a"_qs}));
+}
+
+TEST_F(OwnMoviesGridTest, StandardEditingKeysWorkInTheTitleEditors)
+{
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString typed; // typed after the key
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QString stored; // from "Film"
+    };
+    const Case cases[] = {
+        {"Ctrl+A then typing replaces", {{Qt::Key_A, Qt::ControlModifier, u"Heat"_qs}}, u"Heat"_qs},
+        {"Ctrl+C, End, Ctrl+V doubles",
+         {{Qt::Key_A, Qt::ControlModifier, {}},
+          {Qt::Key_C, Qt::ControlModifier, {}},
+          {Qt::Key_End, {}, {}},
+          {Qt::Key_V, Qt::ControlModifier, {}}},
+         u"FilmFilm"_qs},
+        {"Ctrl+X then Ctrl+V puts it back",
+         {{Qt::Key_X, Qt::ControlModifier, {}}, {Qt::Key_V, Qt::ControlModifier, {}}},
+         u"Film"_qs},
+        {"Ctrl+Z undoes the typing",
+         {{Qt::Key_End, {}, u"s"_qs}, {Qt::Key_Z, Qt::ControlModifier, {}}},
+         u"Film"_qs},
+        {"Backspace at the end", {{Qt::Key_End, {}, {}}, {Qt::Key_Backspace, {}, {}}}, u"Fil"_qs},
+        {"Delete at the start", {{Qt::Key_Home, {}, {}}, {Qt::Key_Delete, {}, {}}}, u"ilm"_qs},
+        {"Shift+Home selects to the start",
+         {{Qt::Key_End, {}, {}}, {Qt::Key_Home, Qt::ShiftModifier, u"W"_qs}},
+         u"W"_qs},
+        {"a capital and Cyrillic", {{Qt::Key_End, {}, u" Ж2"_qs}}, u"Film Ж2"_qs},
+    };
+    for (const bool inputRow : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inputRow ? " in the input row" : " in place"));
+            execSql(u"delete from FILM_PROPERTIES"_qs);
+            execSql(u"delete from ALL_FILMS"_qs);
+            const int id = addFilm(u"Film"_qs);
+            own->RefreshGrid(0, true, true);
+            if (inputRow) {
+                typeIntoInputRowWithoutEnter(u"Film"_qs);
+                KeyboardInput::sendKey(Qt::Key_A, Qt::ControlModifier);
+            } else {
+                doubleClickFilm(NxTextFilmName, 0);
+            }
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            for (const Step& step : c.steps) {
+                KeyboardInput::sendKey(step.key, step.modifiers);
+                KeyboardInput::type(step.typed);
+            }
+            if (inputRow)
+                KeyboardInput::sendKey(Qt::Key_Return);
+            else
+                commitInPlace();
+            if (inputRow) {
+                EXPECT_EQ(storedTitles(), (QStringList{u"Film"_qs, c.stored}));
+                EXPECT_SOON(grid->rowCount() == 2);
+            } else {
+                EXPECT_EQ(stored(id)[7].toString(), c.stored);
+            }
+        }
+    }
+}
+
+// The binding with another grid's columns: read-only, a friend's films, fewer columns.
+TEST_F(OwnMoviesGridTest, TheFilmListBindingServesAGridWithItsOwnColumns)
+{
+    SaveFriend(77, u"Boris"_qs);
+    const int mine = addFilm(u"Mine"_qs);
+    const int a = addFilm(u"Friend's A"_qs);
+    const int b = addFilm(u"Friend's B"_qs);
+    execSql(
+        u"update FILM_PROPERTIES set FRIEND_ID_LNK=77, TAKE_FRIEND_NAME_U='X' where PROPERTIES_ID<>:id"_qs,
+        {mine});
+
+    FilmGrid friends;
+    const auto column = [&](const char* name, GridColumnKind kind) {
+        GridColumn c;
+        c.name = QLatin1String(name);
+        c.kind = kind;
+        friends.addColumn(c);
+    };
+    column("NxIncrement2", GridColumnKind::Increment);
+    column("NxTextFilmName2", GridColumnKind::Text);
+    column("NxNumberFilmsCount2", GridColumnKind::Number);
+    column("NxComboBoxFriendName2", GridColumnKind::ComboBox);
+    column("NxNumberBaseId2", GridColumnKind::Number);
+    column("NxCheckPriznak2", GridColumnKind::CheckBox);
+    FilmListColumns names;
+    names.key = u"NxNumberBaseId2"_qs;
+    names.keepMark = u"NxCheckPriznak2"_qs;
+    names.name = u"NxTextFilmName2"_qs;
+    names.mediaCount = u"NxNumberFilmsCount2"_qs;
+    names.accessRights = u"NxComboBoxAccess_Rights2"_qs; // no such column: not shown
+    FilmListBinding binding(friends, names);
+    EXPECT_EQ(binding.column(FilmListBinding::Field::Name), 1);
+    EXPECT_EQ(binding.column(FilmListBinding::Field::AccessRights), -1);
+    EXPECT_EQ(binding.column(FilmListBinding::Field::Borrower), -1);
+
+    QSignalSpy changes(&friends, &FilmGrid::cellChanged);
+    binding.merge(readFilmList(77), true, true);
+    ASSERT_EQ(friends.rowCount(), 2);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(binding.rowOf(mine), -1);
+    EXPECT_EQ(friends.cellText(1, binding.rowOf(a)), u"Friend's A"_qs);
+    EXPECT_EQ(friends.cellText(3, binding.rowOf(a)), QString()); // left empty
+    friends.setRowSelected(binding.rowOf(b), true);
+
+    MarkFilmDeleted(a);
+    const int c = addFilm(u"Friend's C"_qs);
+    execSql(u"update FILM_PROPERTIES set FRIEND_ID_LNK=77 where PROPERTIES_ID=:id"_qs, {c});
+    binding.merge(readFilmList(77), true, false);
+    ASSERT_EQ(friends.rowCount(), 2);
+    EXPECT_EQ(binding.key(0), b);
+    EXPECT_EQ(binding.key(1), c);
+    EXPECT_TRUE(friends.rowSelected(0));
 }

@@ -1,0 +1,117 @@
+#include "FilmListBinding.h"
+
+#include "FilmGrid.h"
+
+#include <QStringList>
+
+FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
+    : grid_(grid)
+{
+    const QString* byField[] = {
+        &names.key,        &names.keepMark, &names.name,         &names.filmType,    &names.quality,
+        &names.mediaCount, &names.rating,   &names.accessRights, &names.marker,      &names.dateAdded,
+        &names.seen,       &names.borrower, &names.dateLent,     &names.description, &names.deleteButton,
+    };
+    static_assert(std::size(byField) == static_cast<size_t>(Field::Count));
+    for (size_t field = 0; field < columns_.size(); ++field)
+        columns_[field] = byField[field]->isEmpty() ? -1 : grid_.columnIndex(*byField[field]);
+}
+
+void FilmListBinding::setFriends(const QList<TFriend>& friends)
+{
+    QStringList nickNames;
+    nickByCode_.clear();
+    for (const TFriend& f : friends) {
+        nickNames << f.nickName;
+        if (!nickByCode_.contains(f.code))
+            nickByCode_.insert(f.code, f.nickName);
+    }
+    if (const int borrower = column(Field::Borrower); borrower >= 0)
+        grid_.setColumnItems(borrower, nickNames);
+}
+
+void FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst)
+{
+    const int keyColumn = column(Field::Key);
+    const int keep = column(Field::KeepMark);
+    FilmGridUpdate update(grid_);
+    if (clearFirst)
+        grid_.clearRows();
+    QHash<int32_t, int> rowByKey;
+    rowByKey.reserve(grid_.rowCount());
+    for (int row = grid_.rowCount() - 1; row >= 0; --row) {
+        grid_.setCell(keep, row, false);
+        rowByKey.insert(grid_.cellInt(keyColumn, row), row); // the first row wins
+    }
+
+    for (const FilmListRow& film : films) {
+        // After clear-first every film is new: each key comes once.
+        int row = clearFirst ? -1 : rowByKey.value(film.propertiesId, -1);
+        if (row < 0) {
+            row = grid_.appendRow();
+            if (!clearFirst)
+                rowByKey.insert(film.propertiesId, row);
+        }
+        grid_.setCell(keep, row, true);
+        write(row, film);
+    }
+
+    if (removeMissing)
+        deleteUnmarked();
+    for (int row = 0; row < grid_.rowCount(); ++row) {
+        if (grid_.cellBool(keep, row))
+            grid_.setRowVisible(row, true);
+    }
+}
+
+void FilmListBinding::write(int row, const FilmListRow& film)
+{
+    const auto set = [&](Field field, const auto& value) {
+        if (const int c = column(field); c >= 0)
+            grid_.setCell(c, row, value);
+    };
+    set(Field::Key, int(film.propertiesId));
+    set(Field::Name, film.name);
+    set(Field::FilmType, int(film.filmType));
+    set(Field::Quality, int(film.quality));
+    set(Field::MediaCount, int(film.mediaCount));
+    set(Field::Rating, int(film.rating));
+    set(Field::AccessRights, int(film.accessRights));
+    set(Field::Marker, int(film.marker));
+    set(Field::DateAdded, film.dateAdded);
+    set(Field::Seen, int(film.seen));
+    // The lent-to name and date are written only for a lent copy; otherwise the cells keep
+    // what they hold.
+    if (film.borrowerId > 0) {
+        const auto nick = nickByCode_.constFind(film.borrowerId);
+        if (nick != nickByCode_.constEnd())
+            set(Field::Borrower, *nick);
+    } else if (!film.borrowerName.isEmpty()) {
+        set(Field::Borrower, film.borrowerName);
+    }
+    if (film.dateLent != 0)
+        set(Field::DateLent, film.dateLent);
+    set(Field::Description, 0);
+    set(Field::DeleteButton, 1);
+}
+
+void FilmListBinding::deleteUnmarked()
+{
+    const int keep = column(Field::KeepMark);
+    grid_.deleteRowsWhere([this, keep](int row) { return !grid_.cellBool(keep, row); });
+}
+
+int32_t FilmListBinding::key(int row) const
+{
+    return grid_.cellInt(column(Field::Key), row);
+}
+
+int FilmListBinding::rowOf(int32_t key) const
+{
+    const int keyColumn = column(Field::Key);
+    for (int row = 0; row < grid_.rowCount(); ++row) {
+        if (grid_.cellInt(keyColumn, row) == key)
+            return row;
+    }
+    return -1;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FilmList.h"
+#include "Records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class FilmGrid;
+
+// Which grid column shows which field of a film list row, by the columns' names. A field whose
+// name is empty, or names no column of the grid, is not shown.
+struct FilmListColumns {
+    QString key;      // PROPERTIES_ID: the row's identity
+    QString keepMark; // set on the rows the last refresh wrote
+    QString name;
+    QString filmType;
+    QString quality;
+    QString mediaCount;
+    QString rating;
+    QString accessRights;
+    QString marker;
+    QString dateAdded;
+    QString seen;
+    QString borrower; // the lent-to name; a lent copy shows its confirmed friend's nickname
+    QString dateLent;
+    QString description;  // always picture 0
+    QString deleteButton; // always picture 1
+};
+
+// Binds a film grid to the film list of the catalogue: merges a list read from the store into
+// the rows by mark and sweep, finding each row by its key through a hash index, so that rows
+// still wanted keep their place, selection and scroll position. Both film grids use it, each
+// with its own columns.
+class FilmListBinding {
+public:
+    enum class Field {
+        Key,
+        KeepMark,
+        Name,
+        FilmType,
+        Quality,
+        MediaCount,
+        Rating,
+        AccessRights,
+        Marker,
+        DateAdded,
+        Seen,
+        Borrower,
+        DateLent,
+        Description,
+        DeleteButton,
+        Count
+    };
+
+    // The grid must have its columns already.
+    FilmListBinding(FilmGrid& grid, const FilmListColumns& columns);
+
+    FilmGrid& grid() const { return grid_; }
+    int column(Field field) const { return columns_[static_cast<size_t>(field)]; } // -1: not shown
+
+    // The confirmed friends: the borrower column's items, in their order, and the nicknames
+    // of lent copies.
+    void setFriends(const QList<TFriend>& friends);
+
+    // In one update bracket: with clear-first removes every row; clears every keep mark;
+    // writes each film into the row with its key, appending one when there is none, and
+    // marks it; with remove-missing deletes the unmarked rows. Marked rows become visible.
+    void merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
+    // Deletes every row whose keep mark is not set.
+    void deleteUnmarked();
+
+    int32_t key(int row) const;
+    int rowOf(int32_t key) const; // the first row with the key; -1 when there is none
+
+private:
+    void write(int row, const FilmListRow& film);
+
+    FilmGrid& grid_;
+    std::array<int, static_cast<size_t>(Field::Count)> columns_{};
+    QHash<int32_t, QString> nickByCode_;
+};
