@@ -308,6 +308,9 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
     // What a cell adds around its text and its picture.
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     const int gridLine = 1;
+    // The style keeps the margin around the text's own rectangle and again inside it when it
+    // elides: a text needs both to show whole.
+    const int textRoom = 2 * margin;
     const auto widestPicture = [](const QList<QPixmap>& pictures) {
         int widest = 0;
         for (const QPixmap& picture : pictures)
@@ -322,7 +325,7 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
     };
     switch (column.kind) {
     case GridColumnKind::Number:
-        return widestText({QString::number(column.minimum), QString::number(column.maximum)}) + margin +
+        return widestText({QString::number(column.minimum), QString::number(column.maximum)}) + textRoom +
                gridLine;
     case GridColumnKind::Date: {
         // Day 28 of every month, in a year of four equal digits each: the widest date shown.
@@ -331,7 +334,7 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
             for (int month = 1; month <= 12; ++month)
                 dates << QLocale().toString(QDate(digit * 1111, month, 28), QLocale::ShortFormat);
         }
-        return widestText(dates) + margin + gridLine;
+        return widestText(dates) + textRoom + gridLine;
     }
     case GridColumnKind::ComboBox: {
         const int picture = widestPicture(column.itemImages);
@@ -340,14 +343,14 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
             return 0;
         if (column.cellDisplay == GridDisplay::ImageOnly)
             return pictureRoom + margin + gridLine;
-        return widestText(column.items) + pictureRoom + margin + gridLine;
+        return widestText(column.items) + pictureRoom + textRoom + gridLine;
     }
     case GridColumnKind::Image:
         return widestPicture(column.images) + margin + gridLine;
     case GridColumnKind::CheckBox:
         return view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin + gridLine;
     case GridColumnKind::Increment:
-        return widestText({QString(rowNumberDigits, u'0')}) + margin + gridLine;
+        return widestText({QString(rowNumberDigits, u'0')}) + textRoom + gridLine;
     case GridColumnKind::Text:
         return 0;
     }

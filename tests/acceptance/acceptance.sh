@@ -69,7 +69,7 @@ settle() {
 input_row=(300 110)
 row_title() { echo 300 $((112 + 20 * $1)); }
 row_number() { echo 220 $((112 + 20 * $1)); }
-row_count() { echo 583 $((112 + 20 * $1)); }
+row_count() { echo 682 $((112 + 20 * $1)); }
 root_node=(58 158)
 first_folder=(88 176)
 add_folder_button=(40 120)
