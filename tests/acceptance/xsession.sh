@@ -29,6 +29,9 @@ session_start() {
   [[ -s $session_work/display ]] || session_fail "Xvfb did not start"
   DISPLAY=:$(tr -d '[:space:]' <"$session_work/display")
   export DISPLAY
+  # Cyrillic in the keymap: otherwise xdotool maps a spare key for each letter and swaps it
+  # back while a slow client may still be reading it, and letters get lost.
+  setxkbmap -layout us,ru 2>/dev/null || true
 }
 
 session_stop() {

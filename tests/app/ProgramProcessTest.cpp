@@ -4,6 +4,7 @@
 #include "CatalogueFile.h"
 #include "CatalogueFiles.h"
 #include "CatalogueFixture.h"
+#include "ProgramEnvironment.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
@@ -70,13 +71,7 @@ protected:
     // Starts build/reelbook on the home folder; `untilIdle` makes it quit once it has painted.
     void startProgram(QProcess& program, bool untilIdle) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_qs, home);
-        env.insert(u"XDG_CONFIG_HOME"_qs, home + u"/.config"_qs);
-        env.insert(u"XDG_CACHE_HOME"_qs, home + u"/.cache"_qs);
-        env.insert(u"XDG_DATA_HOME"_qs, home + u"/.local/share"_qs);
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.remove(u"REELBOOK_EXIT_WHEN_IDLE"_qs);
+        QProcessEnvironment env = programEnvironment(home);
         if (untilIdle)
             env.insert(u"REELBOOK_EXIT_WHEN_IDLE"_qs, u"1"_qs);
         program.setProcessEnvironment(env);
@@ -158,6 +153,7 @@ TEST_F(ProgramProcessTest, ASaveAsKilledAtAnyMomentLeavesACompleteCopyOrNone)
     const QString target = documents + u"/copy.cgdb"_qs;
 
     const auto saveAs = [&](QProcess& child) {
+        child.setProcessEnvironment(programEnvironment(home));
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(REELBOOK_SAVE_AS_CHILD), {source, target});
         return child.waitForStarted();

@@ -1,5 +1,6 @@
 #include "CatalogueFile.h"
 #include "CatalogueFixture.h"
+#include "ProgramEnvironment.h"
 #include "SignalHandling.h"
 #include "StoredVariables.h"
 
@@ -56,14 +57,8 @@ protected:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_qs, home);
-        env.insert(u"XDG_CONFIG_HOME"_qs, home + u"/.config"_qs);
-        env.insert(u"XDG_DATA_HOME"_qs, home + u"/.local/share"_qs);
-        env.insert(u"XDG_CACHE_HOME"_qs, home + u"/.cache"_qs);
+        QProcessEnvironment env = programEnvironment(home);
         env.insert(u"XDG_RUNTIME_DIR"_qs, home + u"/runtime"_qs);
-        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-        env.remove(u"REELBOOK_EXIT_WHEN_IDLE"_qs);
         return env;
     }
 
