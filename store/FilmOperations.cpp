@@ -136,7 +136,7 @@ void InsertFilm(TFilm film, TFilmProperties props)
     }
 }
 
-void UpdateFilm(TFilm film, TFilmProperties props)
+bool UpdateFilm(TFilm film, TFilmProperties props)
 {
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
@@ -186,9 +186,11 @@ void UpdateFilm(TFilm film, TFilmProperties props)
         q.execute();
         q.close();
         transaction.commit();
+        return true;
     } catch (const CatalogueError& error) {
         q.close();
         showOperationError(TextId::ErrUpdateFilm, "1", error.message());
+        return false;
     }
 }
 

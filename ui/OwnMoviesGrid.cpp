@@ -165,13 +165,16 @@ void OwnMoviesGrid::NextGrid1Change(int column, int row)
             return;
         }
     }
-    if (column == NxComboBoxFriendName)
+    if (column == NxComboBoxFriendName) {
         lendOrReturn(row);
-    else
-        saveRow(row);
+    } else if (const QVariant previous = m_grid.previousCellValue(); !saveRow(row)) {
+        // The row shows what the catalogue still holds, so that later edits of it can succeed.
+        FilmGridUpdate quiet(m_grid);
+        m_grid.setCell(column, row, previous);
+    }
 }
 
-void OwnMoviesGrid::saveRow(int row)
+bool OwnMoviesGrid::saveRow(int row)
 {
     TFilm film;
     film.name = m_grid.cellText(NxTextFilmName, row);
@@ -186,8 +189,10 @@ void OwnMoviesGrid::saveRow(int row)
     props.folderId = 0; // keeps the stored folder
     props.dateAdded = m_grid.cellDate(NxDateAdded, row);
     props.mediaCount = static_cast<int16_t>(m_grid.cellInt(NxNumberFilmsCount, row));
-    UpdateFilm(film, props);
+    if (!UpdateFilm(film, props))
+        return false;
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    return true;
 }
 
 void OwnMoviesGrid::lendOrReturn(int row)

@@ -56,7 +56,8 @@ private:
     bool titleFits(const QString& title) const;
     int ratingSteps(int x) const;
     void setRating(int row, int rating);
-    void saveRow(int row);
+    // False when the catalogue refused the row (the error was shown).
+    bool saveRow(int row);
     void lendOrReturn(int row);
     int32_t folderFilter() const { return m_folderFilter ? m_folderFilter() : 0; }
 

@@ -202,6 +202,30 @@ TEST_F(OwnMoviesGridTest, ChangingTheMediumRewritesTheRowAndMarksBothUnsent)
     EXPECT_TRUE(presenter.shown().isEmpty());
 }
 
+// A save the catalogue refuses leaves the row as stored, so the next edit of it can succeed.
+TEST_F(OwnMoviesGridTest, ARefusedSavePutsTheStoredValueBack)
+{
+    const int id = addFilm(u"Refused"_qs);
+    execSql(u"update FILM_PROPERTIES set DEVICE_COUNT=4"_qs);
+    own->RefreshGrid(0, true, true);
+    const int row = rowOf(id);
+    ASSERT_GE(row, 0);
+    execSql(u"create exception COUNT_REFUSED 'count refused'"_qs);
+    execSql(u"create trigger REFUSE_COUNT for FILM_PROPERTIES before update as begin "
+            "if (new.DEVICE_COUNT = 7) then exception COUNT_REFUSED; end"_qs);
+
+    grid->setCell(NxNumberFilmsCount, row, 7);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_TRUE(presenter.shown()[0].text.contains(u"count refused"_qs))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_EQ(grid->cellInt(NxNumberFilmsCount, row), 4);
+    EXPECT_EQ(stored(id)[2].toInt(), 4);
+
+    grid->setCell(NxNumberFilmsCount, row, 5);
+    EXPECT_EQ(stored(id)[2].toInt(), 5);
+    EXPECT_EQ(presenter.shown().size(), 1);
+}
+
 TEST_F(OwnMoviesGridTest, UnknownCodesShowEmptyAndSurviveAnEdit)
 {
     const int id = addFilm(u"Odd codes"_qs);
