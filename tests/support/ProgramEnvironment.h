@@ -14,11 +14,5 @@ inline QProcessEnvironment programEnvironment(const QString& home)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("REELBOOK_EXIT_WHEN_IDLE"));
-    // In the sanitizer build, LeakSanitizer's tracer crashes on the thread-local blocks the
-    // engine's unloaded plugins leave behind when such a process ends; the test processes
-    // themselves still check for leaks.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     return env;
 }
