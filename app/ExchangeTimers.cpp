@@ -1,6 +1,7 @@
 #include "ExchangeTimers.h"
 
 #include "CatalogueDatabase.h"
+#include "FriendRequests.h"
 #include "HandlerGuard.h"
 #include "PendingFriendChecks.h"
 #include "TMessagesDispatcher.h"
@@ -66,6 +67,7 @@ void ExchangeTimers::Timer3Timer()
         CheckAdedAndNotSend(m_dispatcher);
         CheckDeltedAndNotSend(m_dispatcher);
         m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+        AskUserAddNewFriend();
     });
 }
 

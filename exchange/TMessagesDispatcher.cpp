@@ -6,6 +6,9 @@
 #include "StoredVariables.h"
 #include "TGetServerStatus.h"
 #include "TSendOwmListThread.h"
+#include "TAddonToContactList.h"
+#include "TDeleteFriend.h"
+#include "TRequestContactList.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -176,6 +179,12 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
         return new TSendOwmListThread(*this, login, ServerAddress());
     case kServerStatus:
         return new TGetServerStatus(*this, login, ServerAddress());
+    case kAddFriend:
+        return new TAddonToContactList(*this, login, ServerAddress());
+    case kContactList:
+        return new TRequestContactList(*this, login, ServerAddress());
+    case kDeleteFriend:
+        return new TDeleteFriend(*this, login, ServerAddress());
     default:
         // The friend exchanges are not built yet: they find nothing to do.
         return nullptr;

@@ -1,0 +1,61 @@
+#include "FriendRequests.h"
+
+#include "CatalogueDatabase.h"
+#include "ContactListOperations.h"
+#include "MessageDialogs.h"
+#include "ReplaceableTexts.h"
+
+namespace {
+
+bool questionShown = false;
+
+std::function<void()>& friendsRefresher()
+{
+    static std::function<void()> refresher;
+    return refresher;
+}
+
+class QuestionMark {
+public:
+    QuestionMark() { questionShown = true; }
+    ~QuestionMark() { questionShown = false; }
+    QuestionMark(const QuestionMark&) = delete;
+    QuestionMark& operator=(const QuestionMark&) = delete;
+};
+
+} // namespace
+
+bool friendRequestQuestionShown()
+{
+    return questionShown;
+}
+
+void setFriendsRefresher(std::function<void()> refresher)
+{
+    friendsRefresher() = std::move(refresher);
+}
+
+void AskUserAddNewFriend()
+{
+    if (questionShown)
+        return;
+    const QString file = catalogue().currentFile;
+    const QList<TFriend> requests = ReadFriendRequests();
+    for (const TFriend& request : requests) {
+        int answer = mrNone;
+        {
+            QuestionMark mark;
+            answer = ShowMsg(
+                formatText(Txt(TextId::TxtFriendRequest), {QString::number(request.code), request.nickName}),
+                DialogType::Confirmation, mbYes | mbNo);
+        }
+        // While the question was open another catalogue may have been opened, or none.
+        if (!catalogue().database.connected() || catalogue().currentFile != file)
+            return;
+        // A change made meanwhile (the user added or deleted the code) is kept.
+        MoveFriendState(request.code, FriendState::kRequested,
+                        answer == mrYes ? FriendState::kAdditionPending : FriendState::kDeletionPending);
+    }
+    if (friendsRefresher())
+        friendsRefresher()();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "LoginBlock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One entry of a contact-list reply, 252 bytes:
+//   0 242 121 UTF-16 units: the other user's nickname, up to the first 0 unit
+// 242   2 not read
+// 244   4 int32 the other user's unique code
+// 248   2 int16 server status
+// 250   2 not read
+struct TContactEntry {
+    static constexpr qsizetype kSize = 252;
+    static constexpr int kNameUnits = 121;
+    // What the catalogue's column holds.
+    static constexpr int kMaxNickNameUnits = 120;
+
+    QString nickName;
+    qint32 code = 0;
+    qint16 status = 0;
+};
+
+// The contact record, 60 bytes:
+//   0 52 login block
+//  52  4 int32 0 for a fetch, 1 for an addition or a deletion
+//  56  4 int32 0 for a fetch, else the friend's unique code
+// A reply is a 60-byte head that is not read, then the entries.
+struct TMM_GetContactList {
+    static constexpr qsizetype kSize = 60;
+    LoginBlock login;
+    qint32 flag = 0;
+    qint32 code = 0;
+    QList<TContactEntry> entries;
+
+    QByteArray encode() const;
+    // The whole entries of a reply: none for a reply shorter than the head, and a trailing
+    // part shorter than an entry is left out. Nicknames are cut to kMaxNickNameUnits.
+    static QList<TContactEntry> decodeReply(const QByteArray& reply);
+};
+
+// The friend state (FRIEND_TABLE.ADDED) a server status stands for.
+qint16 friendStateForServerStatus(qint16 status);

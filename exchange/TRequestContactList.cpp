@@ -1,0 +1,40 @@
+#include "TRequestContactList.h"
+
+#include "ContactListOperations.h"
+#include "MessagingClient.h"
+#include "TMessagesDispatcher.h"
+
+TRequestContactList::TRequestContactList(TMessagesDispatcher& dispatcher, LoginBlock login,
+                                         QString serverAddress)
+    : ExchangeWorker(dispatcher, "TRequestContactList", std::move(login), std::move(serverAddress))
+{
+}
+
+void TRequestContactList::MackeChanges()
+{
+    for (const TContactEntry& entry : m_entries) {
+        if (entry.code == 0 || entry.code == m_login.uniqueCode)
+            continue;
+        ApplyContactEntry(entry.code, entry.nickName, friendStateForServerStatus(entry.status));
+    }
+}
+
+void TRequestContactList::work()
+{
+    TMM_GetContactList request;
+    request.login = m_login;
+    Message message;
+    message.code = kMessageCode;
+    message.replyData = true;
+    message.data = request.encode();
+    Reply reply;
+    {
+        MessagingClient client;
+        client.setTimeout(m_dispatcher.exchangeTimeout());
+        reply = client.send(destination(), message);
+    }
+    m_entries.clear();
+    if (reply.result == 1)
+        m_entries = TMM_GetContactList::decodeReply(reply.data);
+    runStep("MackeChanges", [this] { MackeChanges(); });
+}
