@@ -1,0 +1,156 @@
+#include "../exchange/ExchangeFixture.h"
+
+#include "CatalogueSeeds.h"
+#include "ContactListOperations.h"
+#include "FriendRequests.h"
+#include "ReplaceableTexts.h"
+
+#include <QtEndian>
+
+#include <functional>
+
+namespace {
+
+// Answers each question through `answer`, which sees the text shown.
+class AnsweringPresenter final : public MessagePresenter {
+public:
+    AnsweringPresenter() { m_previous = setMessagePresenter(this); }
+    ~AnsweringPresenter() override { setMessagePresenter(m_previous); }
+
+    MessageAnswer present(const MessageRequest& request) override
+    {
+        shown.append(request);
+        return {answer ? answer(request.text) : mrNo, false};
+    }
+
+    std::function<int(const QString&)> answer;
+    QList<MessageRequest> shown;
+
+private:
+    MessagePresenter* m_previous = nullptr;
+};
+
+QString question(qint32 code, const QString& nick)
+{
+    return formatText(defaultTxt(TextId::TxtFriendRequest), {QString::number(code), nick});
+}
+
+} // namespace
+
+class FriendRequestsTest : public ExchangeFixture {
+protected:
+    void SetUp() override
+    {
+        ExchangeFixture::SetUp();
+        setFriendsRefresher([this] { ++refreshes; });
+    }
+    void TearDown() override
+    {
+        setFriendsRefresher({});
+        ExchangeFixture::TearDown();
+    }
+    void addFriend(qint32 code, int state, const QString& nick)
+    {
+        ASSERT_TRUE(SaveFriend(code, nick));
+        execSql(u"update FRIEND_TABLE set ADDED=? where FRIEND_ID=?"_qs, {state, code});
+    }
+    int stateOf(qint32 code)
+    {
+        return scalar(u"select ADDED from FRIEND_TABLE where FRIEND_ID=?"_qs, {code}).toInt();
+    }
+
+    AnsweringPresenter questions;
+    int refreshes = 0;
+};
+
+TEST_F(FriendRequestsTest, YesAcceptsAnyOtherAnswerRefuses)
+{
+    addFriend(201, 5, u"Ann"_qs);
+    addFriend(202, 5, u""_qs);
+    addFriend(203, 5, u"<b>Bob</b>"_qs);
+    addFriend(204, 2, u"Confirmed"_qs);
+    questions.answer = [](const QString& text) {
+        return text.contains(u"\"201\""_qs) ? mrYes : text.contains(u"\"202\""_qs) ? mrNo : mrCancel;
+    };
+    AskUserAddNewFriend();
+
+    ASSERT_EQ(questions.shown.size(), 3);
+    QStringList texts;
+    for (const MessageRequest& r : questions.shown) {
+        texts << r.text;
+        EXPECT_EQ(r.type, DialogType::Confirmation);
+        EXPECT_EQ(r.buttons, mbYes | mbNo);
+    }
+    EXPECT_TRUE(texts.contains(question(201, u"Ann"_qs)));
+    EXPECT_TRUE(texts.contains(question(202, u""_qs))); // the code and empty quotes
+    EXPECT_TRUE(question(202, u""_qs).contains(u"\"\""_qs));
+    EXPECT_TRUE(texts.contains(question(203, u"<b>Bob</b>"_qs))); // the nickname as it is
+    EXPECT_EQ(stateOf(201), FriendState::kAdditionPending);
+    EXPECT_EQ(stateOf(202), FriendState::kDeletionPending);
+    EXPECT_EQ(stateOf(203), FriendState::kDeletionPending);
+    EXPECT_EQ(stateOf(204), FriendState::kConfirmed);
+    EXPECT_EQ(refreshes, 1);
+
+    // Nothing to ask: no question, the list is still refreshed.
+    AskUserAddNewFriend();
+    EXPECT_EQ(questions.shown.size(), 3);
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(FriendRequestsTest, QuestionsDoNotStackAndAChangeMadeMeanwhileIsKept)
+{
+    addFriend(211, 5, u"Cid"_qs);
+    addFriend(212, 5, u"Dee"_qs);
+    int nestedShown = -1;
+    questions.answer = [&](const QString& text) {
+        EXPECT_TRUE(friendRequestQuestionShown());
+        if (nestedShown < 0) {
+            // The timer fires while the box is open.
+            const qsizetype before = questions.shown.size();
+            AskUserAddNewFriend();
+            nestedShown = int(questions.shown.size() - before);
+        }
+        if (text.contains(u"\"212\""_qs)) {
+            // The user adds the code through the toolbar while asked: a No keeps that.
+            execSql(u"update FRIEND_TABLE set ADDED=0 where FRIEND_ID=212"_qs);
+        }
+        return mrNo;
+    };
+    AskUserAddNewFriend();
+    EXPECT_EQ(nestedShown, 0);
+    EXPECT_EQ(questions.shown.size(), 2);
+    EXPECT_FALSE(friendRequestQuestionShown());
+    EXPECT_EQ(stateOf(211), FriendState::kDeletionPending);
+    EXPECT_EQ(stateOf(212), FriendState::kAdditionPending);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(FriendRequestsTest, AnAcceptedRequestIsSentAsAnAddition)
+{
+    QByteArray reply(60, '\0');
+    QByteArray entry(252, '\0');
+    const QString nick = u"Eve"_qs;
+    for (qsizetype i = 0; i < nick.size(); ++i)
+        qToLittleEndian<quint16>(nick.at(i).unicode(), entry.data() + 2 * i);
+    qToLittleEndian<qint32>(301, entry.data() + 244);
+    qToLittleEndian<qint16>(2, entry.data() + 248);
+    reply += entry;
+    answer = [reply](const Message& m) { return m.code == 3 ? Reply{1, reply} : Reply{1, {}}; };
+    dispatcher.raise(TMessagesDispatcher::kContactList);
+    ASSERT_TRUE(runNextWorker());
+    ASSERT_EQ(stateOf(301), FriendState::kRequested);
+
+    questions.answer = [](const QString&) { return mrYes; };
+    AskUserAddNewFriend();
+    ASSERT_EQ(questions.shown.size(), 1);
+    EXPECT_EQ(questions.shown[0].text, question(301, nick));
+    EXPECT_EQ(stateOf(301), FriendState::kAdditionPending);
+
+    dispatcher.raise(TMessagesDispatcher::kAddFriend);
+    ASSERT_TRUE(runNextWorker());
+    const QList<Message> sent = messages();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].code, 2);
+    EXPECT_EQ(qFromLittleEndian<qint32>(sent[1].data.constData() + 56), 301);
+    EXPECT_EQ(stateOf(301), FriendState::kAdditionSent);
+}
