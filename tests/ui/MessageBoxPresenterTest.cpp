@@ -123,3 +123,22 @@ TEST(MessageBoxPresenterTest, CaptionsComeFromTheTableOfTexts)
     EXPECT_EQ(title, u"films.cgdb - Reelbook"_qs);
     QGuiApplication::setApplicationDisplayName({});
 }
+
+TEST(MessageBoxPresenterTest, TextIsNeverReadAsMarkup)
+{
+    MessageBoxPresenter presenter;
+    MessageRequest request;
+    request.text = formatText(defaultTxt(TextId::TxtFriendRequest), {u"42"_qs, u"<b>Bob</b><img src=x>"_qs});
+    request.type = DialogType::Confirmation;
+    request.buttons = mbYes | mbNo;
+    Qt::TextFormat format = Qt::RichText;
+    QString shownText;
+    whenBoxShows([&](QMessageBox* box) {
+        format = box->textFormat();
+        shownText = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(presenter.present(request).result, mrNo);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shownText, request.text);
+}
