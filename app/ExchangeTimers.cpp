@@ -67,7 +67,7 @@ void ExchangeTimers::Timer3Timer()
         CheckAdedAndNotSend(m_dispatcher);
         CheckDeltedAndNotSend(m_dispatcher);
         m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
-        AskUserAddNewFriend();
+        m_dispatcher.runLogged(QStringLiteral("TMainForm.AskUserAddNewFriend"), AskUserAddNewFriend);
     });
 }
 

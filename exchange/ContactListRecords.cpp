@@ -2,6 +2,32 @@
 
 #include "Wire.h"
 
+namespace {
+
+// At most the column's units, never half a surrogate pair; a unit of a broken pair becomes
+// U+FFFD, which the catalogue can store.
+QString wellFormed(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (out.size() + 2 > TContactEntry::kMaxNickNameUnits)
+                break;
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (out.size() + 1 > TContactEntry::kMaxNickNameUnits)
+            break;
+        out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray TMM_GetContactList::encode() const
 {
     WireWriter out;
@@ -21,13 +47,7 @@ QList<TContactEntry> TMM_GetContactList::decodeReply(const QByteArray& reply)
     for (qsizetype i = 0; i < count; ++i) {
         WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));
         TContactEntry entry;
-        entry.nickName = in.readFixedText(TContactEntry::kNameUnits);
-        if (entry.nickName.size() > TContactEntry::kMaxNickNameUnits) {
-            qsizetype kept = TContactEntry::kMaxNickNameUnits;
-            if (entry.nickName.at(kept - 1).isHighSurrogate() && entry.nickName.at(kept).isLowSurrogate())
-                --kept;
-            entry.nickName.truncate(kept);
-        }
+        entry.nickName = wellFormed(in.readFixedText(TContactEntry::kNameUnits));
         in.skip(2);
         entry.code = in.readInt32();
         entry.status = in.readInt16();

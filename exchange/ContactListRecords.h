@@ -37,7 +37,8 @@ struct TMM_GetContactList {
 
     QByteArray encode() const;
     // The whole entries of a reply: none for a reply shorter than the head, and a trailing
-    // part shorter than an entry is left out. Nicknames are cut to kMaxNickNameUnits.
+    // part shorter than an entry is left out. Nicknames are cut to kMaxNickNameUnits, and a
+    // half of a surrogate pair in them becomes U+FFFD.
     static QList<TContactEntry> decodeReply(const QByteArray& reply);
 };
 

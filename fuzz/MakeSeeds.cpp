@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets: a few valid frames, wire records and status
 // replies. Run it with the corpus folder (fuzz/corpus) to rebuild the committed seeds.
 
+#include "ContactListRecords.h"
 #include "Frame.h"
 #include "LoginBlock.h"
 #include "ServerStatusRecord.h"
@@ -71,6 +72,21 @@ TServerStatus status(const QString& notice, const QString& address, qint32 numbe
     s.noticeNumber = number;
     return s;
 }
+
+// A contact-list reply: the head, then one entry per code with the given status.
+QByteArray contacts(const QList<QPair<qint32, qint16>>& entries)
+{
+    WireWriter out;
+    out.writePadding(TMM_GetContactList::kSize);
+    for (const auto& [code, status] : entries) {
+        out.writeFixedText(QStringLiteral("Друг %1").arg(code), TContactEntry::kNameUnits);
+        out.writePadding(2);
+        out.writeInt32(code);
+        out.writeInt16(status);
+        out.writePadding(2);
+    }
+    return out.data();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +122,10 @@ int main(int argc, char** argv)
         {replies, QStringLiteral("notice"),
          status(QStringLiteral("Новости"), QStringLiteral("https://example.org/n/7"), 7).encode()},
         {replies, QStringLiteral("short"), status({}, {}, 0).encode().left(60)},
+        {QStringLiteral("reelbook_fuzz_contacts"), QStringLiteral("statuses"),
+         contacts({{11, 0}, {12, 1}, {13, 2}, {14, 3}, {15, 4}, {16, 7}})},
+        {QStringLiteral("reelbook_fuzz_contacts"), QStringLiteral("short-entry"),
+         contacts({{21, 3}, {22, 3}}).left(60 + 252 + 100)},
     };
     for (const auto& seed : seeds) {
         if (!write(root, seed.target, seed.name, seed.bytes)) {

@@ -2,6 +2,7 @@
 
 #include "CatalogueSeeds.h"
 #include "ContactListOperations.h"
+#include "ExchangeTimers.h"
 #include "FriendRequests.h"
 #include "ReplaceableTexts.h"
 
@@ -153,4 +154,26 @@ TEST_F(FriendRequestsTest, AnAcceptedRequestIsSentAsAnAddition)
     EXPECT_EQ(sent[1].code, 2);
     EXPECT_EQ(qFromLittleEndian<qint32>(sent[1].data.constData() + 56), 301);
     EXPECT_EQ(stateOf(301), FriendState::kAdditionSent);
+}
+
+TEST_F(FriendRequestsTest, TheFourSecondTimerAsksAndLogsAFailureOnce)
+{
+    addFriend(221, 5, u"Fay"_qs);
+    ExchangeTimers timers(dispatcher);
+    questions.answer = [](const QString&) { return mrYes; };
+    timers.Timer3Timer();
+    ASSERT_EQ(questions.shown.size(), 1);
+    EXPECT_EQ(stateOf(221), FriendState::kAdditionPending);
+    EXPECT_EQ(refreshes, 1);
+    // Counted at the next tick, which sends it.
+    EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kAddFriend), 0);
+
+    // A refresher that keeps failing fills neither the screen nor the log.
+    setFriendsRefresher([] { throw std::runtime_error("the list is gone"); });
+    for (int i = 0; i < 3; ++i)
+        timers.Timer3Timer();
+    EXPECT_EQ(questions.shown.size(), 1);
+    EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kAddFriend), 1);
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log[0], u"!! TMainForm.AskUserAddNewFriend error - the list is gone"_qs);
 }

@@ -140,6 +140,15 @@ TEST(ContactListRecordsTest, NicknamesAreCutToTheColumn)
     EXPECT_EQ(entries[2].nickName, u"ab"_qs);
 }
 
+TEST_F(ContactListTest, ANicknameWithHalfAPairIsStoredAndTheRestApplied)
+{
+    const QString broken = u"a"_qs + QChar(0xD800) + u"b"_qs + QChar(0xDC00);
+    fetch(contactReply({{91, 3, broken}, {92, 3, u"fine"_qs}}));
+    EXPECT_EQ(nickOf(91), u"a\uFFFDb\uFFFD"_qs);
+    EXPECT_EQ(stateOf(92), 2);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+}
+
 TEST_F(ContactListTest, StatusesAndStatesFollowTheTables)
 {
     struct Case {
