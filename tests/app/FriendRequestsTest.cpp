@@ -126,6 +126,21 @@ TEST_F(FriendRequestsTest, QuestionsDoNotStackAndAChangeMadeMeanwhileIsKept)
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(FriendRequestsTest, AnAnswerGivenAfterTheCatalogueWasClosedChangesNothing)
+{
+    addFriend(231, 5, u"Gus"_qs);
+    addFriend(232, 5, u"Hal"_qs);
+    questions.answer = [](const QString&) {
+        catalogue().database.disconnect();
+        return mrYes;
+    };
+    AskUserAddNewFriend();
+    EXPECT_EQ(questions.shown.size(), 1);
+    catalogue().database.connect();
+    EXPECT_EQ(stateOf(231), FriendState::kRequested);
+    EXPECT_EQ(stateOf(232), FriendState::kRequested);
+}
+
 TEST_F(FriendRequestsTest, AnAcceptedRequestIsSentAsAnAddition)
 {
     QByteArray reply(60, '\0');
