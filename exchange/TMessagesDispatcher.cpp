@@ -4,11 +4,11 @@
 #include "ExchangeWorker.h"
 #include "ServerAddress.h"
 #include "StoredVariables.h"
-#include "TGetServerStatus.h"
-#include "TSendOwmListThread.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
+#include "TGetServerStatus.h"
 #include "TRequestContactList.h"
+#include "TSendOwmListThread.h"
 
 #include <QDebug>
 #include <QMetaObject>
