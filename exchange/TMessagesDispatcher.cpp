@@ -6,6 +6,7 @@
 #include "StoredVariables.h"
 #include "TGetServerStatus.h"
 #include "TSendOwmListThread.h"
+#include "TGetFriendFilms.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -176,6 +177,8 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
         return new TSendOwmListThread(*this, login, ServerAddress());
     case kServerStatus:
         return new TGetServerStatus(*this, login, ServerAddress());
+    case kFriendFilms:
+        return new TGetFriendFilms(*this, login, ServerAddress());
     default:
         // The friend exchanges are not built yet: they find nothing to do.
         return nullptr;
