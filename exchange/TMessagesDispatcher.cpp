@@ -4,9 +4,9 @@
 #include "ExchangeWorker.h"
 #include "ServerAddress.h"
 #include "StoredVariables.h"
+#include "TGetFriendFilms.h"
 #include "TGetServerStatus.h"
 #include "TSendOwmListThread.h"
-#include "TGetFriendFilms.h"
 
 #include <QDebug>
 #include <QMetaObject>

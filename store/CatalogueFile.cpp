@@ -12,8 +12,8 @@
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
 
-#include <QFile>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
