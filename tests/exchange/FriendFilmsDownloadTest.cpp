@@ -374,3 +374,40 @@ TEST_F(FriendFilmsDownloadTest, NewAndOldCataloguesHaveTheGlobalIdIndexes)
     EXPECT_EQ(indexes(), 2);
     EXPECT_EQ(GetVar(u"basever"_qs), basever);
 }
+
+TEST_F(FriendFilmsDownloadTest, PartThatFailsToApplyStoresNothingAndIsAskedAgain)
+{
+    ReplyPart part;
+    part.lastId = 250;
+    part.updateDate = 46000;
+    part.titles = {title(11, u"Alpha"_qs), title(12, u"No such archive"_qs)};
+    part.titles[1].archiveId = 999;
+    part.copies = {copyOf(101, 11), copyOf(102, 12)};
+    const int titlesBefore = titleRows();
+    download(part);
+    EXPECT_EQ(titleRows(), titlesBefore);
+    EXPECT_EQ(friendRows(), 0);
+    EXPECT_EQ(count(u"select LAST_ID from FRIEND_TABLE where FRIEND_ID=77"_qs), 0);
+    EXPECT_TRUE(scalar(u"select UPDATE_DATE from FRIEND_TABLE where FRIEND_ID=77"_qs).isNull());
+    EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kFriendFilms), 0);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(u"!! TGetFriendFilms.RefreshList error - "_qs)) << log[0].toStdString();
+
+    // The only friend is asked again at the next offer, from the same position.
+    part.titles[1].archiveId = 1;
+    download(part);
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(readRequest(messages()[1].data).lastId, 0);
+    EXPECT_EQ(friendRows(), 2);
+    EXPECT_EQ(count(u"select LAST_ID from FRIEND_TABLE where FRIEND_ID=77"_qs), 250);
+}
+
+TEST_F(FriendFilmsDownloadTest, OtherResultsStoreNothing)
+{
+    answer = [](const Message&) { return Reply{2, QByteArray(80, '\0')}; };
+    dispatcher.raise(TMessagesDispatcher::kFriendFilms);
+    ASSERT_TRUE(runNextWorker());
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(friendRows(), 0);
+    EXPECT_TRUE(log.isEmpty());
+}
