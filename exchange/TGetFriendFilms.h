@@ -21,8 +21,6 @@ public:
 
     // The friend chosen by GetFriend; -1 when there is none.
     int32_t friendCode() const { return m_friend.code; }
-    const FriendToDownload& chosenFriend() const { return m_friend; }
-    void setPart(FriendFilmsPart part) { m_part = std::move(part); }
 
 protected:
     void work() override;
