@@ -6,6 +6,7 @@
 #include "StoredVariables.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
+#include "TGetFriendFilms.h"
 #include "TGetServerStatus.h"
 #include "TRequestContactList.h"
 #include "TSendOwmListThread.h"
@@ -185,8 +186,9 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
         return new TRequestContactList(*this, login, ServerAddress());
     case kDeleteFriend:
         return new TDeleteFriend(*this, login, ServerAddress());
+    case kFriendFilms:
+        return new TGetFriendFilms(*this, login, ServerAddress());
     default:
-        // The friend exchanges are not built yet: they find nothing to do.
         return nullptr;
     }
 }

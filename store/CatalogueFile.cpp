@@ -5,12 +5,14 @@
 #include "CatalogueSchema.h"
 #include "CatalogueSeeds.h"
 #include "EngineStatus.h"
+#include "FriendFilmsOperations.h"
 #include "MessageDialogs.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -136,6 +138,15 @@ void AttachBase(const QString& path)
         c.transaction.commit();
     c.currentFile = path;
     ConnectBase();
+    // The indexes only speed up the friends' download: a file that cannot take them opens
+    // all the same, and a read-only one is left as it is.
+    if (QFileInfo(path).isWritable()) {
+        try {
+            CreateGlobalIdIndexes();
+        } catch (const CatalogueError& error) {
+            qWarning().noquote() << "indexes on UNICK_GLOBAL_ID not made:" << error.message();
+        }
+    }
 }
 
 void DetachBase()
@@ -189,6 +200,7 @@ void CreateNewBase(const QString& path)
         ConnectBase();
         for (const QByteArray& statement : catalogueSchema())
             ExecuteDDL(statement);
+        CreateGlobalIdIndexes();
         SetVar(QStringLiteral("basever"), QString::number(kCatalogueVersion));
         SaveFriend(0, QStringLiteral("self"));
         InsertArchive(0, QStringLiteral("None"), kProductUrl);

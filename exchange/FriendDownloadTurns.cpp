@@ -1,0 +1,52 @@
+#include "FriendDownloadTurns.h"
+
+FriendDownloadTurns& FriendDownloadTurns::of(const QString& file)
+{
+    static FriendDownloadTurns turns;
+    if (turns.m_file != file) {
+        turns.m_file = file;
+        turns.m_held.clear();
+    }
+    return turns;
+}
+
+const FriendToDownload* FriendDownloadTurns::choose(const QList<FriendToDownload>& ordered)
+{
+    QSet<int32_t> confirmed;
+    for (const FriendToDownload& f : ordered)
+        confirmed.insert(f.code);
+    m_held.removeIf([&](const Held& h) { return !confirmed.contains(h.code); });
+
+    auto find = [&](int32_t code) -> const FriendToDownload* {
+        for (const FriendToDownload& f : ordered) {
+            if (f.code == code)
+                return &f;
+        }
+        return nullptr;
+    };
+    for (const Held& h : m_held) {
+        QSet<int32_t> others = confirmed;
+        others.remove(h.code);
+        if (h.askedSince.contains(others))
+            return find(h.code);
+    }
+    for (const FriendToDownload& f : ordered) {
+        const bool held =
+            std::any_of(m_held.begin(), m_held.end(), [&](const Held& h) { return h.code == f.code; });
+        if (!held)
+            return &f;
+    }
+    // Every friend is held: the one that failed longest ago.
+    return m_held.isEmpty() ? nullptr : find(m_held.first().code);
+}
+
+void FriendDownloadTurns::asked(int32_t code, bool failed)
+{
+    for (Held& h : m_held) {
+        if (h.code != code)
+            h.askedSince.insert(code);
+    }
+    m_held.removeIf([&](const Held& h) { return h.code == code; });
+    if (failed)
+        m_held.append(Held{code, {}});
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "FriendFilmsOperations.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+
+// Which confirmed friend's list is asked for next. A friend whose part could not be taken is
+// asked again only once every other confirmed friend has been asked since, so that one broken
+// list does not hold up the others. Kept for one catalogue file, for the run.
+class FriendDownloadTurns {
+public:
+    // The shared turns of the attached catalogue `file`; another file starts afresh.
+    static FriendDownloadTurns& of(const QString& file);
+
+    // The friend to ask, from the catalogue's order; nullptr when there is none.
+    const FriendToDownload* choose(const QList<FriendToDownload>& ordered);
+    // Records that `code` was asked; `failed` when its part was refused or not stored.
+    void asked(int32_t code, bool failed);
+
+private:
+    struct Held {
+        int32_t code = 0;
+        QSet<int32_t> askedSince;
+    };
+    QString m_file;
+    QList<Held> m_held; // the one that failed longest ago first
+};

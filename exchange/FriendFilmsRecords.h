@@ -1,0 +1,45 @@
+#pragma once
+
+#include "LoginBlock.h"
+#include "PlatformDateTime.h"
+#include "Records.h"
+
+#include <QByteArray>
+#include <QList>
+
+// Head of a friends' films request and of its reply, 80 bytes:
+//   0  52  login block (request only)
+//  52   4  int32 the friend's unique code (request only)
+//  56   4  int32 position reached; in the reply above 0 while more of the list remains
+//  60   4  zero
+//  64   8  double date of the friend's last update
+//  72   4  int32 number of property records (reply only)
+//  76   4  int32 number of film records (reply only)
+struct TFriendFilmsHeader {
+    static constexpr qsizetype kSize = 80;
+    LoginBlock login;
+    qint32 friendId = 0;
+    qint32 lastId = 0;
+    PlatformDateTime updateDate = 0;
+    qint32 propertyCount = 0;
+    qint32 filmCount = 0;
+
+    QByteArray encode() const;
+};
+
+// One part of a friend's list as the reply carries it. Identifiers are the server's: a copy's
+// propertiesId and titleId, a title's id.
+struct FriendFilmsPart {
+    qint32 lastId = 0;
+    PlatformDateTime updateDate = 0;
+    QList<TFilmProperties> copies;
+    QList<TFilm> titles;
+};
+
+// The largest review a film record may carry, in bytes.
+inline constexpr qint32 kMaxReviewBytes = 8000;
+
+// Decodes a whole reply. Raises MessagingError (BadPayload), and gives nothing, for a reply
+// shorter than its counts say, a negative count, a review above kMaxReviewBytes or a date
+// that is no date-time. Dates of 0 stay 0 (no date).
+FriendFilmsPart decodeFriendFilmsReply(const QByteArray& payload);

@@ -1,0 +1,266 @@
+#include "FriendFilmsOperations.h"
+
+#include "CatalogueDatabase.h"
+#include "CatalogueError.h"
+#include "CatalogueFile.h"
+#include "ReplaceableTexts.h"
+#include "TransactionGuard.h"
+
+#include <QHash>
+
+namespace {
+
+// At most `units` UTF-16 units, never half a surrogate pair.
+QString cutAtCharacter(const QString& text, int units)
+{
+    if (text.size() <= units)
+        return text;
+    qsizetype end = units;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    return text.left(end);
+}
+
+// The insert procedure's parameter refuses characters outside the basic plane; the plain
+// update that follows writes the name whole.
+QString basicPlaneOnly(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSurrogate()) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+QVariant dateParam(PlatformDateTime value)
+{
+    if (value == 0)
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    return fromPlatformDateTime(value);
+}
+
+QString textParam(const QString& text)
+{
+    return text.isNull() ? QString(u""_qs) : text;
+}
+
+// The local ID of the title stored for a server identifier, 0 when none; `own` tells whether
+// one of the user's copies uses it.
+int32_t findTitle(CatalogueQuery& q, int32_t globalId, bool* own)
+{
+    q.setSql(
+        QStringLiteral("select f.ID, (select first 1 1 from FILM_PROPERTIES p where p.ALL_FILMS_ID=f.ID"));
+    q.addSql(QStringLiteral(
+        " and coalesce(p.FRIEND_ID_LNK, 0)=0) as OWN from All_Films f where f.Unick_Global_ID=:val1"));
+    q.bind(0, globalId);
+    q.open();
+    int32_t id = 0;
+    *own = false;
+    if (!q.eof()) {
+        id = q.field(QStringLiteral("ID")).toInt();
+        *own = !q.field(QStringLiteral("OWN")).isNull();
+    }
+    q.close();
+    return id;
+}
+
+int32_t createTitle(CatalogueQuery& q, const QString& name)
+{
+    q.setSql(QStringLiteral("select * from INSERT_IN_ALL_FILMS(:VNAME_U)"));
+    q.bind(0, basicPlaneOnly(name));
+    q.open();
+    if (q.eof())
+        throw EEmptyResult(formatTxt(TextId::ErrAddFilm, QStringLiteral("1")));
+    const int32_t id = q.field(QStringLiteral("INSERT_CODE")).toInt();
+    q.close();
+    return id;
+}
+
+void updateTitle(CatalogueQuery& q, int32_t localId, const TFilm& title)
+{
+    q.setSql(QStringLiteral("UPDATE All_Films SET UNICK_GLOBAL_ID=:val1, NAME_U=:val2, STATUS=:val3, "
+                            "ARCHIV_ID=:val4, ID_IN_ARCHIV=:val5,"));
+    q.addSql(QStringLiteral(
+        " FILM_SEE=:val6, FILM_RATING=:val7, FILM_REVIEW_U=:val8, SEND_STATUS=1 where Id=:val"));
+    q.bind(0, title.id);
+    q.bind(1, textParam(cutAtCharacter(title.name, kTitleChars)));
+    q.bind(2, title.status);
+    q.bind(3, title.archiveId);
+    q.bind(4, title.numberInArchive);
+    q.bind(5, title.seen);
+    q.bind(6, title.rating);
+    q.bind(7, textParam(title.review));
+    q.bind(8, localId);
+    q.execute();
+    q.close();
+}
+
+struct StoredCopy {
+    int32_t propertiesId = 0;
+    int32_t owner = 0;
+};
+
+std::optional<StoredCopy> findCopy(CatalogueQuery& q, int32_t globalId)
+{
+    q.setSql(QStringLiteral(
+        "select PROPERTIES_ID, FRIEND_ID_LNK from FILM_PROPERTIES where Unick_Global_ID=:val1"));
+    q.bind(0, globalId);
+    q.open();
+    std::optional<StoredCopy> found;
+    if (!q.eof())
+        found = StoredCopy{q.field(0).toInt(), q.field(1).toInt()};
+    q.close();
+    return found;
+}
+
+void insertCopy(CatalogueQuery& q, int32_t localTitle, int32_t friendCode, const TFilmProperties& p)
+{
+    q.setSql(
+        QStringLiteral("INSERT INTO FILM_PROPERTIES (ALL_FILMS_ID, UNICK_GLOBAL_ID, FRIEND_ID_LNK, STATUS, "
+                       "FILM_TYPE, MARKER, ACCESS_RIGHTS, QUALITY_RATING, ADD_DATE, TAKE_DATE, "
+                       "DEVICE_COUNT, SEND_STATUS)"));
+    q.addSql(
+        QStringLiteral(" VALUES(:val1,:val2,:val3,:val4,:val5,:val6,:val7,:val8,:val9,:val10,:val11,1)"));
+    q.bind(0, localTitle);
+    q.bind(1, p.propertiesId);
+    q.bind(2, friendCode);
+    q.bind(3, p.status);
+    q.bind(4, p.filmType);
+    q.bind(5, p.marker);
+    q.bind(6, p.accessRights);
+    q.bind(7, p.quality);
+    q.bind(8, dateParam(p.dateAdded));
+    q.bind(9, dateParam(p.dateLent));
+    q.bind(10, p.mediaCount);
+    q.execute();
+    q.close();
+}
+
+void updateCopy(CatalogueQuery& q, int32_t propertiesId, const TFilmProperties& p)
+{
+    q.setSql(QStringLiteral("update FILM_PROPERTIES SET STATUS=:val1, FILM_TYPE=:val2, MARKER=:val3, "
+                            "ACCESS_RIGHTS=:val4, QUALITY_RATING=:val5,"));
+    q.addSql(QStringLiteral(" ADD_DATE=:val6, TAKE_DATE=:val7, DEVICE_COUNT=:val8, SEND_STATUS=1 where "
+                            "PROPERTIES_ID=:val"));
+    q.bind(0, p.status);
+    q.bind(1, p.filmType);
+    q.bind(2, p.marker);
+    q.bind(3, p.accessRights);
+    q.bind(4, p.quality);
+    q.bind(5, dateParam(p.dateAdded));
+    q.bind(6, dateParam(p.dateLent));
+    q.bind(7, p.mediaCount);
+    q.bind(8, propertiesId);
+    q.execute();
+    q.close();
+}
+
+bool indexExists(CatalogueQuery& q, const QString& name)
+{
+    q.setSql(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME=:val1"));
+    q.bind(0, name);
+    q.open();
+    const bool found = !q.eof();
+    q.close();
+    return found;
+}
+
+} // namespace
+
+QList<FriendToDownload> ReadFriendsToDownload()
+{
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    ScopedCommit commit(c.transaction);
+    q.setSql(QStringLiteral("select FRIEND_ID, LAST_ID, UPDATE_DATE from Friend_Table where FRIEND_ID<>0 AND "
+                            "Added=2"));
+    q.addSql(QStringLiteral(" Order by case when Last_ID>0 then 0 else 1 end, UPDATE_DATE, FRIEND_ID"));
+    q.open();
+    QList<FriendToDownload> friends;
+    while (!q.eof()) {
+        FriendToDownload f;
+        f.code = q.field(0).toInt();
+        f.lastId = std::max(0, q.field(1).toInt());
+        const QVariant date = q.field(2);
+        f.updateDate = date.isNull() ? 0.0 : toPlatformDateTime(date.toDateTime());
+        friends.append(f);
+        q.next();
+    }
+    q.close();
+    commit.commit();
+    return friends;
+}
+
+void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part)
+{
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    ScopedRollback transaction(c.transaction);
+
+    QHash<int32_t, int32_t> localTitle; // server identifier -> ID
+    localTitle.reserve(part.titles.size());
+    for (const TFilm& title : part.titles) {
+        if (title.id <= 0)
+            continue;
+        bool own = false;
+        int32_t id = findTitle(q, title.id, &own);
+        if (id == 0)
+            id = createTitle(q, cutAtCharacter(title.name, kTitleChars));
+        localTitle.insert(title.id, id);
+        // A title the user's own copies show keeps what the user gave it.
+        if (!own)
+            updateTitle(q, id, title);
+    }
+
+    for (const TFilmProperties& copy : part.copies) {
+        if (copy.propertiesId <= 0)
+            continue;
+        const std::optional<StoredCopy> stored = findCopy(q, copy.propertiesId);
+        if (!stored) {
+            const auto title = localTitle.constFind(copy.titleId);
+            if (title != localTitle.constEnd())
+                insertCopy(q, *title, friendCode, copy);
+        } else if (stored->owner != 0) {
+            updateCopy(q, stored->propertiesId, copy);
+        }
+    }
+
+    q.setSql(
+        QStringLiteral("Update Friend_Table SET UPDATE_DATE=:val1, Last_ID=:val2 where FRIEND_ID=:val3"));
+    q.bind(0, dateParam(part.updateDate));
+    q.bind(1, std::max(0, part.lastId));
+    q.bind(2, friendCode);
+    q.execute();
+    q.close();
+    transaction.commit();
+}
+
+void CreateGlobalIdIndexes()
+{
+    static const struct {
+        const char* name;
+        const char* statement;
+    } indexes[] = {
+        {"ALL_FILMS_GLOBAL_ID", "CREATE INDEX ALL_FILMS_GLOBAL_ID ON ALL_FILMS (UNICK_GLOBAL_ID)"},
+        {"FILM_PROPERTIES_GLOBAL_ID",
+         "CREATE INDEX FILM_PROPERTIES_GLOBAL_ID ON FILM_PROPERTIES (UNICK_GLOBAL_ID)"},
+    };
+    Catalogue& c = catalogue();
+    for (const auto& index : indexes) {
+        bool present = false;
+        {
+            ScopedCommit commit(c.transaction);
+            present = indexExists(c.query, QLatin1String(index.name));
+            commit.commit();
+        }
+        if (!present)
+            ExecuteDDL(index.statement);
+    }
+}
