@@ -68,6 +68,8 @@ MessageAnswer MessageBoxPresenter::present(const MessageRequest& request)
 {
     QMessageBox box(iconFor(request.type), request.title.isEmpty() ? captionFor(request.type) : request.title,
                     request.text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Texts can come from the server: markup in them is shown, never obeyed.
+    box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons buttons;
     for (const ButtonMap& map : kButtons) {
         if (request.buttons & map.flag)

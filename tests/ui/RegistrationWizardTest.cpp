@@ -1,5 +1,6 @@
 #include "ExchangeFixture.h"
 #include "KeyboardInput.h"
+#include "MessageBoxPresenter.h"
 #include "RegistrationRecords.h"
 #include "ReplaceableTexts.h"
 #include "TRegistrationWizard.h"
@@ -10,11 +11,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <condition_variable>
 
@@ -105,11 +108,20 @@ TEST(RegistrationRecordsTest, UniqueCodeText)
         qint32 value;
     };
     const Case cases[] = {
-        {u"31"_qs, true, 31},       {u"007"_qs, true, 7},          {u"$1F"_qs, true, 31},
-        {u"0x1f"_qs, true, 31},     {u"0X1F"_qs, true, 31},        {u"12a"_qs, false, 12},
-        {u""_qs, false, 0},         {u"abc"_qs, false, 0},         {u"$"_qs, true, 0},
-        {u"0x"_qs, true, 0},        {u"$1Fz"_qs, false, 31},       {u"-5"_qs, false, 0},
-        {u"٣"_qs, false, 0},        {u"2147483647"_qs, true, 2147483647},
+        {u"31"_qs, true, 31},
+        {u"007"_qs, true, 7},
+        {u"$1F"_qs, true, 31},
+        {u"0x1f"_qs, true, 31},
+        {u"0X1F"_qs, true, 31},
+        {u"12a"_qs, false, 12},
+        {u""_qs, false, 0},
+        {u"abc"_qs, false, 0},
+        {u"$"_qs, true, 0},
+        {u"0x"_qs, true, 0},
+        {u"$1Fz"_qs, false, 31},
+        {u"-5"_qs, false, 0},
+        {u"٣"_qs, false, 0},
+        {u"2147483647"_qs, true, 2147483647},
         {u"21474836479"_qs, false, 2147483647},
     };
     for (const Case& c : cases) {
@@ -270,7 +282,8 @@ TEST_F(RegistrationWizardTest, OtherResultsAndFailedConnections)
         qint32 result;
         bool withMessage;
     };
-    const Case cases[] = {{"result 3", true, 3, false}, {"short code", true, 1, false}, {"no server", false, 0, true}};
+    const Case cases[] = {
+        {"result 3", true, 3, false}, {"short code", true, 1, false}, {"no server", false, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         presenter.clear();
@@ -437,4 +450,30 @@ TEST_F(RegistrationWizardTest, ExistingAccountIsCheckedThenStoredAsDecimal)
     EXPECT_EQ(GetVar(u"password"_qs), u"passw"_qs);
     EXPECT_EQ(GetVar(u"UseInternet"_qs), u"1"_qs);
     EXPECT_EQ(presenter.shown().size(), 1);
+}
+
+TEST(RegistrationMessageTest, ServerTextIsShownAsPlainText)
+{
+    MessageBoxPresenter presenter;
+    MessageRequest request;
+    request.text = u"<b>busy</b> <a href=\"x\">x</a>"_qs;
+    request.type = DialogType::Custom;
+    Qt::TextFormat format = Qt::RichText;
+    QString shown;
+    std::function<void()> look;
+    look = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                format = box->textFormat();
+                shown = box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+        }
+        QTimer::singleShot(5, look);
+    };
+    QTimer::singleShot(0, look);
+    presenter.present(request);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, request.text);
 }
