@@ -53,8 +53,9 @@ const std::array<Entry, kCount>& entries()
         {"TxtWizardNext", u"&Next >"_qs},
         {"TxtWizardRegistration", u"&Registration"_qs},
         {"TxtWizardDone", u"&Done"_qs},
-        {"TxtWizardConnectionError", u"Произошла ошибка при подключении к серверу. Попробуйте позже или свяжитесь "
-                                     u"со службой поддержки программы."_qs},
+        {"TxtWizardConnectionError",
+         u"Произошла ошибка при подключении к серверу. Попробуйте позже или свяжитесь "
+         u"со службой поддержки программы."_qs},
         {"TxtWizardAccountRefused",
          u"Сервер не принял уникальный код или пароль. Проверьте их и попробуйте снова."_qs},
     }};
