@@ -425,8 +425,13 @@ TEST_F(RegistrationWizardTest, ExistingAccountIsCheckedThenStoredAsDecimal)
     KeyboardInput::type(u"w"_qs);
     EXPECT_TRUE(wizard->Button4->isEnabled());
 
-    // Refused: said plainly, nothing stored, the page stays for another try.
-    press(Qt::Key_Return);
+    press(Qt::Key_Shift);
+    EXPECT_EQ(wizard->Edit5->text(), u"passw"_qs);
+
+    // Refused: said plainly, nothing stored, the page stays for another try. A quick second
+    // click sends nothing more.
+    QTest::mouseClick(wizard->Button4, Qt::LeftButton);
+    QTest::mouseClick(wizard->Button4, Qt::LeftButton);
     ASSERT_SOON(presenter.shown().size() == 1);
     EXPECT_EQ(presenter.shown()[0].text, defaultTxt(TextId::TxtWizardAccountRefused));
     EXPECT_FALSE(closed());
@@ -450,6 +455,33 @@ TEST_F(RegistrationWizardTest, ExistingAccountIsCheckedThenStoredAsDecimal)
     EXPECT_EQ(GetVar(u"password"_qs), u"passw"_qs);
     EXPECT_EQ(GetVar(u"UseInternet"_qs), u"1"_qs);
     EXPECT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(RegistrationWizardTest, BareModifiersBackAndEscape)
+{
+    focus(wizard->CheckBox1);
+    for (Qt::Key modifier : {Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Control})
+        press(modifier);
+    EXPECT_FALSE(wizard->CheckBox1->isChecked());
+    EXPECT_FALSE(wizard->Button4->isEnabled());
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    ASSERT_EQ(page(), wizard->TabSheet2);
+    press(Qt::Key_Alt);
+    EXPECT_EQ(page(), wizard->TabSheet2);
+    wizard->Button5->click();
+    ASSERT_EQ(page(), wizard->TabSheet1);
+    EXPECT_FALSE(wizard->Button5->isVisible());
+    EXPECT_EQ(wizard->Button4->text(), defaultTxt(TextId::TxtWizardNext));
+    EXPECT_TRUE(wizard->Button4->isEnabled());
+    press(Qt::Key_Return);
+    ASSERT_EQ(page(), wizard->TabSheet2);
+    press(Qt::Key_Escape);
+    ASSERT_SOON(closed());
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(GetVar(u"login"_qs), u"4242"_qs);
 }
 
 TEST(RegistrationMessageTest, ServerTextIsShownAsPlainText)
