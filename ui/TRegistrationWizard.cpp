@@ -391,11 +391,14 @@ void TRegistrationWizard::startRequest(int code, const QByteArray& payload,
     message.data = payload;
     m_exchange =
         std::make_unique<RegistrationExchange>(ServerAddress(), message, m_dispatcher.exchangeTimeout());
-    connect(m_exchange.get(), &QThread::finished, this, guardedSlot([this, done] {
-                m_exchange->wait();
-                setWaiting(false);
-                (this->*done)();
-            }));
+    // A lambda without parameters: the finished signal's private argument must not reach it.
+    connect(m_exchange.get(), &QThread::finished, this, [this, done] {
+        guarded([&] {
+            m_exchange->wait();
+            setWaiting(false);
+            (this->*done)();
+        });
+    });
     setWaiting(true);
     m_exchange->start();
 }
