@@ -457,6 +457,8 @@ void TRegistrationWizard::AccountCheckDone()
     const QString error = m_exchange->error();
     const Reply reply = m_exchange->reply();
     Edit5Change();
+    // The page was disabled while it waited; the user corrects the password or the code next.
+    Edit5->setFocus();
     if (!error.isEmpty()) {
         ShowMessage(Txt(TextId::TxtWizardConnectionError) + QStringLiteral("\n\r") + error);
         return;

@@ -446,7 +446,7 @@ TEST_F(RegistrationWizardTest, ExistingAccountIsCheckedThenStoredAsDecimal)
 
     result = 1;
     ASSERT_SOON(wizard->Button4->isEnabled());
-    focus(wizard->Edit5);
+    ASSERT_SOON(QApplication::focusWidget() == wizard->Edit5);
     press(Qt::Key_Return);
     ASSERT_SOON(closed());
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
