@@ -50,6 +50,14 @@ const std::array<Entry, kCount>& entries()
          u"База данных \"%s\" была создана не до конца и не может хранить фильмы. Она переименована в "
          u"\"%s\", создана новая база данных."_qs},
         {"ErrTitleTooLong", u"Название фильма длиннее %s символов и не сохранено: \"%s\""_qs},
+        {"TxtWizardNext", u"&Next >"_qs},
+        {"TxtWizardRegistration", u"&Registration"_qs},
+        {"TxtWizardDone", u"&Done"_qs},
+        {"TxtWizardConnectionError",
+         u"Произошла ошибка при подключении к серверу. Попробуйте позже или свяжитесь "
+         u"со службой поддержки программы."_qs},
+        {"TxtWizardAccountRefused",
+         u"Сервер не принял уникальный код или пароль. Проверьте их и попробуйте снова."_qs},
     }};
     return table;
 }

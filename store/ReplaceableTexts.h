@@ -38,6 +38,11 @@ enum class TextId {
     TxtBaseInUse,
     TxtIncompleteBaseMoved,
     ErrTitleTooLong,
+    TxtWizardNext,
+    TxtWizardRegistration,
+    TxtWizardDone,
+    TxtWizardConnectionError,
+    TxtWizardAccountRefused,
     Count
 };
 

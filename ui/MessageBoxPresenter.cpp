@@ -68,7 +68,7 @@ MessageAnswer MessageBoxPresenter::present(const MessageRequest& request)
 {
     QMessageBox box(iconFor(request.type), request.title.isEmpty() ? captionFor(request.type) : request.title,
                     request.text, QMessageBox::NoButton, QApplication::activeWindow());
-    // Texts can carry what other users typed (a nickname): never read as markup.
+    // Texts can come from the server or from other users (a nickname): never read as markup.
     box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons buttons;
     for (const ButtonMap& map : kButtons) {

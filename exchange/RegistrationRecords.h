@@ -1,0 +1,62 @@
+#pragma once
+
+#include "LoginBlock.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The account registration request, 452 bytes, without a login block:
+//   0  int32  protocol version (100)
+//   4  242    nickname, 121 UTF-16 units
+// 246   42    password, 21 UTF-16 units
+// 288  162    e-mail address, 81 UTF-16 units
+// 450    1    1 when the user wants news of new versions
+// 451    1    zero
+struct TRegistrationRequest {
+    static constexpr qsizetype kSize = 452;
+    static constexpr qint32 kMessageCode = 1;
+    static constexpr int kNicknameUnits = 121;
+    static constexpr int kPasswordUnits = 21;
+    static constexpr int kEmailUnits = 81;
+
+    QString nickname;
+    QString password;
+    QString email;
+    bool news = false;
+
+    QByteArray encode() const;
+};
+
+// What the server answered to a registration.
+struct RegistrationReply {
+    enum Outcome { Created, Refused, Failed };
+    // The server's reason is shown to the user; a longer one is cut.
+    static constexpr qsizetype kMaxReasonLength = 500;
+
+    Outcome outcome = Failed;
+    qint32 uniqueCode = 0;
+    QString reason;
+
+    // Result 1 with at least 4 bytes: the new unique code. Result 2: the reason, text up to
+    // its first zero byte (all of it when there is none), cut at a character boundary. Anything
+    // else fails. Never raises.
+    static RegistrationReply decode(qint32 result, const QByteArray& payload);
+};
+
+// The contact-list request that checks an existing account: the login block, then two zero
+// int32s. The server answers 1 when it knows the code and the password.
+struct AccountCheckRequest {
+    static constexpr qint32 kMessageCode = 3;
+    static constexpr qint32 kAccepted = 1;
+    static QByteArray encode(const LoginBlock& login);
+};
+
+// The value of a unique-code text: decimal digits, or hexadecimal ones after "$" or "0x".
+// `valid` is false when the text is not such a number; the value is then that of the text's
+// valid leading part (0 when there is none). A prefix alone ("$", "0x") is taken as a number
+// being typed: valid, value 0. A number past the int32 range keeps the digits that fit.
+struct UniqueCodeText {
+    qint32 value = 0;
+    bool valid = false;
+    static UniqueCodeText parse(const QString& text);
+};
