@@ -38,6 +38,15 @@ enum class TextId {
     TxtBaseInUse,
     TxtIncompleteBaseMoved,
     ErrTitleTooLong,
+    TxtAddFriendButton,
+    TxtDeleteFriendButton,
+    TxtRegWelcomeHeading,
+    TxtRegWelcomeStep1,
+    TxtRegWelcomeStep2,
+    TxtRegWelcomeStep3,
+    TxtRegWelcomeButton,
+    ErrFriendCodeRefused,
+    ErrFriendCodeNotNumber,
     Count
 };
 
