@@ -175,7 +175,6 @@ void FriendsTab::addEntry(const QString& caption, int code, int image)
 
 void FriendsTab::RefreshFriends()
 {
-    const QList<QListWidgetItem*> selected = ListViewFriends->selectedItems();
     int remembered = 0;
     for (int row = 0; row < ListViewFriends->count(); ++row) {
         if (ListViewFriends->item(row)->isSelected()) {
