@@ -308,3 +308,25 @@ TEST_F(FriendsTabTest, AccountControlsFollowUseInternetAndTheWizard)
     tab->TabSheet2Show();
     EXPECT_FALSE(tab->Panel1->isVisible());
 }
+
+TEST_F(FriendsTabTest, ClickingAFriendShowsItsFilmsAndAQuickSecondClickChangesNothing)
+{
+    addFriendRow(51, 2, u"one"_qs);
+    addFriendRow(52, 0, u"two"_qs);
+    addFriendFilm(u"f51"_qs, 51);
+    addFriendFilm(u"f52"_qs, 52);
+    tab->RefreshFriends();
+    QWidget* viewport = list().viewport();
+    const QPoint second = list().visualItemRect(list().item(2)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, second);
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f52"_qs});
+    EXPECT_TRUE(tab->Panel2->isVisible());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, second);
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f52"_qs});
+    EXPECT_EQ(list().selectedItems().size(), 1);
+    EXPECT_EQ(list().count(), 3);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list().visualItemRect(list().item(0)).center());
+    EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+    EXPECT_FALSE(tab->Panel2->isVisible());
+}
