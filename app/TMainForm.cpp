@@ -11,6 +11,8 @@
 #include "ErrorBoxCapture.h"
 #include "FilmGrid.h"
 #include "FolderTree.h"
+#include "FriendRequests.h"
+#include "FriendsTab.h"
 #include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
@@ -22,6 +24,7 @@
 #include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
+#include "TRegistrationWizard.h"
 #include "TemporaryFiles.h"
 
 #include <QAction>
@@ -86,6 +89,19 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_folderTree = new FolderTree(*m_ownMovies, m_layout.TBXDockableFolders);
     m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
+    m_friendsTab =
+        std::make_unique<FriendsTab>(*m_layout.TabSheet2, *m_layout.friendsGridPlace, m_dispatcher);
+    connect(m_layout.PrepereNextGrid, &QAction::triggered, m_friendsTab.get(),
+            &FriendsTab::PrepereNextGridExecute);
+    m_dispatcher.setContactListRefresher([this] { m_friendsTab->RefreshFriends(); });
+    setFriendsRefresher([this] { m_friendsTab->RefreshFriends(); });
+    m_friendsTab->setRegistrationWizard([this] { return runRegistrationWizard(this, m_dispatcher); });
+    connect(m_layout.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        guarded([&] {
+            if (m_layout.PageControl1->widget(index) == m_layout.TabSheet2)
+                m_friendsTab->TabSheet2Show();
+        });
+    });
     connect(m_layout.AddOneMovie, &QAction::triggered, this,
             guardedSlot([this] { m_addMovies->AddOneMovieExecute(this); }));
 
@@ -198,10 +214,18 @@ void TMainForm::openCatalogue(const QString& path)
         if (failures.failed())
             throw CatalogueError(failures.firstError());
     }
+    m_friendsTab->RefreshFriends();
     CheckAdedAndNotSend(m_dispatcher);
     CheckDeltedAndNotSend(m_dispatcher);
     m_dispatcher.raise(TMessagesDispatcher::kContactList);
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    int useInternet = 0;
+    try {
+        useInternet = GetVarInt(QStringLiteral("UseInternet"));
+    } catch (const EConvertError&) {
+        // A value that is no number counts as no account.
+    }
+    m_friendsTab->ShowAccountCreationControls(useInternet == 0);
     // Written only now, so that a file that fails to open never becomes the one every start tries.
     try {
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);

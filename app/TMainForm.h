@@ -11,6 +11,7 @@
 class AddMoviesCommand;
 class FolderTree;
 class OwnMoviesGrid;
+class FriendsTab;
 class PanelMenu;
 class TMessagesDispatcher;
 
@@ -31,6 +32,7 @@ public:
     OwnMoviesGrid& ownMovies() { return *m_ownMovies; }
     AddMoviesCommand& addMovies() { return *m_addMovies; }
     FolderTree& folderTree() { return *m_folderTree; }
+    FriendsTab& friendsTab() { return *m_friendsTab; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
@@ -70,7 +72,8 @@ private:
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;
     FolderTree* m_folderTree = nullptr; // owned by its panel
-    PanelMenu* m_panelMenu = nullptr;   // owned by the menu bar
+    std::unique_ptr<FriendsTab> m_friendsTab;
+    PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;

@@ -58,6 +58,15 @@ const std::array<Entry, kCount>& entries()
          u"со службой поддержки программы."_qs},
         {"TxtWizardAccountRefused",
          u"Сервер не принял уникальный код или пароль. Проверьте их и попробуйте снова."_qs},
+        {"TxtAddFriendButton", u"Добавить"_qs},
+        {"TxtDeleteFriendButton", u"Удалить"_qs},
+        {"TxtRegWelcomeHeading", u"Для работы с базой друзей вам нужно:"_qs},
+        {"TxtRegWelcomeStep1", u"1. Зарегистрироваться у нас на сервере и получить свой уникальный идентификатор."_qs},
+        {"TxtRegWelcomeStep2", u"2. Добавить идентификаторы друзей список фильмов которых вы хотите видеть"_qs},
+        {"TxtRegWelcomeStep3", u"3. Полученный идентификатор вы можете давать своим друзьям если пожелаете."_qs},
+        {"TxtRegWelcomeButton", u"Запустить помощник регистрации..."_qs},
+        {"ErrFriendCodeRefused", u"Идентификатор %s нельзя добавить в друзья: это 0 или ваш собственный идентификатор."_qs},
+        {"ErrFriendCodeNotNumber", u"\"%s\" не является идентификатором: введите целое число."_qs},
     }};
     return table;
 }

@@ -43,6 +43,15 @@ enum class TextId {
     TxtWizardDone,
     TxtWizardConnectionError,
     TxtWizardAccountRefused,
+    TxtAddFriendButton,
+    TxtDeleteFriendButton,
+    TxtRegWelcomeHeading,
+    TxtRegWelcomeStep1,
+    TxtRegWelcomeStep2,
+    TxtRegWelcomeStep3,
+    TxtRegWelcomeButton,
+    ErrFriendCodeRefused,
+    ErrFriendCodeNotNumber,
     Count
 };
 

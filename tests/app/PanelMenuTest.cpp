@@ -22,7 +22,7 @@ void pickFromMenuBar(QMenuBar* bar, QMenu* menu, const QString& entry)
     ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
     QAction* chosen = nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->text() == entry)
+        if (action->text() == entry && !chosen) // both tabs have a "Search Panel": the first
             chosen = action;
     }
     ASSERT_NE(chosen, nullptr) << entry.toStdString();
@@ -86,7 +86,7 @@ TEST_F(PanelMenuTest, ClosedPanelsComeBackFromTheMenuAlsoAfterARestart)
 TEST_F(PanelMenuTest, PanelsAddedLaterAreOfferedAndTheTitleIsReplaceable)
 {
     TMainForm form(dispatcher);
-    auto* later = new QDockWidget(u"Friends List"_qs, form.layout().TabSheet2);
+    auto* later = new QDockWidget(u"Later Panel"_qs, form.layout().TabSheet2);
     later->setObjectName(u"FriendsListPanel"_qs);
     form.layout().TabSheet2->addDockWidget(Qt::LeftDockWidgetArea, later);
     form.panelMenu().refresh();
@@ -94,7 +94,8 @@ TEST_F(PanelMenuTest, PanelsAddedLaterAreOfferedAndTheTitleIsReplaceable)
     QStringList sections;
     for (QAction* action : form.panelMenu().menu()->actions())
         (action->isSeparator() ? sections : entries) << action->text();
-    EXPECT_EQ(entries, (QStringList{u"Folders"_qs, u"Search Panel"_qs, u"Friends List"_qs}));
+    EXPECT_EQ(entries, (QStringList{u"Folders"_qs, u"Search Panel"_qs, u"Friends List"_qs, u"Search Panel"_qs,
+                                    u"Later Panel"_qs}));
     EXPECT_EQ(sections, (QStringList{u"Own Movies"_qs, u"Friends Movies"_qs}));
 
     setTxt(TextId::TxtPanelsMenu, u"Панели"_qs);

@@ -1,0 +1,110 @@
+#include "FriendsMoviesColumns.h"
+
+#include "FilmGrid.h"
+#include "FilmListBinding.h"
+#include "GridPictures.h"
+
+namespace {
+
+GridColumn make(const char* name, GridColumnKind kind, const QString& header, int width)
+{
+    GridColumn c;
+    c.name = QLatin1String(name);
+    c.kind = kind;
+    c.header = header;
+    c.width = width;
+    c.editable = false;
+    return c;
+}
+
+GridColumn combo(const char* name, const QString& header, int width, const QList<QPixmap>& images)
+{
+    GridColumn c = make(name, GridColumnKind::ComboBox, header, width);
+    c.itemImages = images;
+    c.defaultValue = 0;
+    return c;
+}
+
+} // namespace
+
+void addFriendsMoviesColumns(FilmGrid& grid)
+{
+    GridColumn increment = make("NxIncrement2", GridColumnKind::Increment, QString(), 25);
+    increment.headerImage = GridPictures::rowNumberHeader();
+    increment.headerDisplay = GridDisplay::ImageOnly;
+    grid.addColumn(increment);
+
+    GridColumn title = make("NxTextFilmName2", GridColumnKind::Text, u"Название"_qs, 159);
+    title.defaultValue = QString();
+    grid.addColumn(title);
+
+    grid.addColumn(combo("NxComboBoxDeviceType2", u"Носитель"_qs, 73, GridPictures::filmTypes()));
+    grid.addColumn(combo("NxComboBoxFilmQuality2", u"Качество"_qs, 108, GridPictures::qualities()));
+
+    GridColumn count = make("NxNumberFilmsCount2", GridColumnKind::Number, u"шт."_qs, 19);
+    count.minimum = 1;
+    count.maximum = 1000;
+    count.defaultValue = 1;
+    grid.addColumn(count);
+
+    GridColumn rating = make("NxRateFilm2", GridColumnKind::Image, u"Rating"_qs, 170);
+    rating.images = GridPictures::ratingStrips();
+    rating.defaultValue = 0;
+    grid.addColumn(rating);
+
+    grid.addColumn(combo("NxComboBoxMarket2", u"Маркер"_qs, 69, GridPictures::markers()));
+
+    GridColumn added = make("NxDateAdded2", GridColumnKind::Date, u"Добавлен"_qs, 106);
+    added.defaultValue = 0.0;
+    added.emptyWhenZero = false;
+    grid.addColumn(added);
+
+    GridColumn seen = combo("NxComboBoxSee2", u"Просмотрен"_qs, 87, GridPictures::seenFlags());
+    seen.cellDisplay = GridDisplay::ImageOnly;
+    grid.addColumn(seen);
+
+    GridColumn borrower = make("NxComboBoxFriendName2", GridColumnKind::ComboBox, u"У друга"_qs, 88);
+    borrower.codedItems = false;
+    borrower.defaultValue = QString();
+    grid.addColumn(borrower);
+
+    GridColumn lent = make("NxDateFriend2", GridColumnKind::Date, u"Дата выдачи другу"_qs, 106);
+    lent.defaultValue = 0.0;
+    lent.emptyWhenZero = true;
+    grid.addColumn(lent);
+
+    GridColumn description = make("NxImageDescription2", GridColumnKind::Image, u"Описание"_qs, 100);
+    description.images = GridPictures::buttons();
+    description.defaultValue = 0;
+    description.visible = false;
+    grid.addColumn(description);
+
+    GridColumn id = make("NxNumberBaseId2", GridColumnKind::Number, u"BaseID"_qs, 100);
+    id.defaultValue = 0;
+    id.visible = false;
+    grid.addColumn(id);
+
+    GridColumn keep = make("NxCheckPriznak2", GridColumnKind::CheckBox, u"PriznakUdaleniya"_qs, 100);
+    keep.defaultValue = false;
+    keep.visible = false;
+    grid.addColumn(keep);
+
+    grid.setSortIndicator(FriendsColumn::NxTextFilmName2, Qt::DescendingOrder);
+}
+
+FilmListColumns friendsMoviesFilmListColumns()
+{
+    FilmListColumns c;
+    c.key = u"NxNumberBaseId2"_qs;
+    c.keepMark = u"NxCheckPriznak2"_qs;
+    c.name = u"NxTextFilmName2"_qs;
+    c.filmType = u"NxComboBoxDeviceType2"_qs;
+    c.quality = u"NxComboBoxFilmQuality2"_qs;
+    c.mediaCount = u"NxNumberFilmsCount2"_qs;
+    c.rating = u"NxRateFilm2"_qs;
+    c.marker = u"NxComboBoxMarket2"_qs;
+    c.dateAdded = u"NxDateAdded2"_qs;
+    c.seen = u"NxComboBoxSee2"_qs;
+    c.description = u"NxImageDescription2"_qs;
+    return c;
+}
