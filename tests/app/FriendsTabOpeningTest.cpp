@@ -3,10 +3,13 @@
 #include "StoredVariables.h"
 #include "TMainForm.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 class FriendsTabOpeningTest : public MainWindowFixture {};
 
@@ -32,4 +35,29 @@ TEST_F(FriendsTabOpeningTest, OpeningListsTheFriendsAndShowsTheAccountPanelWitho
     EXPECT_EQ(tab.ListViewFriends->item(1)->text(), u"friend"_qs);
     EXPECT_FALSE(tab.Panel1->isVisible());
     EXPECT_TRUE(tab.TBXDockableFriendList->isVisible());
+}
+
+// The account panel's button opens the registration wizard; closing it stores no account.
+TEST_F(FriendsTabOpeningTest, TheAccountButtonOpensTheRegistrationWizard)
+{
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    form.show();
+    form.layout().PageControl1->setCurrentIndex(1);
+    FriendsTab& tab = form.friendsTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.BitBtn3->isVisible(); }));
+
+    QString opened;
+    QTimer::singleShot(0, &form, [&] {
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; });
+        if (QWidget* wizard = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(wizard->metaObject()->className());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : wizard,
+                            Qt::Key_Escape);
+        }
+    });
+    QTest::mouseClick(tab.BitBtn3, Qt::LeftButton);
+    EXPECT_EQ(opened, u"TRegistrationWizard"_qs);
+    EXPECT_EQ(GetVar(u"UseInternet"_qs), QString());
+    EXPECT_TRUE(tab.Panel1->isVisible());
 }
