@@ -4,33 +4,10 @@
 #include "CatalogueError.h"
 #include "MessageDialogs.h"
 #include "ReplaceableTexts.h"
+#include "TitleRows.h"
 #include "TransactionGuard.h"
 
 namespace {
-
-// The engine's procedure parameters refuse four-byte UTF-8 sequences, which plain statements
-// store well. Such characters are sent to the procedures as U+FFFD and the text is written
-// whole by a plain update in the same transaction.
-QString procedureSafe(const QString& text, bool* changed = nullptr)
-{
-    QString out;
-    out.reserve(text.size());
-    bool replaced = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isSurrogate()) {
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i;
-            out += QChar(QChar::ReplacementCharacter);
-            replaced = true;
-        } else {
-            out += c;
-        }
-    }
-    if (changed)
-        *changed = replaced;
-    return out;
-}
 
 QVariant dateParam(PlatformDateTime value)
 {
@@ -41,18 +18,6 @@ QVariant dateParam(PlatformDateTime value)
 QString textParam(const QString& text)
 {
     return text.isNull() ? QString(u""_qs) : text;
-}
-
-int32_t createTitle(CatalogueQuery& q, const QString& name)
-{
-    q.setSql(QStringLiteral("select * from INSERT_IN_ALL_FILMS(:VNAME_U)"));
-    q.bind(0, procedureSafe(name));
-    q.open();
-    if (q.eof())
-        throw EEmptyResult(formatTxt(TextId::ErrAddFilm, QStringLiteral("1")));
-    const int32_t id = q.field(QStringLiteral("INSERT_CODE")).toInt();
-    q.close();
-    return id;
 }
 
 void showOperationError(TextId text, const char* step, const QString& message)

@@ -4,6 +4,7 @@
 #include "CatalogueError.h"
 #include "CatalogueFile.h"
 #include "ReplaceableTexts.h"
+#include "TitleRows.h"
 #include "TransactionGuard.h"
 
 #include <QHash>
@@ -19,24 +20,6 @@ QString cutAtCharacter(const QString& text, int units)
     if (text[end - 1].isHighSurrogate())
         --end;
     return text.left(end);
-}
-
-// The insert procedure's parameter refuses characters outside the basic plane; the plain
-// update that follows writes the name whole.
-QString basicPlaneOnly(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSurrogate()) {
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-                ++i;
-            out += QChar(QChar::ReplacementCharacter);
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 QVariant dateParam(PlatformDateTime value)
@@ -67,18 +50,6 @@ int32_t findTitle(CatalogueQuery& q, int32_t globalId, bool* own)
         id = q.field(QStringLiteral("ID")).toInt();
         *own = !q.field(QStringLiteral("OWN")).isNull();
     }
-    q.close();
-    return id;
-}
-
-int32_t createTitle(CatalogueQuery& q, const QString& name)
-{
-    q.setSql(QStringLiteral("select * from INSERT_IN_ALL_FILMS(:VNAME_U)"));
-    q.bind(0, basicPlaneOnly(name));
-    q.open();
-    if (q.eof())
-        throw EEmptyResult(formatTxt(TextId::ErrAddFilm, QStringLiteral("1")));
-    const int32_t id = q.field(QStringLiteral("INSERT_CODE")).toInt();
     q.close();
     return id;
 }
