@@ -51,6 +51,7 @@ CatalogueDatabase::CatalogueDatabase()
 
 CatalogueDatabase::~CatalogueDatabase()
 {
+    transactionEnded();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -64,8 +65,45 @@ QSqlDatabase CatalogueDatabase::handle() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+std::optional<QSqlQuery> CatalogueDatabase::takePrepared(const QString& text)
+{
+    if (!m_keepPrepared)
+        return std::nullopt;
+    auto found = m_prepared.find(text);
+    if (found == m_prepared.end())
+        return std::nullopt;
+    std::optional<QSqlQuery> query(std::move(*found));
+    m_prepared.erase(found);
+    return query;
+}
+
+void CatalogueDatabase::keepPrepared(const QString& text, QSqlQuery query, quint64 generation)
+{
+    // A bound keeps a long transaction of changing statements from holding handles without end.
+    constexpr qsizetype kMostKept = 64;
+    if (!m_keepPrepared || generation != m_generation || m_prepared.size() >= kMostKept)
+        return;
+    m_prepared.insert(text, std::move(query));
+}
+
+void CatalogueDatabase::transactionStarted()
+{
+    m_prepared.clear();
+    ++m_generation;
+    m_keepPrepared = true;
+}
+
+void CatalogueDatabase::transactionEnded()
+{
+    // A statement prepared in a transaction holds its handle: it must not outlive it.
+    m_prepared.clear();
+    m_keepPrepared = false;
+    ++m_generation;
+}
+
 void CatalogueDatabase::connect()
 {
+    transactionEnded();
     QSqlDatabase db = handle();
     if (!db.isValid())
         throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));
@@ -82,6 +120,7 @@ void CatalogueDatabase::connect()
 
 void CatalogueDatabase::disconnect()
 {
+    transactionEnded();
     QSqlDatabase db = handle();
     if (db.isOpen())
         closeConnection(db);
@@ -101,6 +140,7 @@ bool CatalogueDatabase::connected()
         if (isc_database_info(status, dbh, sizeof(items), items, sizeof(buffer), buffer) == 0)
             return true;
     }
+    transactionEnded();
     closeConnection(db);
     return false;
 }
@@ -115,6 +155,7 @@ void CatalogueTransaction::start()
     m_active = true;
     ++m_serial;
     m_savepoints = 0;
+    m_database.transactionStarted();
 }
 
 void CatalogueTransaction::commit()
@@ -122,6 +163,7 @@ void CatalogueTransaction::commit()
     if (!m_active)
         return;
     m_active = false;
+    m_database.transactionEnded();
     QSqlDatabase db = m_database.handle();
     if (!db.commit())
         throw CatalogueError(engineMessage(db.lastError()));
@@ -132,9 +174,16 @@ void CatalogueTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    m_database.transactionEnded();
     QSqlDatabase db = m_database.handle();
     if (!db.rollback())
         throw CatalogueError(engineMessage(db.lastError()));
+}
+
+void CatalogueTransaction::forget()
+{
+    m_active = false;
+    m_database.transactionEnded();
 }
 
 void CatalogueTransaction::control(const QString& statement)
@@ -167,9 +216,13 @@ void CatalogueTransaction::releaseSavepoint(const QString& name)
 
 void CatalogueQuery::close()
 {
-    if (m_query)
+    if (m_query) {
         m_query->finish();
+        if (!m_queryText.isEmpty())
+            m_database.keepPrepared(m_queryText, std::move(*m_query), m_queryGeneration);
+    }
     m_query.reset();
+    m_queryText.clear();
     m_record = QSqlRecord();
     m_eof = true;
 }
@@ -193,37 +246,49 @@ void CatalogueQuery::bind(int position, const QVariant& value)
     m_params[position] = value;
 }
 
-void CatalogueQuery::run()
+void CatalogueQuery::run(bool reuse)
 {
     if (m_query)
         m_query->finish();
-    m_query.emplace(m_database.handle());
-    m_query->setForwardOnly(true);
-    if (!m_query->prepare(m_lines.join(QLatin1Char('\n'))))
-        throw CatalogueError(engineMessage(m_query->lastError()));
+    m_query.reset();
+    m_queryText.clear();
+    const QString text = m_lines.join(QLatin1Char('\n'));
+    if (reuse) {
+        m_query = m_database.takePrepared(text);
+        m_queryGeneration = m_database.preparedGeneration();
+    }
+    if (!m_query) {
+        m_query.emplace(m_database.handle());
+        m_query->setForwardOnly(true);
+        if (!m_query->prepare(text))
+            throw CatalogueError(engineMessage(m_query->lastError()));
+    }
     for (qsizetype i = 0; i < m_params.size(); ++i)
         m_query->bindValue(static_cast<int>(i), m_params[i]);
     if (!m_query->exec())
         throw CatalogueError(engineMessage(m_query->lastError()));
+    if (reuse)
+        m_queryText = text;
     m_eof = true;
 }
 
 void CatalogueQuery::open()
 {
-    run();
+    run(true);
     m_record = m_query->record();
     next();
 }
 
 void CatalogueQuery::openUnfetched()
 {
-    run();
+    // A cursor reads this statement's handle directly: it gets one of its own.
+    run(false);
     m_record = m_query->record();
 }
 
 void CatalogueQuery::execute()
 {
-    run();
+    run(true);
 }
 
 QVariant CatalogueQuery::resultHandle() const

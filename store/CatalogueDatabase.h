@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -28,8 +29,21 @@ public:
     bool connected();
     QSqlDatabase handle() const;
 
+    // Statements prepared while a transaction runs are kept by their text and reused until it
+    // ends: preparing costs more than running most of the statements the program makes.
+    // The generation names the transaction a statement was prepared in: one from an earlier
+    // transaction is never kept.
+    std::optional<QSqlQuery> takePrepared(const QString& text);
+    void keepPrepared(const QString& text, QSqlQuery query, quint64 generation);
+    quint64 preparedGeneration() const { return m_generation; }
+    void transactionStarted();
+    void transactionEnded();
+
 private:
     QString m_connectionName;
+    QHash<QString, QSqlQuery> m_prepared;
+    bool m_keepPrepared = false;
+    quint64 m_generation = 0;
 };
 
 // The only transaction of the main thread. The guards of TransactionGuard.h start, join and
@@ -45,7 +59,7 @@ public:
     void rollback();
     bool active() const { return m_active; }
     // The connection went away under the transaction.
-    void forget() { m_active = false; }
+    void forget();
     // Changes with every start, so that a guard can tell whether the transaction it joined
     // is still the one running.
     quint64 serial() const { return m_serial; }
@@ -94,12 +108,14 @@ public:
     int fieldCount() const { return m_record.count(); }
 
 private:
-    void run();
+    void run(bool reuse);
 
     CatalogueDatabase& m_database;
     QStringList m_lines;
     QList<QVariant> m_params;
     std::optional<QSqlQuery> m_query;
+    QString m_queryText; // set while m_query may go back to the database's kept statements
+    quint64 m_queryGeneration = 0;
     QSqlRecord m_record;
     bool m_eof = true;
 };

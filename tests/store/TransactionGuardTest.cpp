@@ -271,3 +271,42 @@ TEST_F(TransactionGuardTest, AnExplicitCommitReportsItsFailure)
     EXPECT_THROW(guard.commit(), CatalogueError);
     EXPECT_FALSE(transaction().active());
 }
+
+// The shared query reuses what it prepared: bound anew it reads the new row, and after the
+// transaction ended (with the select still open) it reads what was committed since.
+TEST_F(TransactionGuardTest, AReusedStatementReadsWhatIsStoredNow)
+{
+    const int first = addFilm(u"First"_qs);
+    const int second = addFilm(u"Second"_qs);
+    CatalogueQuery& q = catalogue().query;
+    const QString select = u"select f.NAME_U from ALL_FILMS f join FILM_PROPERTIES p on "
+                           "p.ALL_FILMS_ID=f.ID where p.PROPERTIES_ID=:val1"_qs;
+    auto nameOf = [&](int copy) {
+        q.setSql(select);
+        q.bind(0, copy);
+        q.open();
+        return q.eof() ? QString() : q.field(0).toString();
+    };
+
+    transaction().start();
+    EXPECT_EQ(nameOf(first), u"First"_qs);
+    q.close();
+    EXPECT_EQ(nameOf(second), u"Second"_qs); // the same statement, bound anew
+    transaction().commit();                  // with the select still open
+
+    TFilmProperties p;
+    p.propertiesId = first;
+    UpdateFilm(film(u"Renamed"_qs), p);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        transaction().start();
+        q.close();
+        EXPECT_EQ(nameOf(first), u"Renamed"_qs);
+        q.close();
+        transaction().rollback();
+    }
+    reopen();
+    EXPECT_EQ(titles().count(u"Renamed"_qs), 1);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+}
