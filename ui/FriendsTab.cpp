@@ -12,6 +12,7 @@
 #include "TMessagesDispatcher.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QIcon>
 #include <QInputDialog>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -144,6 +146,11 @@ FriendsTab::FriendsTab(QMainWindow& tab, QWidget& client, TMessagesDispatcher& d
     connect(TBXItem23, &QAction::triggered, this, guardedSlot([this] { TBXItemDeleteFriend(); }));
     connect(ListViewFriends, &QListWidget::itemClicked, this,
             [this](QListWidgetItem*) { guarded([this] { ListViewFriendsClick(true); }); });
+    // A choice made with the keyboard acts as a click; a mouse press is left to its click.
+    connect(ListViewFriends, &QListWidget::itemSelectionChanged, this, [this] {
+        if (QApplication::mouseButtons() == Qt::NoButton)
+            guarded([this] { ListViewFriendsClick(true); });
+    });
     connect(BitBtn3, &QPushButton::clicked, this, guardedSlot([this] { BitBtn3Click(); }));
 }
 
@@ -183,6 +190,7 @@ void FriendsTab::RefreshFriends()
         }
     }
     const QList<ListedFriend> friends = readListedFriends();
+    const QSignalBlocker quiet(ListViewFriends);
     ListViewFriends->setUpdatesEnabled(false);
     ListViewFriends->clear();
     addEntry(Txt(TextId::TxtAllFriends), 0, FriendPictures::AllFriends);
@@ -265,6 +273,7 @@ void FriendsTab::TBXItemDeleteFriend()
     if (codes.isEmpty())
         return;
     markFriendsDeleted(codes);
+    const QSignalBlocker quiet(ListViewFriends); // the grid stays as it is
     for (int row = ListViewFriends->count() - 1; row >= 0; --row) {
         if (ListViewFriends->item(row)->isSelected())
             delete ListViewFriends->takeItem(row);

@@ -330,3 +330,25 @@ TEST_F(FriendsTabTest, ClickingAFriendShowsItsFilmsAndAQuickSecondClickChangesNo
     EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
     EXPECT_FALSE(tab->Panel2->isVisible());
 }
+
+TEST_F(FriendsTabTest, ChoosingAFriendWithTheKeyboardShowsItsFilms)
+{
+    addFriendRow(51, 2, u"one"_qs);
+    addFriendRow(52, 0, u"two"_qs);
+    addFriendFilm(u"f51"_qs, 51);
+    addFriendFilm(u"f52"_qs, 52);
+    tab->RefreshFriends();
+    list().setFocus();
+    ASSERT_SOON(QApplication::focusWidget() == &list());
+    EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+
+    KeyboardInput::sendKey(Qt::Key_Down);
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f51"_qs});
+    EXPECT_FALSE(tab->Panel2->isVisible());
+    KeyboardInput::sendKey(Qt::Key_Shift); // a bare modifier chooses nothing
+    KeyboardInput::sendKey(Qt::Key_Down);
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f52"_qs});
+    EXPECT_TRUE(tab->Panel2->isVisible());
+    KeyboardInput::sendKey(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+}
