@@ -21,6 +21,9 @@ public:
 
     const char* className() const { return m_className; }
     QString destination() const;
+    // Read once the worker has ended: its kind has more work at once, which should not wait
+    // for the next timer.
+    virtual bool followUpWanted() const { return false; }
 
 protected:
     // The exchange itself; an error it raises is logged at the worker's level.

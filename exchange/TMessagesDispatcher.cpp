@@ -68,6 +68,7 @@ void TMessagesDispatcher::shutdown()
 void TMessagesDispatcher::Reset()
 {
     m_resetSinceStart = true;
+    m_uploadFollows = false;
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;
@@ -246,8 +247,10 @@ void TMessagesDispatcher::WorkerDone()
 
 void TMessagesDispatcher::finishWorker()
 {
+    bool followUp = false;
     if (m_worker) {
         m_worker->wait();
+        followUp = m_worker->followUpWanted();
         m_worker->deleteLater();
         m_worker = nullptr;
     }
@@ -270,6 +273,14 @@ void TMessagesDispatcher::finishWorker()
         break;
     default:
         break;
+    }
+    // The next batch of a long upload goes as soon as this one is stored; kinds that wait
+    // longer still go first (nextKind), so polls keep their pace.
+    if (kind == kUploadOwnList)
+        m_uploadFollows = followUp && !m_resetSinceStart;
+    if (m_uploadFollows) {
+        m_pending[kUploadOwnList - 1] = std::max(m_pending[kUploadOwnList - 1], 1);
+        QMetaObject::invokeMethod(this, &TMessagesDispatcher::Tick, Qt::QueuedConnection);
     }
     emit workerFinished(kind);
 }

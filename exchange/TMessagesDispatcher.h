@@ -120,6 +120,8 @@ private:
     bool m_resetSinceStart = false;
     int m_currentKind = 0;
     bool m_closing = false;
+    // A long upload is under way: every completion starts the next worker at once.
+    bool m_uploadFollows = false;
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;

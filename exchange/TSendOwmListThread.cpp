@@ -29,6 +29,7 @@ void TSendOwmListThread::GetList()
 {
     m_batch = {};
     const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch);
+    m_collected = static_cast<int>(unsent.copies.size());
     // A copy without its title can never be sent; the others go without it.
     for (int32_t id : unsent.untitled) {
         const QString key = unsent.catalogueFile + QLatin1Char('\n') + QString::number(id);
@@ -59,16 +60,20 @@ void TSendOwmListThread::UpdateSendStatus()
 {
     // A row changed after it was collected still waits for its next upload: only rows that
     // hold what the server received are marked sent.
+    bool marked = false;
     for (const TPropertiesSend& sent : m_batch.properties) {
         const std::optional<TFilmProperties> now = ReadFilmCopy(sent.propertiesId);
-        if (now && TPropertiesSend::fromCopy(*now).encode() == sent.encode())
+        if (now && TPropertiesSend::fromCopy(*now).encode() == sent.encode()) {
             MarkCopySent(sent.propertiesId);
+            marked = true;
+        }
     }
     for (const TFilmSend& sent : m_batch.films) {
         const std::optional<TFilm> now = ReadFilmTitle(sent.id);
         if (now && TFilmSend::fromTitle(*now).encode() == sent.encode())
             MarkTitleSent(sent.id);
     }
+    m_moreMayWait = marked && m_collected >= kMaxBatch;
 }
 
 void TSendOwmListThread::work()

@@ -17,10 +17,14 @@ public:
     void GetList();
     void UpdateSendStatus();
     const TAllFilms& batch() const { return m_batch; }
+    // A full batch was stored and at least one of its rows marked sent: more may wait.
+    bool followUpWanted() const override { return m_moreMayWait; }
 
 protected:
     void work() override;
 
 private:
     TAllFilms m_batch;
+    int m_collected = 0;
+    bool m_moreMayWait = false;
 };

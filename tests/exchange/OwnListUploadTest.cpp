@@ -4,6 +4,7 @@
 #include "TSendOwmListThread.h"
 #include "Wire.h"
 
+#include <QTest>
 #include <QThread>
 
 namespace {
@@ -53,30 +54,28 @@ protected:
         }
     }
     int unsent() { return scalar(u"select count(*) from FILM_PROPERTIES where SEND_STATUS=0"_qs).toInt(); }
+    // Raises the upload once and waits until it rests: a full batch stored is followed by the
+    // next one at once, without a tick of the timer.
     void upload()
     {
         dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         ASSERT_TRUE(runNextWorker());
-        EXPECT_EQ(dispatcher.pending(4), 0);
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !dispatcher.busy() && dispatcher.pending(4) == 0; }, 10000));
     }
 };
 
-TEST_F(OwnListUploadTest, SixtyRowsGoAsFiftyOneThenNine)
+TEST_F(OwnListUploadTest, SixtyRowsGoAsFiftyOneThenNineAtOnce)
 {
     addFilms(60);
     upload();
-    ASSERT_EQ(messages().size(), 1);
+    ASSERT_EQ(messages().size(), 2);
     const Message first = messages()[0];
     EXPECT_EQ(first.code, 5);
     EXPECT_FALSE(first.replyData);
     const Batch a = readBatch(first.data);
     EXPECT_EQ(a.properties, 51);
     EXPECT_EQ(a.films, 51);
-    EXPECT_EQ(unsent(), 9);
-    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS where SEND_STATUS=1"_qs).toInt(), 51);
-
-    upload();
-    ASSERT_EQ(messages().size(), 2);
     const Batch b = readBatch(messages()[1].data);
     EXPECT_EQ(b.properties, 9);
     EXPECT_EQ(unsent(), 0);
@@ -191,16 +190,13 @@ TEST_F(OwnListUploadTest, CopiesWithoutTheirTitleStayBehindAndTheRestIsSent)
         return lines;
     };
     upload();
-    ASSERT_EQ(messages().size(), 1);
+    ASSERT_EQ(messages().size(), 2);
     const Batch first = readBatch(messages()[0].data);
     EXPECT_EQ(first.properties, 51);
     EXPECT_EQ(first.films, 51);
     for (int id : broken)
         EXPECT_FALSE(first.propertyIds.contains(id));
     EXPECT_EQ(log, expectedLog());
-    EXPECT_EQ(unsent(), 3);
-
-    upload();
     ASSERT_EQ(messages().size(), 2);
     EXPECT_EQ(readBatch(messages()[1].data).properties, 1);
     EXPECT_EQ(unsent(), 2);
@@ -240,4 +236,26 @@ TEST_F(OwnListUploadTest, RowsChangedAfterTheCollectStayUnsent)
     EXPECT_EQ(states[1][1].toInt(), 0);
     EXPECT_EQ(states[2][1].toInt(), 1);
     EXPECT_EQ(scalar(u"select SEND_STATUS from ALL_FILMS where NAME_U='Renamed'"_qs).toInt(), 0);
+}
+
+TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepTheirTurn)
+{
+    addFilms(120);
+    answer = [](const Message& m) { return Reply{m.code == 5 ? 0 : 1, {}}; };
+    upload(); // refused: the next batch waits for the timer
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(unsent(), 120);
+
+    answer = {};
+    dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    ASSERT_TRUE(runNextWorker());
+    dispatcher.raise(TMessagesDispatcher::kServerStatus); // while the upload hurries on
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dispatcher.busy() && dispatcher.pending(4) == 0; }, 10000));
+    QList<qint32> codes;
+    for (const Message& m : messages())
+        codes << m.code;
+    // The status poll waited longest, so it goes between the first batch and the next.
+    EXPECT_EQ(codes, (QList<qint32>{5, 5, 7, 5, 5}));
+    EXPECT_EQ(unsent(), 0);
+    EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kServerStatus), 0);
 }
