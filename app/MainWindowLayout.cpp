@@ -1,6 +1,7 @@
 #include "MainWindowLayout.h"
 
 #include "FilmGrid.h"
+#include "ReplaceableTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,8 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.FileSaveAs =
         makeAction(window, "FileSaveAs", QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton);
     setHint(l.FileSaveAs, QStringLiteral("Save As|Saves the active file with a new name"));
+    l.FileServer =
+        makeAction(window, "FileServer", Txt(TextId::TxtServerAddressMenu), QStyle::SP_DriveNetIcon);
     l.FileExit = makeAction(window, "FileExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton);
     setHint(l.FileExit, QStringLiteral("Exit|Quits the application"));
     l.AddOneMovie =
@@ -104,6 +107,8 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     file->addAction(l.FileNew);
     file->addAction(l.FileOpen);
     file->addAction(l.FileSaveAs);
+    file->addSeparator();
+    file->addAction(l.FileServer);
     file->addSeparator();
     file->addAction(l.FileExit);
     l.TBSIColumns = bar->addMenu(QStringLiteral("&Columns"));

@@ -19,6 +19,7 @@ struct MainWindowLayout {
     QAction* FileNew = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileSaveAs = nullptr;
+    QAction* FileServer = nullptr;
     QAction* FileExit = nullptr;
     QAction* AddOneMovie = nullptr;
     QAction* TBXHideCaptions = nullptr;

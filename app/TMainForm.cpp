@@ -21,6 +21,7 @@
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
 #include "ServerAddress.h"
+#include "ServerAddressCommand.h"
 #include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
@@ -120,6 +121,7 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
+    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
 

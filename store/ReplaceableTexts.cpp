@@ -71,6 +71,11 @@ const std::array<Entry, kCount>& entries()
         {"ErrFriendCodeRefused",
          u"Идентификатор %s нельзя добавить в друзья: это 0 или ваш собственный идентификатор."_qs},
         {"ErrFriendCodeNotNumber", u"\"%s\" не является идентификатором: введите целое число."_qs},
+        {"TxtServerAddressMenu", u"Catalogue &Server..."_qs},
+        {"TxtServerAddressCaption", u"Сервер каталогов"_qs},
+        {"TxtServerAddressPrompt", u"Адрес сервера (имя или IP-адрес, двоеточие, порт):"_qs},
+        {"ErrServerAddress",
+         u"\"%s\" не является адресом сервера: нужны имя или IP-адрес, двоеточие и порт от 1 до 65535."_qs},
     }};
     return table;
 }

@@ -52,6 +52,10 @@ enum class TextId {
     TxtRegWelcomeButton,
     ErrFriendCodeRefused,
     ErrFriendCodeNotNumber,
+    TxtServerAddressMenu,
+    TxtServerAddressCaption,
+    TxtServerAddressPrompt,
+    ErrServerAddress,
     Count
 };
 
