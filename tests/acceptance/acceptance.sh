@@ -65,7 +65,7 @@ check() {
 # the screen before each step is kept there.
 shots=0
 step() {
-  echo "-- $*"
+  echo "-- [${SECONDS} s] $*"
   program_alive || session_fail "the program ended before: $*"
   if [[ -n ${ACCEPTANCE_SHOTS:-} ]]; then
     mkdir -p "$ACCEPTANCE_SHOTS"
@@ -411,6 +411,8 @@ box_count() {
 click_box_ok() {
   local box w h
   wait_until 20 eval '! box_count 0' || session_fail "no box appeared"
+  # A second box would come at once after the first.
+  settle
   check "one box, not more" box_count 1
   box=$(boxes | tail -n 1)
   read -r w h < <(size_of "$box")
