@@ -1,12 +1,12 @@
 // Reads or fills a catalogue file with the store's own code, for the acceptance test and the
 // screenshots:
-//   reelbook-catalogue-probe list FILE    one line per own film, in the engine's order
-//   reelbook-catalogue-probe sample FILE  makes FILE with a few films in folders
-//   reelbook-catalogue-probe var FILE NAME                  the stored variable's value
-//   reelbook-catalogue-probe friends FILE                   one line per listed friend
-//   reelbook-catalogue-probe friend-films FILE              one line per friend's film
-//   reelbook-catalogue-probe account FILE CODE PASSWORD     makes FILE if needed, with an account
-//   reelbook-catalogue-probe setting NAME VALUE             writes a text into the settings
+//   reelbook-catalogue-probe list FILE                  one line per own film, in the engine's order
+//   reelbook-catalogue-probe sample FILE                makes FILE with a few films in folders
+//   reelbook-catalogue-probe var FILE NAME              the stored variable's value
+//   reelbook-catalogue-probe friends FILE               one line per listed friend
+//   reelbook-catalogue-probe friend-films FILE          one line per friend's film
+//   reelbook-catalogue-probe account FILE CODE PASSWORD makes FILE if needed, with an account
+//   reelbook-catalogue-probe setting NAME VALUE         writes a text into the settings
 // Settings are the program's own (run it with the same HOME); the program must not be running.
 
 #include "CatalogueDatabase.h"
