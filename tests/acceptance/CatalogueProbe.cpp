@@ -1,7 +1,12 @@
 // Reads or fills a catalogue file with the store's own code, for the acceptance test and the
 // screenshots:
-//   reelbook-catalogue-probe list FILE    one line per own film, in the engine's order
-//   reelbook-catalogue-probe sample FILE  makes FILE with a few films in folders
+//   reelbook-catalogue-probe list FILE                  one line per own film, in the engine's order
+//   reelbook-catalogue-probe sample FILE                makes FILE with a few films in folders
+//   reelbook-catalogue-probe var FILE NAME              the stored variable's value
+//   reelbook-catalogue-probe friends FILE               one line per listed friend
+//   reelbook-catalogue-probe friend-films FILE          one line per friend's film
+//   reelbook-catalogue-probe account FILE CODE PASSWORD makes FILE if needed, with an account
+//   reelbook-catalogue-probe setting NAME VALUE         writes a text into the settings
 // Settings are the program's own (run it with the same HOME); the program must not be running.
 
 #include "CatalogueDatabase.h"
@@ -9,12 +14,17 @@
 #include "CatalogueFile.h"
 #include "FilmList.h"
 #include "FilmOperations.h"
+#include "FriendsTabOperations.h"
 #include "MessageDialogs.h"
+#include "SettingsStore.h"
+#include "StoredVariables.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -34,6 +44,53 @@ int list(const QString& file)
                 .arg(r.name);
         std::fputs(line.toUtf8().constData(), stdout);
     }
+    return 0;
+}
+
+void print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int var(const QString& file, const QString& name)
+{
+    AttachBase(file);
+    print(GetVar(name));
+    return 0;
+}
+
+int friends(const QString& file)
+{
+    AttachBase(file);
+    for (const ListedFriend& f : readListedFriends())
+        print(QStringLiteral("%1\tstate=%2\t%3").arg(f.code).arg(f.state).arg(f.nickname));
+    return 0;
+}
+
+int friendFilms(const QString& file)
+{
+    AttachBase(file);
+    for (const FilmListRow& r : readFriendsFilmList({}))
+        print(QStringLiteral("%1\towner=%2\tquality=%3\tcount=%4\t%5")
+                  .arg(r.propertiesId)
+                  .arg(r.owner)
+                  .arg(r.quality)
+                  .arg(r.mediaCount)
+                  .arg(r.name));
+    return 0;
+}
+
+int account(const QString& file, const QString& code, const QString& password)
+{
+    if (QFileInfo::exists(file))
+        AttachBase(file);
+    else
+        CreateNewBase(file);
+    if (!catalogue().database.connected())
+        return 1;
+    SetVar(QStringLiteral("login"), code);
+    SetVar(QStringLiteral("password"), password);
+    SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
     return 0;
 }
 
@@ -104,15 +161,41 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3 || (args[1] != u"list" && args[1] != u"sample")) {
-        std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample FILE\n");
+    const QString command = args.value(1);
+    const struct {
+        const char* name;
+        qsizetype arguments;
+    } commands[] = {{"list", 1},    {"sample", 1},       {"var", 2},    {"friends", 1},
+                    {"setting", 2}, {"friend-films", 1}, {"account", 3}};
+    const bool known = std::any_of(std::begin(commands), std::end(commands), [&](const auto& c) {
+        return command == QLatin1String(c.name) && args.size() == c.arguments + 2;
+    });
+    if (!known) {
+        std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample|friends|friend-films FILE\n"
+                             "       reelbook-catalogue-probe var FILE NAME\n"
+                             "       reelbook-catalogue-probe account FILE CODE PASSWORD\n"
+                             "       reelbook-catalogue-probe setting NAME VALUE\n");
         return 2;
     }
     ErrorPrinter printer;
     setMessagePresenter(&printer);
     try {
+        if (command == u"setting") {
+            WriteRegValue(HKEY_CURRENT_USER, kProgramKey, args[2], args[3], rtString);
+            return 0;
+        }
         CatalogueScope scope;
-        return args[1] == u"list" ? list(args[2]) : sample(args[2]);
+        if (command == u"list")
+            return list(args[2]);
+        if (command == u"sample")
+            return sample(args[2]);
+        if (command == u"var")
+            return var(args[2], args[3]);
+        if (command == u"friends")
+            return friends(args[2]);
+        if (command == u"friend-films")
+            return friendFilms(args[2]);
+        return account(args[2], args[3], args[4]);
     } catch (const CatalogueError& error) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
         return 1;

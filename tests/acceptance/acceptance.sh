@@ -2,9 +2,10 @@
 # The program itself under Xvfb on a fresh home folder, driven with xdotool the way a user
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
-#   acceptance.sh SCENARIO PROGRAM PROBE
-# SCENARIO: input_row, grid_edits, add_movies, folders or file_open. A failed check is reported and the
-# scenario goes on where it can; the program ending on its own stops it at once.
+#   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
+# SCENARIO: input_row, grid_edits, add_movies, folders or file_open; with SERVER, the scripted
+# catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
+# reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,19 +15,33 @@ source "$here/xsession.sh"
 scenario=$1
 program=$(realpath "$2")
 probe=$(realpath "$3")
+server=${4:+$(realpath "$4")}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || session_fail "$tool is missing (scripts/deps.sh installs it)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/reelbook-acceptance.XXXXXX")
 failures=()
+server_pid=""
+server_stop() {
+  if [[ -n $server_pid ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  server_pid=""
+}
 finish() {
   local status=$?
   if ((status != 0 || ${#failures[@]} > 0)); then
     screenshot "$PWD/acceptance-$scenario.png"
     echo "--- program output" >&2
     cat "$work/program.log" >&2 2>/dev/null || true
+    if [[ -s $work/server.log ]]; then
+      echo "--- requests the server got" >&2
+      cat "$work/server.log" >&2
+    fi
   fi
+  server_stop
   session_stop
   rm -rf "$work"
 }
@@ -50,7 +65,7 @@ check() {
 # the screen before each step is kept there.
 shots=0
 step() {
-  echo "-- $*"
+  echo "-- [${SECONDS} s] $*"
   program_alive || session_fail "the program ended before: $*"
   if [[ -n ${ACCEPTANCE_SHOTS:-} ]]; then
     mkdir -p "$ACCEPTANCE_SHOTS"
@@ -321,8 +336,315 @@ scenario_file_open() {
   check "the file that is no catalogue is left as it was" cmp -s "$broken" "$work/broken.copy"
 }
 
+# --- The friends layer: the scripted catalogue server and the program's friends tab.
+
+# server_start [--account CODE PASSWORD NICKNAME]...: the scripted server on a free port of
+# 127.0.0.1, written into the settings as the program's server before the program starts.
+server_start() {
+  [[ -n $server ]] || session_fail "scenario $scenario needs the scripted server"
+  : >"$work/server.log"
+  "$server" "$work/server.log" "$@" >"$work/server.port" 2>"$work/server.err" &
+  server_pid=$!
+  wait_until 10 test -s "$work/server.port" || session_fail "the scripted server did not start: $(cat "$work/server.err")"
+  local port
+  port=$(head -n 1 "$work/server.port")
+  "$probe" setting server "127.0.0.1:$port" || session_fail "the server setting could not be written"
+}
+
+# The requests the server got, one line each: code=N, login=N, then the request's fields.
+# server_has PATTERN [COUNT]: COUNT lines (default: some) match PATTERN.
+server_has() {
+  local found
+  found=$(grep -cE "$1" "$work/server.log" || true)
+  if [[ -n ${2:-} ]]; then [[ $found == "$2" ]]; else ((found > 0)); fi
+}
+
+# await_request SECONDS PATTERN: waits for a request; a failed wait is a failed check.
+await_request() {
+  if wait_until "$1" server_has "$2"; then
+    echo "ok: the server got /$2/"
+  else
+    echo "NOT OK: the server got no /$2/ within $1 s" >&2
+    failures+=("request /$2/")
+  fi
+}
+
+# Places in the main window: the friends tab, the account panel's button, the friends
+# toolbar's add button.
+friends_tab=(143 69)
+account_button=(130 266)
+add_friend_button=(40 125)
+
+wizard_name='^Регистрация'
+add_friend_name='^Добавление друга'
+
+# size_of WINDOW: "W H".
+size_of() {
+  xdotool getwindowgeometry "$1" | awk -Fx '/Geometry/ { sub(/.* /, "", $1); print $1, $2 }'
+}
+
+# The wizard's buttons sit at the bottom right: back, next, cancel.
+wizard_button() {
+  local w h
+  read -r w h < <(size_of "$wizard")
+  case $1 in
+  back) echo $((w - 232)) $((h - 23)) ;;
+  next) echo $((w - 138)) $((h - 23)) ;;
+  cancel) echo $((w - 52)) $((h - 23)) ;;
+  esac
+}
+# Page 1: the terms check box, the existing-account choice; page 4: its two fields.
+terms_box=(47 75)
+existing_account=(27 101)
+code_field=(100 70)
+password_field=(100 119)
+
+# The windows open besides the main window and the wizard: message boxes.
+boxes() {
+  visible_windows '.' | grep -vx "$main_window" | grep -vx "${wizard:-none}" || true
+}
+box_count() {
+  [[ $(boxes | grep -c .) == "$1" ]]
+}
+
+# click_box_ok: waits for one box, presses its OK with the mouse, waits until it is gone.
+click_box_ok() {
+  local box w h
+  wait_until 20 eval '! box_count 0' || session_fail "no box appeared"
+  # A second box would come at once after the first.
+  settle
+  check "one box, not more" box_count 1
+  box=$(boxes | tail -n 1)
+  read -r w h < <(size_of "$box")
+  click_at $((w - 52)) $((h - 24)) "$box"
+  wait_until 10 box_count 0 || session_fail "the box did not close on OK"
+}
+
+# The catalogue's stored variable NAME is VALUE.
+var_is() {
+  local value
+  value=$("$probe" var "$catalogue" "$1")
+  [[ $value == "$2" ]] || {
+    echo "$1 is \"$value\", expected \"$2\"" >&2
+    return 1
+  }
+}
+
+friends_listing() {
+  "$probe" friends "$catalogue"
+}
+friend_count() {
+  [[ $(friends_listing | grep -c .) == "$1" ]]
+}
+friends_have() {
+  friends_listing | grep -qxE "$1"
+}
+friend_films_have() {
+  "$probe" friend-films "$catalogue" | grep -qE "$1"
+}
+
+# open_add_friend: the friends toolbar's add button; its question gets the keyboard.
+open_add_friend() {
+  click_at "${add_friend_button[@]}"
+  local dialog
+  dialog=$(window_named "$add_friend_name")
+  xdotool windowfocus --sync "$dialog"
+}
+
+# The whole wizard from the keyboard: Tab, Space and Return, typed texts, Shift held for a
+# capital letter, the copy button; the new code then pasted into the add-friend question.
+scenario_register_keyboard() {
+  server_start
+  start_program "$program"
+
+  step "the friends tab by Ctrl+Tab, its account button by Tab and Space"
+  xdotool key ctrl+Tab
+  settle
+  xdotool key Tab
+  sleep 0.2
+  xdotool key space
+  wizard=$(window_named "$wizard_name")
+  xdotool windowfocus --sync "$wizard"
+
+  step "page 1: Tab to the terms, Space, Return"
+  # A quick second Return lands on page 2, where an empty password keeps next disabled.
+  xdotool key Tab space Return Return
+  settle
+
+  step "page 2: nickname, password, e-mail, news"
+  type_text "Кинолюб Max"
+  xdotool key Tab
+  type_text "pass"
+  # Four characters: Return must not register yet.
+  xdotool key Return
+  settle
+  type_text "word7"
+  xdotool key Tab
+  xdotool keydown Shift_L key v keyup Shift_L
+  # A bare modifier press types nothing.
+  xdotool key Shift_L Control_L
+  type_text "iewer@Example.org"
+  xdotool key Tab space
+  settle
+  step "page 2: Return registers"
+  xdotool key Return
+  await_request 30 '^code=1'
+  settle
+
+  step "page 3: the copy button, then Done"
+  xdotool windowfocus --sync "$wizard"
+  # No widget has the focus once the page has waited: Tab starts at the code, then the copy
+  # button.
+  xdotool key Tab Tab space
+  settle
+  xdotool key Return
+  wait_until 20 no_window "$wizard_name" || session_fail "the wizard did not close on Done"
+  wizard=""
+  check "no box after the registration" no_other_window
+
+  step "the copied code pasted into the add-friend question"
+  open_add_friend
+  xdotool key ctrl+v
+  type_text "9"
+  xdotool key Return
+  wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
+  await_request 30 $'^code=2\tlogin=7001\taccount=ok\tfriend=70019\t'
+  check "no box after the addition" no_other_window
+
+  restart_and_close
+  check "one registration, with the typed fields" server_has \
+    $'^code=1\tlogin=0\tversion=100\tsize=452\tnick=Кинолюб Max\temail=Viewer@Example.org\tnews=1\tpassword_length=9\tnew=7001\tresult=1$' 1
+  check "the exchanges that followed logged in with the new account" \
+    server_has $'^code=3\tlogin=7001\taccount=ok\t'
+  check "no request was refused" server_has 'account=refused' 0
+  check "login is the new code" var_is login 7001
+  check "password is the one typed" var_is password password7
+  check "NickName is the one typed" var_is NickName "Кинолюб Max"
+  check "UseInternet is 1" var_is UseInternet 1
+  check "the pasted friend is listed" friends_have $'70019\tstate=[012]\t.*'
+}
+
+# The existing-account path with the mouse: a wrong password first, then the right one; the
+# code typed as "$1F".
+scenario_register_mouse() {
+  server_start --account 31 secret31 "Old Account"
+  start_program "$program"
+
+  step "the friends tab and its account button, clicked"
+  click_at "${friends_tab[@]}"
+  settle
+  click_at "${account_button[@]}"
+  wizard=$(window_named "$wizard_name")
+
+  step "page 1: terms ticked, Next; page 2: Back"
+  click_at "${terms_box[@]}" "$wizard"
+  sleep 0.2
+  click_at $(wizard_button next) "$wizard"
+  settle
+  click_at $(wizard_button back) "$wizard"
+  settle
+
+  step "page 1: an existing account, Next"
+  click_at "${existing_account[@]}" "$wizard"
+  sleep 0.2
+  click_at $(wizard_button next) "$wizard"
+  settle
+
+  step "page 4: the code, a wrong password, Registration"
+  click_at "${code_field[@]}" "$wizard"
+  type_text "\$1F"
+  click_at "${password_field[@]}" "$wizard"
+  type_text "wrong1"
+  click_at $(wizard_button next) "$wizard"
+  await_request 30 $'^code=3\tlogin=31\taccount=refused'
+  click_box_ok
+  check "the wizard stays open after a refusal" has_window "$wizard_name"
+
+  step "page 4: the right password, Registration clicked twice quickly"
+  click_at "${password_field[@]}" "$wizard"
+  xdotool key ctrl+a
+  type_text "secret31"
+  xdotool mousemove --window "$wizard" $(wizard_button next) click --repeat 2 --delay 80 1
+  wait_until 30 no_window "$wizard_name" || session_fail "the wizard did not close after the account was accepted"
+  wizard=""
+  settle
+  check "no box after the account was accepted" no_other_window
+
+  step "the friends toolbar is there: its add button asks, Escape cancels"
+  open_add_friend
+  xdotool key Escape
+  wait_until 10 no_window "$add_friend_name" || session_fail "Escape did not close the add-friend question"
+  check "no box after Escape" no_other_window
+
+  restart_and_close
+  check "no registration was sent" server_has '^code=1' 0
+  check "the refused password was asked once" server_has 'account=refused' 1
+  check "the account was checked with the typed code as a number" server_has $'^code=3\tlogin=31\taccount=ok\t'
+  check "login is the code in decimal" var_is login 31
+  check "password is the second one" var_is password secret31
+  check "UseInternet is 1" var_is UseInternet 1
+  check "no NickName is stored" var_is NickName ""
+  check "no friend was added" friend_count 0
+}
+
+# A friend added through the toolbar with typed digits, confirmed by the next contact-list
+# fetch, the friend's films downloaded.
+scenario_add_friend() {
+  server_start --account 4242 secret42 "Me Myself" --account 4711 secret47 "Кинозал 47"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
+
+  step "the friends tab"
+  click_at "${friends_tab[@]}"
+  settle
+
+  step "add: letters are refused with one box"
+  open_add_friend
+  type_text "abc"
+  xdotool key Return
+  click_box_ok
+  step "add: the own code is refused with one box"
+  open_add_friend
+  type_text "4242"
+  xdotool key Return
+  click_box_ok
+
+  step "add: the button clicked twice quickly opens one question; digits typed, Enter"
+  xdotool mousemove --window "$main_window" "${add_friend_button[@]}" click --repeat 2 --delay 80 1
+  local dialog
+  dialog=$(window_named "$add_friend_name")
+  sleep 0.3
+  check "one question, not two" other_windows 1
+  xdotool windowfocus --sync "$dialog"
+  type_text "47"
+  xdotool key Shift_L Control_L
+  type_text "11"
+  xdotool key Return
+  wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
+  await_request 30 $'^code=2\tlogin=4242\taccount=ok\tfriend=4711\tresult=1$'
+  check "no box after the addition" no_other_window
+
+  step "the contact list confirms the friend, the friend's films come"
+  # The fetch and the download come with the exchange timer, once a minute.
+  await_request 100 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
+  await_request 60 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  settle
+  check "no box after the exchanges" no_other_window
+
+  restart_and_close
+  check "nothing else was added" server_has '^code=2' 1
+  check "no request was refused" server_has 'account=refused' 0
+  check "the friend is confirmed, with the server's nickname" friends_have $'4711\tstate=2\tКинозал 47'
+  check "and is the only friend" friend_count 1
+  check "the friend's film is stored" friend_films_have $'owner=4711\tquality=2\tcount=1\tReceived Film 4711$'
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open) "scenario_$scenario" ;;
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend)
+  "scenario_$scenario"
+  ;;
 *) session_fail "unknown scenario $scenario" ;;
 esac
 
