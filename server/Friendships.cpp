@@ -62,6 +62,9 @@ FriendChangeResult Friendships::add(ServerDatabase& db, ServerStoreShared& share
     if (other == user)
         return {Outcome::NotAllowed, QStringLiteral("%1 cannot add himself").arg(user)};
     ServerTransaction transaction(db, ServerTransaction::Mode::Write);
+    // The event number first: it holds friend changes one after the other, so what is read
+    // below stays true until the commit (a change that is not made rolls the number back).
+    const qint64 event = Counters::take(db, Counters::kFriendEvent);
     if (!Accounts::exists(db, other))
         return {Outcome::NotAllowed, QStringLiteral("%1 added the unknown code %2").arg(user).arg(other)};
     Side mine = loadSide(db, user, other);
@@ -78,7 +81,7 @@ FriendChangeResult Friendships::add(ServerDatabase& db, ServerStoreShared& share
     if (sent.isValid() && sent.toInt() >= limit)
         return {Outcome::NotAllowed, QStringLiteral("%1 reached %2 additions today").arg(user).arg(limit)};
 
-    mine.added = Counters::take(db, Counters::kFriendEvent);
+    mine.added = event;
     writeSide(db, user, other, mine);
     if (sent.isValid())
         db.exec(QStringLiteral("UPDATE friend_additions SET additions = additions + 1"
@@ -99,12 +102,13 @@ FriendChangeResult Friendships::remove(ServerDatabase& db, qint32 user, qint32 o
     if (other == user)
         return {Outcome::NotAllowed, QStringLiteral("%1 cannot delete himself").arg(user)};
     ServerTransaction transaction(db, ServerTransaction::Mode::Write);
+    const qint64 event = Counters::take(db, Counters::kFriendEvent);
     Side mine = loadSide(db, user, other);
     const Side theirs = loadSide(db, other, user);
     // Nothing to end with someone never met (or no account at all): done, and nothing stored.
     if (!mine.exists && !theirs.exists)
         return {Outcome::Done, {}};
-    mine.deleted = Counters::take(db, Counters::kFriendEvent);
+    mine.deleted = event;
     writeSide(db, user, other, mine);
     transaction.commit();
     return {Outcome::Done, {}};

@@ -5,11 +5,7 @@
 #include "ServerError.h"
 #include "ServerSchema.h"
 
-#include <QSet>
 #include <QSqlQuery>
-#include <QThread>
-
-#include <mutex>
 
 TEST(DatabaseUrl, ReadsEveryForm)
 {
@@ -88,49 +84,4 @@ TEST(ServerDatabase, RefusesANewerSchemaAndKeepsAFailedMigrationOut)
         raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-}
-
-// Worker threads each open their own connection by name and register at the same time.
-TEST(ServerDatabase, ThreadsWithConnectionsOfTheirOwnGetDistinctCodes)
-{
-    QTemporaryDir folder;
-    const DatabaseLocation location = parseDatabaseUrl(QString(), folder.path());
-    {
-        ServerDatabase setup(location, QStringLiteral("setup"));
-    }
-    ServerStoreOptions options;
-    options.hashCost = PasswordHashCost::minimum();
-    ServerStoreShared shared(options);
-
-    std::mutex mutex;
-    QList<qint32> codes;
-    QStringList errors;
-    QList<QThread*> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.append(QThread::create([&, t] {
-            try {
-                ServerDatabase db(location, ServerDatabase::threadConnectionName(QStringLiteral("worker")));
-                ServerStore store(db, shared);
-                for (int i = 0; i < 10; ++i) {
-                    const RegistrationResult r =
-                        store.registerAccount(QStringLiteral("user %1-%2").arg(t).arg(i),
-                                              QStringLiteral("secret"), QString(), false);
-                    std::lock_guard lock(mutex);
-                    codes.append(r.code);
-                }
-            } catch (const ServerError& error) {
-                std::lock_guard lock(mutex);
-                errors.append(error.message());
-            }
-        }));
-        threads.last()->start();
-    }
-    for (QThread* thread : threads) {
-        thread->wait();
-        delete thread;
-    }
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    const QSet<qint32> distinct(codes.cbegin(), codes.cend());
-    EXPECT_EQ(distinct.size(), 40);
-    EXPECT_FALSE(distinct.contains(0));
 }

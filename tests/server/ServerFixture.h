@@ -70,6 +70,7 @@ private:
         pg.setUserName(location.user);
         pg.setPassword(location.password);
         ASSERT_TRUE(pg.open());
+        QSqlQuery(pg).exec(QStringLiteral("SET client_min_messages TO WARNING"));
         QSqlQuery(pg).exec(QStringLiteral("DROP SCHEMA public CASCADE"));
         QSqlQuery(pg).exec(QStringLiteral("CREATE SCHEMA public"));
         pg.close();
