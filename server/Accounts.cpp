@@ -67,7 +67,7 @@ LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared,
     if (const int wait = throttle.waitMs(peer, shared.now()); wait > 0)
         return {LoginCheck::Result::Throttled, wait};
 
-    QSqlQuery row =
+    QSqlQuery& row =
         db.exec(QStringLiteral("SELECT password_hash, revision FROM accounts WHERE code = ?"), {code});
     const bool known = row.next();
     const QByteArray hash = known ? row.value(0).toString().toLatin1() : QByteArray();

@@ -66,8 +66,8 @@ FriendFilmsPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friend
         " WHERE c.owner_code = ? AND c.change_seq > ? AND c.change_seq <= ?");
     const QString filter = since == 0 ? QStringLiteral(" AND c.status = 0 AND c.access_rights IN (0, 1)")
                                       : QStringLiteral(" AND c.ever_shown = 1");
-    QSqlQuery rows = db.exec(columns + filter + QStringLiteral(" ORDER BY c.change_seq LIMIT ?"),
-                             {friendCode, since, latest, partSize + 1});
+    QSqlQuery& rows = db.exec(columns + filter + QStringLiteral(" ORDER BY c.change_seq LIMIT ?"),
+                              {friendCode, since, latest, partSize + 1});
     QList<Candidate> candidates;
     while (rows.next()) {
         Candidate c;

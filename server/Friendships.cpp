@@ -14,9 +14,9 @@ constexpr qint64 kMsPerDay = 86'400'000;
 
 Friendships::Side loadSide(ServerDatabase& db, qint32 user, qint32 other)
 {
-    QSqlQuery row = db.exec(QStringLiteral("SELECT added_event, deleted_event FROM friend_sides"
-                                           " WHERE user_code = ? AND other_code = ?"),
-                            {user, other});
+    QSqlQuery& row = db.exec(QStringLiteral("SELECT added_event, deleted_event FROM friend_sides"
+                                            " WHERE user_code = ? AND other_code = ?"),
+                             {user, other});
     Friendships::Side side;
     if (row.next())
         side = {true, row.value(0).toLongLong(), row.value(1).toLongLong()};
@@ -123,20 +123,21 @@ ContactListResult Friendships::contactList(ServerDatabase& db, qint32 user)
     };
     QMap<qint32, Pair> pairs;
     ServerTransaction transaction(db, ServerTransaction::Mode::Read);
-    QSqlQuery mine = db.exec(QStringLiteral("SELECT s.other_code, s.added_event, s.deleted_event, a.nickname"
-                                            " FROM friend_sides s JOIN accounts a ON a.code = s.other_code"
-                                            " WHERE s.user_code = ?"),
-                             {user});
+    QSqlQuery& mine = db.exec(QStringLiteral("SELECT s.other_code, s.added_event, s.deleted_event, a.nickname"
+                                             " FROM friend_sides s JOIN accounts a ON a.code = s.other_code"
+                                             " WHERE s.user_code = ?"),
+                              {user});
     while (mine.next()) {
         Pair& pair = pairs[mine.value(0).toInt()];
         pair.mine = {true, mine.value(1).toLongLong(), mine.value(2).toLongLong()};
         pair.nickname = mine.value(3).toString();
     }
     mine.finish();
-    QSqlQuery theirs = db.exec(QStringLiteral("SELECT s.user_code, s.added_event, s.deleted_event, a.nickname"
-                                              " FROM friend_sides s JOIN accounts a ON a.code = s.user_code"
-                                              " WHERE s.other_code = ?"),
-                               {user});
+    QSqlQuery& theirs =
+        db.exec(QStringLiteral("SELECT s.user_code, s.added_event, s.deleted_event, a.nickname"
+                               " FROM friend_sides s JOIN accounts a ON a.code = s.user_code"
+                               " WHERE s.other_code = ?"),
+                {user});
     while (theirs.next()) {
         Pair& pair = pairs[theirs.value(0).toInt()];
         pair.theirs = {true, theirs.value(1).toLongLong(), theirs.value(2).toLongLong()};

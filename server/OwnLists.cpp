@@ -5,9 +5,15 @@
 #include "ServerError.h"
 #include "ServerTransaction.h"
 
+#include <QHash>
+#include <QStringList>
+
 #include <limits>
 
 namespace {
+// Rows per statement: a batch of the program (51 copies) takes one statement per table.
+constexpr qsizetype kRowsPerStatement = 64;
+
 QString checkBatch(const QList<FilmTitle>& titles, const QList<FilmCopy>& copies)
 {
     for (const FilmTitle& title : titles) {
@@ -22,40 +28,79 @@ QString checkBatch(const QList<FilmTitle>& titles, const QList<FilmCopy>& copies
     return {};
 }
 
-// The server identifiers of rows already stored, 0 for new ones.
-QList<qint32> storedIds(ServerDatabase& db, const QString& table, qint32 user,
-                        const QList<qint32>& catalogueIds)
+// A row listed twice in one batch is stored once, with its last values, in its first place.
+template <typename Row> QList<Row> lastOfEach(const QList<Row>& rows)
 {
-    QList<qint32> ids;
-    ids.reserve(catalogueIds.size());
+    QHash<qint32, qsizetype> place;
+    QList<Row> out;
+    for (const Row& row : rows) {
+        const auto it = place.constFind(row.id);
+        if (it == place.constEnd()) {
+            place.insert(row.id, out.size());
+            out.append(row);
+        } else {
+            out[*it] = row;
+        }
+    }
+    return out;
+}
+
+QString placeholders(qsizetype columns)
+{
+    QStringList marks(columns, QStringLiteral("?"));
+    return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The server identifiers of the user's rows already stored, by catalogue ID.
+QHash<qint32, qint32> storedIds(ServerDatabase& db, const QString& table, qint32 user,
+                                const QList<qint32>& keys)
+{
+    QHash<qint32, qint32> ids;
+    // Always the same number of places, so one prepared statement serves; -1 is no catalogue ID.
     const QString sql =
-        QStringLiteral("SELECT server_id FROM %1 WHERE owner_code = ? AND catalogue_id = ?").arg(table);
-    for (qint32 catalogueId : catalogueIds) {
-        const QVariant id = db.value(sql, {user, catalogueId});
-        ids.append(id.isValid() ? id.toInt() : 0);
+        QStringLiteral("SELECT catalogue_id, server_id FROM %1 WHERE owner_code = ? AND catalogue_id IN %2")
+            .arg(table, placeholders(kRowsPerStatement));
+    for (qsizetype from = 0; from < keys.size(); from += kRowsPerStatement) {
+        QVariantList values{user};
+        for (qsizetype i = 0; i < kRowsPerStatement; ++i)
+            values.append(from + i < keys.size() ? keys[from + i] : -1);
+        QSqlQuery& rows = db.exec(sql, values);
+        while (rows.next())
+            ids.insert(rows.value(0).toInt(), rows.value(1).toInt());
+        rows.finish();
     }
     return ids;
 }
 
-// Gives every new row (id 0) an identifier; a row listed twice in the batch keeps one.
-void assignNewIds(ServerDatabase& db, const QList<qint32>& catalogueIds, QList<qint32>& ids)
+// Server identifiers for every key: the stored one, or a new one from the counter.
+QList<qint32> serverIds(ServerDatabase& db, const QString& table, qint32 user, const QList<qint32>& keys)
 {
-    QHash<qint32, qint32> fresh;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        if (ids[i] == 0)
-            fresh.insert(catalogueIds[i], 0);
-    if (fresh.isEmpty())
-        return;
-    qint64 next = Counters::take(db, Counters::kRowId, fresh.size());
-    if (next + fresh.size() - 1 > std::numeric_limits<qint32>::max())
+    const QHash<qint32, qint32> stored = storedIds(db, table, user, keys);
+    const qsizetype fresh = keys.size() - stored.size();
+    qint64 next = fresh > 0 ? Counters::take(db, Counters::kRowId, fresh) : 0;
+    if (fresh > 0 && next + fresh - 1 > std::numeric_limits<qint32>::max())
         throw ServerError(QStringLiteral("No server identifier is left"));
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (ids[i] != 0)
-            continue;
-        qint32& id = fresh[catalogueIds[i]];
-        if (id == 0)
-            id = qint32(next++);
-        ids[i] = id;
+    QList<qint32> ids;
+    for (qint32 key : keys)
+        ids.append(stored.value(key, 0) != 0 ? stored.value(key) : qint32(next++));
+    return ids;
+}
+
+// One INSERT ... ON CONFLICT DO UPDATE per group of rows, which SQLite and PostgreSQL both take.
+void upsert(ServerDatabase& db, const QString& table, const QStringList& columns, const QString& updates,
+            const QList<QVariantList>& rows)
+{
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
+        const qsizetype count = std::min(kRowsPerStatement, rows.size() - from);
+        QStringList tuples(count, placeholders(columns.size()));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (owner_code, catalogue_id)"
+                           " DO UPDATE SET %4")
+                .arg(table, columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")), updates);
+        QVariantList values;
+        for (qsizetype i = 0; i < count; ++i)
+            values += rows[from + i];
+        db.exec(sql, values);
     }
 }
 } // namespace
@@ -66,11 +111,13 @@ bool OwnLists::shownToFriends(qint16 status, qint16 accessRights)
     return status == kCopyPresent && (accessRights == 0 || accessRights == 1);
 }
 
-UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<FilmTitle>& titles,
-                                  const QList<FilmCopy>& copies)
+UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<FilmTitle>& batchTitles,
+                                  const QList<FilmCopy>& batchCopies)
 {
-    if (const QString fault = checkBatch(titles, copies); !fault.isEmpty())
+    if (const QString fault = checkBatch(batchTitles, batchCopies); !fault.isEmpty())
         return {Outcome::Invalid, fault};
+    const QList<FilmTitle> titles = lastOfEach(batchTitles);
+    const QList<FilmCopy> copies = lastOfEach(batchCopies);
     if (titles.isEmpty() && copies.isEmpty())
         return {Outcome::Done, {}};
 
@@ -79,71 +126,51 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
     // numbers become visible in the order they were given (see FriendFilms).
     qint64 change = copies.isEmpty() ? 0 : Counters::take(db, Counters::kChange, copies.size());
 
-    QList<qint32> titleKeys;
-    for (const FilmTitle& title : titles)
-        titleKeys.append(title.id);
-    QList<qint32> titleIds = storedIds(db, QStringLiteral("titles"), user, titleKeys);
-    QList<qint32> copyKeys;
-    for (const FilmCopy& copy : copies)
-        copyKeys.append(copy.id);
-    QList<qint32> copyIds = storedIds(db, QStringLiteral("copies"), user, copyKeys);
-    QList<bool> copyStored;
-    for (qint32 id : copyIds)
-        copyStored.append(id != 0);
-    QList<bool> titleStored;
-    for (qint32 id : titleIds)
-        titleStored.append(id != 0);
-    assignNewIds(db, titleKeys, titleIds);
-    assignNewIds(db, copyKeys, copyIds);
-
+    QList<qint32> keys;
+    for (const FilmTitle& t : titles)
+        keys.append(t.id);
+    const QList<qint32> titleIds = serverIds(db, QStringLiteral("titles"), user, keys);
+    QList<QVariantList> titleRows;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const FilmTitle& t = titles[i];
-        const QVariantList values = {t.name,      int(t.status), t.archiveId, t.numberInArchive,
-                                     int(t.seen), int(t.rating), t.review,    titleIds[i]};
-        if (titleStored[i]) {
-            db.exec(QStringLiteral(
-                        "UPDATE titles SET name = ?, status = ?, archive_id = ?, number_in_archive = ?,"
-                        " seen = ?, rating = ?, review = ? WHERE server_id = ?"),
-                    values);
-        } else {
-            db.exec(QStringLiteral(
-                        "INSERT INTO titles (name, status, archive_id, number_in_archive, seen, rating,"
-                        " review, server_id, owner_code, catalogue_id)"
-                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values + QVariantList{user, t.id});
-            titleStored[i] = true;
-            // A title listed twice in one batch is inserted once, then updated.
-            for (qsizetype j = i + 1; j < titles.size(); ++j)
-                if (titles[j].id == t.id)
-                    titleStored[j] = true;
-        }
+        titleRows.append({titleIds[i], user, t.id, t.name, int(t.status), t.archiveId, t.numberInArchive,
+                          int(t.seen), int(t.rating), t.review});
     }
+    upsert(db, QStringLiteral("titles"),
+           {QStringLiteral("server_id"), QStringLiteral("owner_code"), QStringLiteral("catalogue_id"),
+            QStringLiteral("name"), QStringLiteral("status"), QStringLiteral("archive_id"),
+            QStringLiteral("number_in_archive"), QStringLiteral("seen"), QStringLiteral("rating"),
+            QStringLiteral("review")},
+           QStringLiteral("name = excluded.name, status = excluded.status, archive_id = excluded.archive_id,"
+                          " number_in_archive = excluded.number_in_archive, seen = excluded.seen,"
+                          " rating = excluded.rating, review = excluded.review"),
+           titleRows);
 
+    keys.clear();
+    for (const FilmCopy& c : copies)
+        keys.append(c.id);
+    const QList<qint32> copyIds = serverIds(db, QStringLiteral("copies"), user, keys);
+    QList<QVariantList> copyRows;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const FilmCopy& c = copies[i];
-        const int shown = shownToFriends(c.status, c.accessRights) ? 1 : 0;
-        const QVariantList values = {c.titleId,           int(c.status),  int(c.filmType), int(c.marker),
-                                     int(c.accessRights), int(c.quality), c.dateAdded,     c.dateLent,
-                                     int(c.mediaCount),   change++};
-        if (copyStored[i]) {
-            db.exec(QStringLiteral(
-                        "UPDATE copies SET title_catalogue_id = ?, status = ?, film_type = ?, marker = ?,"
-                        " access_rights = ?, quality = ?, add_date = ?, take_date = ?, media_count = ?,"
-                        " change_seq = ?, ever_shown = CASE WHEN ? = 1 THEN 1 ELSE ever_shown END"
-                        " WHERE server_id = ?"),
-                    values + QVariantList{shown, copyIds[i]});
-        } else {
-            db.exec(QStringLiteral(
-                        "INSERT INTO copies (title_catalogue_id, status, film_type, marker, access_rights,"
-                        " quality, add_date, take_date, media_count, change_seq, ever_shown, server_id,"
-                        " owner_code, catalogue_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values + QVariantList{shown, copyIds[i], user, c.id});
-            copyStored[i] = true;
-            for (qsizetype j = i + 1; j < copies.size(); ++j)
-                if (copies[j].id == c.id)
-                    copyStored[j] = true;
-        }
+        copyRows.append({copyIds[i], user, c.id, c.titleId, int(c.status), int(c.filmType), int(c.marker),
+                         int(c.accessRights), int(c.quality), c.dateAdded, c.dateLent, int(c.mediaCount),
+                         change++, shownToFriends(c.status, c.accessRights) ? 1 : 0});
     }
+    upsert(
+        db, QStringLiteral("copies"),
+        {QStringLiteral("server_id"), QStringLiteral("owner_code"), QStringLiteral("catalogue_id"),
+         QStringLiteral("title_catalogue_id"), QStringLiteral("status"), QStringLiteral("film_type"),
+         QStringLiteral("marker"), QStringLiteral("access_rights"), QStringLiteral("quality"),
+         QStringLiteral("add_date"), QStringLiteral("take_date"), QStringLiteral("media_count"),
+         QStringLiteral("change_seq"), QStringLiteral("ever_shown")},
+        QStringLiteral("title_catalogue_id = excluded.title_catalogue_id, status = excluded.status,"
+                       " film_type = excluded.film_type, marker = excluded.marker,"
+                       " access_rights = excluded.access_rights, quality = excluded.quality,"
+                       " add_date = excluded.add_date, take_date = excluded.take_date,"
+                       " media_count = excluded.media_count, change_seq = excluded.change_seq,"
+                       " ever_shown = CASE WHEN excluded.ever_shown = 1 THEN 1 ELSE copies.ever_shown END"),
+        copyRows);
     transaction.commit();
     return {Outcome::Done, {}};
 }

@@ -58,6 +58,7 @@ ServerDatabase::ServerDatabase(const DatabaseLocation& location, const QString& 
         configure();
         migrateServerSchema(*this);
     } catch (...) {
+        m_statements.clear();
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -67,6 +68,7 @@ ServerDatabase::ServerDatabase(const DatabaseLocation& location, const QString& 
 
 ServerDatabase::~ServerDatabase()
 {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -88,49 +90,70 @@ void ServerDatabase::configure()
 {
     if (isPostgres()) {
         exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        // Statements stay prepared for the connection's life, while tables grow from empty: a
+        // plan fixed while a table was small would scan it whole ever after.
+        exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
         return;
     }
     // WAL lets readers go on while one writer commits; FULL keeps every commit across a power cut.
-    QSqlQuery mode = exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    if (!mode.next() || mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    QSqlQuery& mode = exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    const bool wal =
+        mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    mode.finish();
+    if (!wal)
         throw ServerError(QStringLiteral("SQLite refused WAL mode for %1").arg(m_location.path));
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
     exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(kBusyTimeoutMs));
 }
 
-QSqlQuery ServerDatabase::exec(const QString& sql, std::initializer_list<QVariant> values)
+QSqlQuery& ServerDatabase::exec(const QString& sql, std::initializer_list<QVariant> values)
 {
     return exec(sql, QVariantList(values));
 }
 
-QSqlQuery ServerDatabase::exec(const QString& sql, const QVariantList& values)
+QSqlQuery& ServerDatabase::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(connection());
-    query.setForwardOnly(true);
-    // Statements without values run unprepared: PostgreSQL prepares no BEGIN, SET or CREATE.
+    // Each statement is prepared once per connection and run again with new values.
+    auto cached = m_statements.find(sql);
+    if (cached == m_statements.end()) {
+        auto query = std::make_unique<QSqlQuery>(connection());
+        query->setForwardOnly(true);
+        // Statements without values run unprepared: PostgreSQL prepares no BEGIN, SET or CREATE.
+        if (!values.isEmpty() && !query->prepare(sql))
+            throw ServerError(
+                QStringLiteral("Cannot prepare \"%1\": %2").arg(sql, errorText(query->lastError())));
+        cached = m_statements.emplace(sql, std::move(query)).first;
+    }
+    QSqlQuery& query = *cached->second;
+    query.finish();
     if (values.isEmpty()) {
         if (!query.exec(sql))
             throw ServerError(QStringLiteral("\"%1\" failed: %2").arg(sql, errorText(query.lastError())));
         return query;
     }
-    if (!query.prepare(sql))
-        throw ServerError(QStringLiteral("Cannot prepare \"%1\": %2").arg(sql, errorText(query.lastError())));
-    for (const QVariant& value : values) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
         // A null QString would bind as NULL; the columns hold texts, empty or not.
         if (value.typeId() == QMetaType::QString && value.toString().isNull())
-            query.addBindValue(QStringLiteral(""));
+            query.bindValue(int(i), QStringLiteral(""));
         else
-            query.addBindValue(value);
+            query.bindValue(int(i), value);
     }
     if (!query.exec())
         throw ServerError(QStringLiteral("\"%1\" failed: %2").arg(sql, errorText(query.lastError())));
     return query;
 }
 
+void ServerDatabase::finishAll()
+{
+    for (auto& [sql, query] : m_statements)
+        query->finish();
+}
+
 QVariant ServerDatabase::value(const QString& sql, std::initializer_list<QVariant> values)
 {
-    QSqlQuery query = exec(sql, values);
+    QSqlQuery& query = exec(sql, values);
     if (!query.next())
         return {};
     QVariant result = query.value(0);

@@ -20,6 +20,7 @@ ServerTransaction::~ServerTransaction()
     if (!m_open)
         return;
     try {
+        m_db.finishAll();
         m_db.exec(QStringLiteral("ROLLBACK"));
     } catch (const ServerError& error) {
         qCWarning(serverLog).noquote() << "rollback failed:" << error.message();
@@ -28,6 +29,7 @@ ServerTransaction::~ServerTransaction()
 
 void ServerTransaction::commit()
 {
+    m_db.finishAll();
     m_db.exec(QStringLiteral("COMMIT"));
     m_open = false;
 }

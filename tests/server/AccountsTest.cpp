@@ -17,7 +17,7 @@ protected:
     QStringList accountRows()
     {
         QStringList rows;
-        QSqlQuery q =
+        QSqlQuery& q =
             db->exec(QStringLiteral("SELECT code, nickname, email, password_hash, revision FROM accounts"
                                     " ORDER BY code"));
         while (q.next())
@@ -37,9 +37,9 @@ TEST_F(AccountsTest, RegistrationGivesTheNextCodeAndKeepsOnlyAnArgon2idHash)
     const qint32 second = registered(QStringLiteral("Bob"));
     EXPECT_EQ(second, first.code + 1);
 
-    QSqlQuery q = db->exec(QStringLiteral("SELECT nickname, email, wants_news, password_hash FROM accounts"
-                                          " WHERE code = ?"),
-                           {first.code});
+    QSqlQuery& q = db->exec(QStringLiteral("SELECT nickname, email, wants_news, password_hash FROM accounts"
+                                           " WHERE code = ?"),
+                            {first.code});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Ёжик"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("e@x.org"));

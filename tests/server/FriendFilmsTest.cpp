@@ -111,6 +111,42 @@ TEST_F(FriendFilmsTest, UploadsKeepServerIdentifiersUniqueAcrossUsersAndUpdateOn
     EXPECT_EQ(ofAlice.shown(), QSet<QString>{QStringLiteral("2|4|Новое название")});
 }
 
+TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
+{
+    FilmTitle title;
+    title.id = 77;
+    title.name = QString(299, QChar(0x0416)) + QStringLiteral("!");
+    title.status = 3;
+    title.archiveId = 1;
+    title.numberInArchive = 1234567;
+    title.seen = 1;
+    title.rating = 9;
+    title.review = QStringLiteral("Отзыв\r\nс переносом и «кавычками» 'и' \"такими\"");
+    FilmCopy copy;
+    copy.id = 88;
+    copy.titleId = 77;
+    copy.filmType = 3;
+    copy.marker = 2;
+    copy.accessRights = 1;
+    copy.quality = 4;
+    copy.dateAdded = 46008.123456789012;
+    copy.dateLent = -1.0 / 3;
+    copy.mediaCount = 32767;
+    ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
+
+    const FriendFilmsPart part = store->friendFilms(bob, alice, 0, 0);
+    ASSERT_EQ(part.copies.size(), 1);
+    ASSERT_EQ(part.titles.size(), 1);
+    FilmCopy got = part.copies.first();
+    FilmTitle gotTitle = part.titles.first();
+    EXPECT_EQ(got.titleId, gotTitle.id);
+    got.id = copy.id;
+    got.titleId = copy.titleId;
+    gotTitle.id = title.id;
+    EXPECT_EQ(got, copy);
+    EXPECT_EQ(gotTitle, title);
+}
+
 TEST_F(FriendFilmsTest, ABatchBeyondTheRecordsLimitsIsRefusedWhole)
 {
     FilmTitle longName = titleOf(5);
