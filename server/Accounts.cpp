@@ -40,7 +40,10 @@ RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShar
         return refused(texts.emailTooLong);
 
     // Hashed before the write lock is taken: Argon2id is slow by design.
-    const QByteArray hash = hashPassword(password, shared.options().hashCost);
+    const QByteArray hash = [&] {
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        return hashPassword(password, shared.options().hashCost);
+    }();
     const QString key = nicknameKey(nickname);
 
     ServerTransaction transaction(db, ServerTransaction::Mode::Write);
@@ -78,12 +81,10 @@ LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared,
     const QByteArray digest = cache.digest(code, password);
     bool verified = known && cache.matches(code, digest, revision);
     if (!verified) {
-        if (known) {
-            verified = verifyPassword(hash, password);
-        } else {
-            // An unknown code costs the same as a wrong password.
-            verifyPassword(shared.decoyHash(), password);
-        }
+        // An unknown code costs the same as a wrong password.
+        const QByteArray against = known ? hash : shared.decoyHash();
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        verified = verifyPassword(against, password) && known;
         if (verified)
             cache.remember(code, digest, revision);
     }
@@ -93,13 +94,13 @@ LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared,
     }
     const int failures = throttle.recordFailure(peer, shared.now());
     const int delay = LoginThrottle::delayAfter(failures);
-    qCWarning(serverLog).noquote() << QStringLiteral(
-                                          "login refused: code %1 from %2, %3 failure(s) in a row%4")
-                                          .arg(code)
-                                          .arg(peer)
-                                          .arg(failures)
-                                          .arg(delay > 0 ? QStringLiteral(", next try in %1 ms").arg(delay)
-                                                         : QString());
+    QString line = QStringLiteral("login refused: code %1 from %2, %3 failure(s) in a row")
+                       .arg(code)
+                       .arg(peer)
+                       .arg(failures);
+    if (delay > 0)
+        line += QStringLiteral(", next try in %1 ms").arg(delay);
+    qCWarning(serverLog).noquote() << line;
     return {LoginCheck::Result::Rejected, delay};
 }
 
@@ -108,7 +109,10 @@ bool Accounts::changePassword(ServerDatabase& db, ServerStoreShared& shared, qin
 {
     if (newPassword.size() < kMinPassword || newPassword.size() > kMaxPassword)
         return false;
-    const QByteArray hash = hashPassword(newPassword, shared.options().hashCost);
+    const QByteArray hash = [&] {
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        return hashPassword(newPassword, shared.options().hashCost);
+    }();
     ServerTransaction transaction(db, ServerTransaction::Mode::Write);
     if (!exists(db, code))
         return false;

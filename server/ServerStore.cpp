@@ -8,8 +8,11 @@
 #include <QDateTime>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 ServerStoreShared::ServerStoreShared(ServerStoreOptions options)
     : m_options(std::move(options))
+    , m_hashing(std::max(m_options.concurrentHashing, 1))
 {
     initialiseSodium();
 }
@@ -22,9 +25,17 @@ qint64 ServerStoreShared::now() const
 QByteArray ServerStoreShared::decoyHash()
 {
     QMutexLocker lock(&m_decoyMutex);
-    if (m_decoyHash.isEmpty())
+    if (m_decoyHash.isEmpty()) {
+        QSemaphoreReleaser slot = acquireHashing();
         m_decoyHash = hashPassword(QStringLiteral("no account has this password"), m_options.hashCost);
+    }
     return m_decoyHash;
+}
+
+QSemaphoreReleaser ServerStoreShared::acquireHashing()
+{
+    m_hashing.acquire();
+    return QSemaphoreReleaser(m_hashing);
 }
 
 ServerStore::ServerStore(ServerDatabase& db, ServerStoreShared& shared)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QSemaphore>
 #include <QString>
 
 #include <functional>
@@ -19,6 +20,8 @@ struct ServerStoreOptions {
     PasswordHashCost hashCost = PasswordHashCost::interactive();
     int dailyAdditionLimit = 100;
     int partSize = 250;
+    // Argon2id runs at once at most this often: each takes 64 MiB at the interactive cost.
+    int concurrentHashing = 4;
     RefusalTexts refusals = RefusalTexts::defaults();
     // Milliseconds since the epoch, UTC; the system clock unless a test sets its own.
     std::function<qint64()> clock;
@@ -36,11 +39,14 @@ public:
     LoginThrottle& throttle() { return m_throttle; }
     // A hash that unknown codes are checked against, so that they cost as much as known ones.
     QByteArray decoyHash();
+    // Held while Argon2id runs.
+    QSemaphoreReleaser acquireHashing();
 
 private:
     ServerStoreOptions m_options;
     CredentialCache m_credentials;
     LoginThrottle m_throttle;
+    QSemaphore m_hashing;
     QMutex m_decoyMutex;
     QByteArray m_decoyHash;
 };
@@ -55,7 +61,8 @@ public:
     // Code 1.
     RegistrationResult registerAccount(const QString& nickname, const QString& password, const QString& email,
                                        bool wantsNews);
-    // The login block of every other request. `peer` is the client's address.
+    // The login block of every other request: its code and its password up to the first 0 unit.
+    // `peer` is the client's address. A refused check tells how long to hold back the reply.
     LoginCheck authenticate(qint32 code, const QString& password, const QString& peer);
     // Not a request of the program; for the operator. Verified credentials of the account stop
     // matching in every server process.
