@@ -6,6 +6,7 @@
 #include "ServerTransaction.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
@@ -72,8 +73,10 @@ QHash<qint32, qint32> storedIds(ServerDatabase& db, const QString& table, qint32
     return ids;
 }
 
-// Server identifiers for every key: the stored one, or a new one from the counter.
-QList<qint32> serverIds(ServerDatabase& db, const QString& table, qint32 user, const QList<qint32>& keys)
+// Server identifiers for every key: the stored one, or a new one from the counter (its key
+// then goes into `fresh` when given).
+QList<qint32> serverIds(ServerDatabase& db, const QString& table, qint32 user, const QList<qint32>& keys,
+                        QList<qint32>* freshKeys = nullptr)
 {
     const QHash<qint32, qint32> stored = storedIds(db, table, user, keys);
     const qsizetype fresh = keys.size() - stored.size();
@@ -81,8 +84,15 @@ QList<qint32> serverIds(ServerDatabase& db, const QString& table, qint32 user, c
     if (fresh > 0 && next + fresh - 1 > std::numeric_limits<qint32>::max())
         throw ServerError(QStringLiteral("No server identifier is left"));
     QList<qint32> ids;
-    for (qint32 key : keys)
-        ids.append(stored.value(key, 0) != 0 ? stored.value(key) : qint32(next++));
+    for (qint32 key : keys) {
+        if (stored.value(key, 0) != 0) {
+            ids.append(stored.value(key));
+        } else {
+            ids.append(qint32(next++));
+            if (freshKeys)
+                freshKeys->append(key);
+        }
+    }
     return ids;
 }
 
@@ -102,6 +112,37 @@ void upsert(ServerDatabase& db, const QString& table, const QStringList& columns
             values += rows[from + i];
         db.exec(sql, values);
     }
+}
+// Copies stored before their title (a batch whose titles were cut short) cannot be sent; when
+// the title comes, they get new change numbers so that friends receive them with it.
+void waitingCopiesGoOut(ServerDatabase& db, qint32 user, const QList<qint32>& newTitles,
+                        const QList<FilmCopy>& batch)
+{
+    if (newTitles.isEmpty())
+        return;
+    QSet<qint32> inBatch;
+    for (const FilmCopy& copy : batch)
+        inBatch.insert(copy.id);
+    QList<qint32> waiting;
+    const QString sql =
+        QStringLiteral("SELECT catalogue_id FROM copies WHERE owner_code = ? AND title_catalogue_id IN %1")
+            .arg(placeholders(kRowsPerStatement));
+    for (qsizetype from = 0; from < newTitles.size(); from += kRowsPerStatement) {
+        QVariantList values{user};
+        for (qsizetype i = 0; i < kRowsPerStatement; ++i)
+            values.append(from + i < newTitles.size() ? newTitles[from + i] : -1);
+        QSqlQuery& rows = db.exec(sql, values);
+        while (rows.next())
+            if (!inBatch.contains(rows.value(0).toInt()))
+                waiting.append(rows.value(0).toInt());
+        rows.finish();
+    }
+    if (waiting.isEmpty())
+        return;
+    qint64 change = Counters::take(db, Counters::kChange, waiting.size());
+    for (qint32 copy : waiting)
+        db.exec(QStringLiteral("UPDATE copies SET change_seq = ? WHERE owner_code = ? AND catalogue_id = ?"),
+                {change++, user, copy});
 }
 } // namespace
 
@@ -129,7 +170,8 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
     QList<qint32> keys;
     for (const FilmTitle& t : titles)
         keys.append(t.id);
-    const QList<qint32> titleIds = serverIds(db, QStringLiteral("titles"), user, keys);
+    QList<qint32> newTitles;
+    const QList<qint32> titleIds = serverIds(db, QStringLiteral("titles"), user, keys, &newTitles);
     QList<QVariantList> titleRows;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const FilmTitle& t = titles[i];
@@ -171,6 +213,7 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
                        " media_count = excluded.media_count, change_seq = excluded.change_seq,"
                        " ever_shown = CASE WHEN excluded.ever_shown = 1 THEN 1 ELSE copies.ever_shown END"),
         copyRows);
+    waitingCopiesGoOut(db, user, newTitles, copies);
     transaction.commit();
     return {Outcome::Done, {}};
 }

@@ -147,6 +147,28 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     EXPECT_EQ(gotTitle, title);
 }
 
+// A batch cut short sends copies without their titles; they reach friends once the title does.
+TEST_F(FriendFilmsTest, CopiesUploadedBeforeTheirTitleGoOutWithIt)
+{
+    upload(alice, {copyOf(2)});
+    ASSERT_EQ(store->storeOwnBatch(alice, {}, {copyOf(3), copyOf(4)}).outcome, Outcome::Done);
+    Mirror mirror;
+    download(mirror, bob, alice);
+    EXPECT_EQ(mirror.shown(), QSet<QString>{QStringLiteral("2|0|Фильм 2")});
+
+    // The title of copy 3 comes with another copy of it; copy 4's title comes alone.
+    FilmCopy sibling = copyOf(5);
+    sibling.titleId = titleOf(3).id;
+    ASSERT_EQ(store->storeOwnBatch(alice, {titleOf(3)}, {sibling}).outcome, Outcome::Done);
+    ASSERT_EQ(store->storeOwnBatch(alice, {titleOf(4)}, {}).outcome, Outcome::Done);
+    download(mirror, bob, alice);
+    EXPECT_EQ(mirror.shown(), (QSet<QString>{QStringLiteral("2|0|Фильм 2"), QStringLiteral("3|0|Фильм 3"),
+                                             QStringLiteral("5|0|Фильм 3"), QStringLiteral("4|0|Фильм 4")}));
+    // A title stored again sends nothing more.
+    ASSERT_EQ(store->storeOwnBatch(alice, {titleOf(4)}, {}).outcome, Outcome::Done);
+    EXPECT_TRUE(download(mirror, bob, alice).isEmpty());
+}
+
 TEST_F(FriendFilmsTest, ABatchBeyondTheRecordsLimitsIsRefusedWhole)
 {
     FilmTitle longName = titleOf(5);
