@@ -17,6 +17,12 @@ QString nicknameKey(const QString& nickname)
     return nickname.trimmed().toCaseFolded();
 }
 
+QString untilNul(const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(0));
+    return end < 0 ? text : text.left(end);
+}
+
 RegistrationResult refused(const QString& reason)
 {
     return {Outcome::Refused, 0, reason};
@@ -24,9 +30,13 @@ RegistrationResult refused(const QString& reason)
 } // namespace
 
 RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShared& shared,
-                                             const QString& nickname, const QString& password,
-                                             const QString& email, bool wantsNews)
+                                             const QString& typedNickname, const QString& typedPassword,
+                                             const QString& typedEmail, bool wantsNews)
 {
+    // Texts end at their first 0 unit, as the login block's password does.
+    const QString nickname = untilNul(typedNickname);
+    const QString password = untilNul(typedPassword);
+    const QString email = untilNul(typedEmail);
     const RefusalTexts& texts = shared.options().refusals;
     if (password.size() < kMinPassword)
         return refused(texts.passwordTooShort);

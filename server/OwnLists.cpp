@@ -29,6 +29,13 @@ QString checkBatch(const QList<FilmTitle>& titles, const QList<FilmCopy>& copies
     return {};
 }
 
+// Texts end at their first 0 unit, as the program reads them (and PostgreSQL stores no 0).
+QString untilNul(const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(0));
+    return end < 0 ? text : text.left(end);
+}
+
 // A row listed twice in one batch is stored once, with its last values, in its first place.
 template <typename Row> QList<Row> lastOfEach(const QList<Row>& rows)
 {
@@ -175,8 +182,8 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
     QList<QVariantList> titleRows;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const FilmTitle& t = titles[i];
-        titleRows.append({titleIds[i], user, t.id, t.name, int(t.status), t.archiveId, t.numberInArchive,
-                          int(t.seen), int(t.rating), t.review});
+        titleRows.append({titleIds[i], user, t.id, untilNul(t.name), int(t.status), t.archiveId,
+                          t.numberInArchive, int(t.seen), int(t.rating), untilNul(t.review)});
     }
     upsert(db, QStringLiteral("titles"),
            {QStringLiteral("server_id"), QStringLiteral("owner_code"), QStringLiteral("catalogue_id"),

@@ -68,6 +68,8 @@ TEST_F(AccountsTest, RefusalsGiveTheirReasonAndStoreNothing)
     const QList<Case> cases = {
         {QStringLiteral("Carol"), QStringLiteral("1234"), QString(), texts.passwordTooShort},
         {QStringLiteral("Carol"), repeated(u'p', 21), QString(), texts.passwordTooLong},
+        {QStringLiteral("Carol"), QStringLiteral("1234") + QChar(0) + QStringLiteral("5678"), QString(),
+         texts.passwordTooShort},
         {QString(), QStringLiteral("secret"), QString(), texts.nicknameEmpty},
         {QStringLiteral("   "), QStringLiteral("secret"), QString(), texts.nicknameEmpty},
         {repeated(u'n', 121), QStringLiteral("secret"), QString(), texts.nicknameTooLong},

@@ -145,6 +145,15 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     gotTitle.id = title.id;
     EXPECT_EQ(got, copy);
     EXPECT_EQ(gotTitle, title);
+
+    // A text ends at its first 0 unit, as the program reads it.
+    title.name = QStringLiteral("До нуля") + QChar(0) + QStringLiteral("после");
+    title.review = QString(QChar(0)) + QStringLiteral("hidden");
+    ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
+    const FriendFilmsPart again = store->friendFilms(bob, alice, 0, 0);
+    ASSERT_EQ(again.titles.size(), 1);
+    EXPECT_EQ(again.titles.first().name, QStringLiteral("До нуля"));
+    EXPECT_EQ(again.titles.first().review, QString());
 }
 
 // A batch cut short sends copies without their titles; they reach friends once the title does.
