@@ -349,6 +349,25 @@ TEST_F(FriendFilmsTest, EveryRunEndsWithWhatTheFriendMaySee)
     }
 }
 
+// The program downloads first the friend whose UPDATE_DATE is lowest: a friend just taken
+// must sort after one taken before, whoever made the changes in between.
+TEST_F(FriendFilmsTest, TheLastPartsDateSortsFriendsByWhenTheyWereTaken)
+{
+    const qint32 carol = registered(QStringLiteral("Carol"));
+    befriend(carol, bob);
+    upload(alice, {copyOf(2)});
+    Mirror ofAlice, ofCarol;
+    download(ofAlice, bob, alice);
+    upload(carol, {copyOf(3)});
+    download(ofCarol, bob, carol);
+    EXPECT_LT(ofAlice.updateDate, ofCarol.updateDate);
+    // Carol changes again; Alice, taken longest ago, is taken next and then sorts after Carol.
+    upload(carol, {copyOf(3, 1)});
+    EXPECT_TRUE(download(ofAlice, bob, alice).isEmpty());
+    EXPECT_GT(ofAlice.updateDate, ofCarol.updateDate);
+    EXPECT_EQ(download(ofCarol, bob, carol).size(), 1);
+}
+
 TEST(ChangeMark, SurvivesTheProgramsDateConversionAndKeepsOrder)
 {
     const QList<qint64> changes = {1, 2, 999, 21'599'999, 21'600'000, 21'600'001, 123'456'789'012LL};
