@@ -77,6 +77,7 @@ public:
     UploadResult storeOwnBatch(qint32 user, const QList<FilmTitle>& titles, const QList<FilmCopy>& copies);
     // Code 6.
     FriendFilmsPart friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate);
+    // Code 7 needs no database: serverStatus() of ServerStatus.h.
 
 private:
     ServerDatabase& m_db;
