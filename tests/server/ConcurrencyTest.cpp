@@ -127,3 +127,31 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
             expected.insert(QStringLiteral("%1|%2|Фильм %1").arg(copy.id).arg(copy.quality));
     EXPECT_EQ(mirror.shown(), expected);
 }
+
+// Many requests of one client at once: all get in, and once one has paid for Argon2id the
+// others are checked against what it left.
+TEST_F(ConcurrencyTest, LoginChecksAtOnceShareWhatWasVerified)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    const qint32 bob = registered(QStringLiteral("Bob"), QStringLiteral("bobs-word"));
+    std::atomic<int> wrongAnswers{0};
+    const quint64 before = passwordVerificationCount();
+    const QStringList errors = inThreads(4, [&](int t, ServerStore& threadStore) {
+        for (int i = 0; i < 50; ++i) {
+            const bool right = i % 10 != 9;
+            const qint32 code = t % 2 == 0 ? alice : bob;
+            const QString password =
+                code == alice ? QStringLiteral("right-one") : QStringLiteral("bobs-word");
+            const LoginCheck check = threadStore.authenticate(code, right ? password : QStringLiteral("nope"),
+                                                              QStringLiteral("10.1.%1.%2").arg(t).arg(i));
+            if (check.accepted() != right)
+                ++wrongAnswers;
+        }
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(wrongAnswers.load(), 0);
+    // The wrong passwords are checked in full every time, the right ones about once per account.
+    const quint64 wrongChecks = 4 * 5;
+    EXPECT_LE(passwordVerificationCount() - before, wrongChecks + 4);
+    EXPECT_GE(passwordVerificationCount() - before, wrongChecks + 2);
+}
