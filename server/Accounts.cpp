@@ -1,0 +1,140 @@
+#include "Accounts.h"
+
+#include "Counters.h"
+#include "PasswordHashing.h"
+#include "ServerDatabase.h"
+#include "ServerError.h"
+#include "ServerLog.h"
+#include "ServerStore.h"
+#include "ServerTransaction.h"
+
+#include <limits>
+
+namespace {
+// Nicknames are compared without regard to case or surrounding blanks.
+QString nicknameKey(const QString& nickname)
+{
+    return nickname.trimmed().toCaseFolded();
+}
+
+QString untilNul(const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(0));
+    return end < 0 ? text : text.left(end);
+}
+
+RegistrationResult refused(const QString& reason)
+{
+    return {Outcome::Refused, 0, reason};
+}
+} // namespace
+
+RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShared& shared,
+                                             const QString& typedNickname, const QString& typedPassword,
+                                             const QString& typedEmail, bool wantsNews)
+{
+    // Texts end at their first 0 unit, as the login block's password does.
+    const QString nickname = untilNul(typedNickname);
+    const QString password = untilNul(typedPassword);
+    const QString email = untilNul(typedEmail);
+    const RefusalTexts& texts = shared.options().refusals;
+    if (password.size() < kMinPassword)
+        return refused(texts.passwordTooShort);
+    if (password.size() > kMaxPassword)
+        return refused(texts.passwordTooLong);
+    if (nickname.trimmed().isEmpty())
+        return refused(texts.nicknameEmpty);
+    if (nickname.size() > kMaxNickname)
+        return refused(texts.nicknameTooLong);
+    if (email.size() > kMaxEmail)
+        return refused(texts.emailTooLong);
+
+    // Hashed before the write lock is taken: Argon2id is slow by design.
+    const QByteArray hash = [&] {
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        return hashPassword(password, shared.options().hashCost);
+    }();
+    const QString key = nicknameKey(nickname);
+
+    ServerTransaction transaction(db, ServerTransaction::Mode::Write);
+    // The code first: it holds registrations one after the other, so the check below sees
+    // every nickname committed before (a refusal rolls the code back).
+    const qint64 code = Counters::take(db, Counters::kAccountCode);
+    if (db.value(QStringLiteral("SELECT code FROM accounts WHERE nickname_key = ?"), {key}).isValid())
+        return refused(texts.nicknameTaken);
+    if (code <= 0 || code > std::numeric_limits<qint32>::max())
+        throw ServerError(QStringLiteral("No unique code is left"));
+    db.exec(
+        QStringLiteral("INSERT INTO accounts (code, nickname, nickname_key, email, wants_news, password_hash,"
+                       " revision, created_ms) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
+        {qint32(code), nickname, key, email, wantsNews ? 1 : 0, QString::fromLatin1(hash), shared.now()});
+    transaction.commit();
+    qCInfo(serverLog).noquote() << QStringLiteral("registered account %1").arg(code);
+    return {Outcome::Done, qint32(code), {}};
+}
+
+LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared, qint32 code,
+                                  const QString& password, const QString& peer)
+{
+    LoginThrottle& throttle = shared.throttle();
+    if (const int wait = throttle.waitMs(peer, shared.now()); wait > 0)
+        return {LoginCheck::Result::Throttled, wait};
+
+    QSqlQuery& row =
+        db.exec(QStringLiteral("SELECT password_hash, revision FROM accounts WHERE code = ?"), {code});
+    const bool known = row.next();
+    const QByteArray hash = known ? row.value(0).toString().toLatin1() : QByteArray();
+    const qint32 revision = known ? row.value(1).toInt() : 0;
+    row.finish();
+
+    CredentialCache& cache = shared.credentials();
+    const QByteArray digest = cache.digest(code, password);
+    bool verified = known && cache.matches(code, digest, revision);
+    if (!verified) {
+        // An unknown code costs the same as a wrong password.
+        const QByteArray against = known ? hash : shared.decoyHash();
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        verified = verifyPassword(against, password) && known;
+        if (verified)
+            cache.remember(code, digest, revision);
+    }
+    if (verified) {
+        throttle.recordSuccess(peer);
+        return {LoginCheck::Result::Accepted, 0};
+    }
+    const int failures = throttle.recordFailure(peer, shared.now());
+    const int delay = LoginThrottle::delayAfter(failures);
+    QString line = QStringLiteral("login refused: code %1 from %2, %3 failure(s) in a row")
+                       .arg(code)
+                       .arg(peer)
+                       .arg(failures);
+    if (delay > 0)
+        line += QStringLiteral(", next try in %1 ms").arg(delay);
+    qCWarning(serverLog).noquote() << line;
+    return {LoginCheck::Result::Rejected, delay};
+}
+
+bool Accounts::changePassword(ServerDatabase& db, ServerStoreShared& shared, qint32 code,
+                              const QString& newPassword)
+{
+    if (newPassword.size() < kMinPassword || newPassword.size() > kMaxPassword)
+        return false;
+    const QByteArray hash = [&] {
+        QSemaphoreReleaser slot = shared.acquireHashing();
+        return hashPassword(newPassword, shared.options().hashCost);
+    }();
+    ServerTransaction transaction(db, ServerTransaction::Mode::Write);
+    if (!exists(db, code))
+        return false;
+    db.exec(QStringLiteral("UPDATE accounts SET password_hash = ?, revision = revision + 1 WHERE code = ?"),
+            {QString::fromLatin1(hash), code});
+    transaction.commit();
+    shared.credentials().forget(code);
+    qCInfo(serverLog).noquote() << QStringLiteral("password changed for account %1").arg(code);
+    return true;
+}
+
+bool Accounts::exists(ServerDatabase& db, qint32 code)
+{
+    return code > 0 && db.value(QStringLiteral("SELECT code FROM accounts WHERE code = ?"), {code}).isValid();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ServerRecords.h"
+
+class ServerDatabase;
+
+// The users' own lists as their uploads leave them.
+namespace OwnLists {
+inline constexpr int kMaxName = 300;
+inline constexpr int kMaxReview = 4000;
+
+// Whether friends may see a copy: present, and open to everyone or to friends.
+bool shownToFriends(qint16 status, qint16 accessRights);
+
+// Stores a batch in one transaction: each title and copy under the server identifier it got when
+// first stored (same user, same catalogue ID: the same row), every copy with the next change
+// number. A batch that breaks the records' limits is refused whole.
+UploadResult storeBatch(ServerDatabase& db, qint32 user, const QList<FilmTitle>& titles,
+                        const QList<FilmCopy>& copies);
+} // namespace OwnLists

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The texts a refused registration shows the user (reply 2). Russian, as the program's own
+// texts are by default; the server's config may replace them.
+struct RefusalTexts {
+    QString passwordTooShort;
+    QString passwordTooLong;
+    QString nicknameEmpty;
+    QString nicknameTooLong;
+    QString emailTooLong;
+    QString nicknameTaken;
+
+    static RefusalTexts defaults();
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "CredentialCache.h"
+#include "LoginThrottle.h"
+#include "PasswordHashing.h"
+#include "RefusalTexts.h"
+#include "ServerRecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+
+#include <functional>
+
+class ServerDatabase;
+
+struct ServerStoreOptions {
+    PasswordHashCost hashCost = PasswordHashCost::interactive();
+    int dailyAdditionLimit = 100;
+    int partSize = 250;
+    // Argon2id runs at once at most this often: each takes 64 MiB at the interactive cost.
+    int concurrentHashing = 4;
+    RefusalTexts refusals = RefusalTexts::defaults();
+    // Milliseconds since the epoch, UTC; the system clock unless a test sets its own.
+    std::function<qint64()> clock;
+};
+
+// What every thread's store shares within one server process: the options, the verified
+// credentials and the login throttle. Thread-safe.
+class ServerStoreShared {
+public:
+    explicit ServerStoreShared(ServerStoreOptions options = {});
+
+    const ServerStoreOptions& options() const { return m_options; }
+    qint64 now() const;
+    CredentialCache& credentials() { return m_credentials; }
+    LoginThrottle& throttle() { return m_throttle; }
+    // A hash that unknown codes are checked against, so that they cost as much as known ones.
+    QByteArray decoyHash();
+    // Held while Argon2id runs.
+    QSemaphoreReleaser acquireHashing();
+
+private:
+    ServerStoreOptions m_options;
+    CredentialCache m_credentials;
+    LoginThrottle m_throttle;
+    QSemaphore m_hashing;
+    QMutex m_decoyMutex;
+    QByteArray m_decoyHash;
+};
+
+// The server's rules over one thread's database connection: one call per request. Rule
+// outcomes come back in the result; a database failure throws ServerError, which the handler
+// answers as a failure (nothing of the failed call is stored).
+class ServerStore {
+public:
+    ServerStore(ServerDatabase& db, ServerStoreShared& shared);
+
+    // Code 1.
+    RegistrationResult registerAccount(const QString& nickname, const QString& password, const QString& email,
+                                       bool wantsNews);
+    // The login block of every other request: its code and its password up to the first 0 unit.
+    // `peer` is the client's address. A refused check tells how long to hold back the reply.
+    LoginCheck authenticate(qint32 code, const QString& password, const QString& peer);
+    // Not a request of the program; for the operator. Verified credentials of the account stop
+    // matching in every server process.
+    bool changePassword(qint32 code, const QString& newPassword);
+
+    // Codes 2, 3 and 4, for an authenticated user.
+    FriendChangeResult addFriend(qint32 user, qint32 friendCode);
+    FriendChangeResult deleteFriend(qint32 user, qint32 friendCode);
+    ContactListResult contactList(qint32 user);
+
+    // Code 5.
+    UploadResult storeOwnBatch(qint32 user, const QList<FilmTitle>& titles, const QList<FilmCopy>& copies);
+    // Code 6.
+    FriendFilmsPart friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate);
+    // Code 7 needs no database: serverStatus() of ServerStatus.h.
+
+private:
+    ServerDatabase& m_db;
+    ServerStoreShared& m_shared;
+};

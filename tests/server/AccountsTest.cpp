@@ -1,0 +1,206 @@
+#include "ServerFixture.h"
+
+#include "PasswordHashing.h"
+
+#include <QSqlQuery>
+
+namespace {
+QString repeated(QChar c, int n)
+{
+    return QString(n, c);
+}
+} // namespace
+
+class AccountsTest : public ServerFixture {
+protected:
+    // Everything an account row holds, to see that a call changed nothing.
+    QStringList accountRows()
+    {
+        QStringList rows;
+        QSqlQuery& q =
+            db->exec(QStringLiteral("SELECT code, nickname, email, password_hash, revision FROM accounts"
+                                    " ORDER BY code"));
+        while (q.next())
+            rows.append(QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toString()));
+        return rows;
+    }
+};
+
+TEST_F(AccountsTest, RegistrationGivesTheNextCodeAndKeepsOnlyAnArgon2idHash)
+{
+    const RegistrationResult first = store->registerAccount(
+        QStringLiteral("Ёжик"), QStringLiteral("пароль-1"), QStringLiteral("e@x.org"), true);
+    ASSERT_EQ(first.outcome, Outcome::Done);
+    EXPECT_GT(first.code, 0);
+    const qint32 second = registered(QStringLiteral("Bob"));
+    EXPECT_EQ(second, first.code + 1);
+
+    QSqlQuery& q = db->exec(QStringLiteral("SELECT nickname, email, wants_news, password_hash FROM accounts"
+                                           " WHERE code = ?"),
+                            {first.code});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Ёжик"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("e@x.org"));
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    const QString hash = q.value(3).toString();
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$"))) << hash.toStdString();
+    EXPECT_FALSE(hash.contains(QStringLiteral("пароль")));
+}
+
+TEST(PasswordHashing, DefaultCostIsInteractiveArgon2id)
+{
+    const QByteArray hash = hashPassword(QStringLiteral("secret"), PasswordHashCost::interactive());
+    EXPECT_TRUE(hash.startsWith("$argon2id$v=19$m=65536,t=2,")) << hash.constData();
+    EXPECT_TRUE(verifyPassword(hash, QStringLiteral("secret")));
+    EXPECT_FALSE(verifyPassword(hash, QStringLiteral("secreT")));
+    EXPECT_EQ(ServerStoreOptions().hashCost.opsLimit, PasswordHashCost::interactive().opsLimit);
+}
+
+TEST_F(AccountsTest, RefusalsGiveTheirReasonAndStoreNothing)
+{
+    registered(QStringLiteral("Alice"));
+    const RefusalTexts texts = RefusalTexts::defaults();
+    struct Case {
+        QString nickname, password, email, reason;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Carol"), QStringLiteral("1234"), QString(), texts.passwordTooShort},
+        {QStringLiteral("Carol"), repeated(u'p', 21), QString(), texts.passwordTooLong},
+        {QStringLiteral("Carol"), QStringLiteral("1234") + QChar(0) + QStringLiteral("5678"), QString(),
+         texts.passwordTooShort},
+        {QString(), QStringLiteral("secret"), QString(), texts.nicknameEmpty},
+        {QStringLiteral("   "), QStringLiteral("secret"), QString(), texts.nicknameEmpty},
+        {repeated(u'n', 121), QStringLiteral("secret"), QString(), texts.nicknameTooLong},
+        {QStringLiteral("Carol"), QStringLiteral("secret"), repeated(u'e', 81), texts.emailTooLong},
+        {QStringLiteral("Alice"), QStringLiteral("secret"), QString(), texts.nicknameTaken},
+        {QStringLiteral(" aLICE "), QStringLiteral("secret"), QString(), texts.nicknameTaken},
+    };
+    const QStringList before = accountRows();
+    for (const Case& c : cases) {
+        const RegistrationResult r = store->registerAccount(c.nickname, c.password, c.email, false);
+        EXPECT_EQ(r.outcome, Outcome::Refused) << c.nickname.toStdString();
+        EXPECT_EQ(r.reason, c.reason) << c.nickname.toStdString();
+        EXPECT_EQ(r.code, 0);
+    }
+    EXPECT_EQ(accountRows(), before);
+    EXPECT_FALSE(texts.nicknameTaken.isEmpty());
+
+    // The limits themselves are allowed, and a refusal used up no code.
+    const RegistrationResult edge =
+        store->registerAccount(repeated(u'n', 120), repeated(u'p', 20), repeated(u'e', 80), false);
+    ASSERT_EQ(edge.outcome, Outcome::Done) << edge.reason.toStdString();
+    EXPECT_EQ(edge.code, 2);
+    EXPECT_EQ(
+        store->registerAccount(QStringLiteral("Dave"), QStringLiteral("12345"), QString(), false).outcome,
+        Outcome::Done);
+}
+
+TEST_F(AccountsTest, WrongCodeOrPasswordFailsAndChangesNothing)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    registered(QStringLiteral("Bob"), QStringLiteral("bobs-word"));
+    const QStringList before = accountRows();
+    struct Case {
+        qint32 code;
+        QString password;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {alice, QStringLiteral("right-one"), true},        {alice, QStringLiteral("bobs-word"), false},
+        {alice, QStringLiteral("right-on"), false},        {alice, QString(), false},
+        {alice + 100, QStringLiteral("right-one"), false}, {0, QString(), false},
+    };
+    int peer = 0;
+    for (const Case& c : cases) {
+        // A peer of its own each, so the throttle stays out of the way.
+        const LoginCheck check =
+            store->authenticate(c.code, c.password, QStringLiteral("10.0.0.%1").arg(++peer));
+        EXPECT_EQ(check.accepted(), c.accepted) << c.code << ' ' << c.password.toStdString();
+    }
+    EXPECT_EQ(accountRows(), before);
+}
+
+TEST_F(AccountsTest, OnlyTheFirstCheckPaysForArgon2id)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    const QString peer = QStringLiteral("192.0.2.1");
+    const quint64 start = passwordVerificationCount();
+    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 1);
+    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    EXPECT_TRUE(
+        store->authenticate(alice, QStringLiteral("right-one"), QStringLiteral("192.0.2.9")).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 1);
+
+    // A wrong password never matches what is kept, and is checked in full.
+    EXPECT_FALSE(store->authenticate(alice, QStringLiteral("wrong-one"), peer).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 2);
+
+    // Another process has a key of its own and pays once more.
+    auto otherProcess = makeShared();
+    ServerStore other(*db, *otherProcess);
+    EXPECT_TRUE(other.authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 3);
+}
+
+TEST_F(AccountsTest, AChangedAccountDropsWhatWasVerifiedInEveryProcess)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("old-word"));
+    const QString peer = QStringLiteral("192.0.2.1");
+    auto otherProcess = makeShared();
+    ServerStore other(*db, *otherProcess);
+    ASSERT_TRUE(store->authenticate(alice, QStringLiteral("old-word"), peer).accepted());
+    ASSERT_TRUE(other.authenticate(alice, QStringLiteral("old-word"), peer).accepted());
+
+    ASSERT_TRUE(store->changePassword(alice, QStringLiteral("new-word")));
+    const quint64 start = passwordVerificationCount();
+    EXPECT_FALSE(
+        store->authenticate(alice, QStringLiteral("old-word"), QStringLiteral("192.0.2.2")).accepted());
+    EXPECT_FALSE(
+        other.authenticate(alice, QStringLiteral("old-word"), QStringLiteral("192.0.2.3")).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 2);
+    EXPECT_TRUE(other.authenticate(alice, QStringLiteral("new-word"), peer).accepted());
+    EXPECT_FALSE(store->changePassword(alice + 50, QStringLiteral("new-word")));
+    EXPECT_FALSE(store->changePassword(alice, QStringLiteral("1234")));
+}
+
+TEST_F(AccountsTest, RepeatedFailuresFromOnePeerAreSlowedWithinABound)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    const QString attacker = QStringLiteral("203.0.113.7");
+    const QString wrong = QStringLiteral("guess");
+    // The first failures are free: a typing slip costs nothing.
+    EXPECT_EQ(store->authenticate(alice, wrong, attacker).retryAfterMs, 0);
+    EXPECT_EQ(store->authenticate(alice, wrong, attacker).retryAfterMs, 0);
+    const LoginCheck third = store->authenticate(alice, wrong, attacker);
+    EXPECT_EQ(third.result, LoginCheck::Result::Rejected);
+    EXPECT_EQ(third.retryAfterMs, LoginThrottle::kFirstDelayMs);
+
+    // While it waits, even the right password is turned away unchecked...
+    const quint64 before = passwordVerificationCount();
+    const LoginCheck early = store->authenticate(alice, QStringLiteral("right-one"), attacker);
+    EXPECT_EQ(early.result, LoginCheck::Result::Throttled);
+    EXPECT_GT(early.retryAfterMs, 0);
+    EXPECT_EQ(passwordVerificationCount(), before);
+    // ...while another address is not held up.
+    EXPECT_TRUE(
+        store->authenticate(alice, QStringLiteral("right-one"), QStringLiteral("198.51.100.1")).accepted());
+
+    nowMs += third.retryAfterMs;
+    const LoginCheck fourth = store->authenticate(alice, wrong, attacker);
+    EXPECT_EQ(fourth.retryAfterMs, 2 * LoginThrottle::kFirstDelayMs);
+    int delay = fourth.retryAfterMs;
+    for (int i = 0; i < 20; ++i) {
+        nowMs += delay;
+        delay = store->authenticate(alice, wrong, attacker).retryAfterMs;
+        EXPECT_LE(delay, LoginThrottle::kMaxDelayMs);
+    }
+    EXPECT_EQ(delay, LoginThrottle::kMaxDelayMs);
+
+    // Once it may try again, the right password gets in and the count starts over.
+    nowMs += delay;
+    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), attacker).accepted());
+    EXPECT_EQ(store->authenticate(alice, wrong, attacker).retryAfterMs, 0);
+}
