@@ -445,6 +445,8 @@ void TRegistrationWizard::RegistrationDone()
     Label11->show();
     Edit4->show();
     BitBtn1->show();
+    // The focused button was disabled while the page waited: the keyboard goes on from here.
+    BitBtn1->setFocus();
     m_registered = true;
     SetVar(QStringLiteral("login"), code);
     SetVar(QStringLiteral("password"), Edit2->text());

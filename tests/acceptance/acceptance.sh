@@ -493,9 +493,8 @@ scenario_register_keyboard() {
 
   step "page 3: the copy button, then Done"
   xdotool windowfocus --sync "$wizard"
-  # No widget has the focus once the page has waited: Tab starts at the code, then the copy
-  # button.
-  xdotool key Tab Tab space
+  # Once the page has waited, the keyboard is on the copy button.
+  xdotool key space
   settle
   xdotool key Return
   wait_until 20 no_window "$wizard_name" || session_fail "the wizard did not close on Done"

@@ -241,8 +241,10 @@ TEST_F(RegistrationWizardTest, NewAccountIsStoredAndCopied)
     expected.password = u"abcdf"_qs;
     EXPECT_EQ(messages()[0].data, expected.encode());
 
+    // The keyboard goes on at the copy button.
     QGuiApplication::clipboard()->clear();
-    wizard->BitBtn1->click();
+    ASSERT_SOON(QApplication::focusWidget() == wizard->BitBtn1);
+    press(Qt::Key_Space);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"31337"_qs);
 
     // The account is made: Escape closes with the OK result too.
