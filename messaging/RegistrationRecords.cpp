@@ -1,5 +1,6 @@
 #include "RegistrationRecords.h"
 
+#include "ContactListRecords.h"
 #include "MessagingError.h"
 #include "Wire.h"
 
@@ -101,11 +102,9 @@ QByteArray RegistrationReply::encode() const
 
 QByteArray AccountCheckRequest::encode(const LoginBlock& login)
 {
-    WireWriter out;
-    login.write(out);
-    out.writeInt32(0);
-    out.writeInt32(0);
-    return out.data();
+    TMM_GetContactList fetch;
+    fetch.login = login;
+    return fetch.encode();
 }
 
 UniqueCodeText UniqueCodeText::parse(const QString& text)
