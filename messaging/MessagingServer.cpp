@@ -208,7 +208,9 @@ public:
         m_server = new QTcpServer(m_context);
         m_server->setListenBacklogSize(1024);
         QTcpServer* server = m_server;
-        QObject::connect(server, &QTcpServer::newConnection, m_context, [this, server] {
+        // Not newConnection: a listener that encrypts queues its sockets only once their
+        // handshake is done, and tells of them with this signal alone.
+        QObject::connect(server, &QTcpServer::pendingConnectionAvailable, m_context, [this, server] {
             while (QTcpSocket* socket = server->nextPendingConnection())
                 accept(socket);
         });
