@@ -3,7 +3,10 @@
 
 #include "ContactListRecords.h"
 #include "Frame.h"
+#include "FriendFilmsRecords.h"
 #include "LoginBlock.h"
+#include "OwnListRecords.h"
+#include "RegistrationRecords.h"
 #include "ServerStatusRecord.h"
 #include "Wire.h"
 
@@ -87,6 +90,54 @@ QByteArray contacts(const QList<QPair<qint32, qint16>>& entries)
     }
     return out.data();
 }
+// A request as the requests target takes it: the byte that picks the decoder, then the payload.
+QByteArray request(char code, const QByteArray& payload)
+{
+    return QByteArray(1, code) + payload;
+}
+
+QByteArray registration()
+{
+    TRegistrationRequest r;
+    r.nickname = QStringLiteral("Тарковский");
+    r.password = QStringLiteral("solaris72");
+    r.email = QStringLiteral("a@example.org");
+    r.news = true;
+    return r.encode();
+}
+
+QByteArray upload()
+{
+    TAllFilms batch;
+    for (qint32 id : {2, 3, 4}) {
+        TPropertiesSend p;
+        p.propertiesId = id;
+        p.titleId = 10 + id % 2;
+        p.status = 0;
+        p.filmType = 1;
+        p.dateAdded = 46000.5;
+        p.borrowerName = QStringLiteral("Вера");
+        batch.properties.append(p);
+    }
+    for (qint32 id : {10, 11}) {
+        TFilmSend f;
+        f.id = id;
+        f.name = QStringLiteral("Сталкер %1").arg(id);
+        f.review = id == 10 ? QStringLiteral("Зона") : QString();
+        batch.films.append(f);
+    }
+    return encodeOwnListBatch(login(), batch);
+}
+
+QByteArray friendFilms()
+{
+    TFriendFilmsHeader h;
+    h.login = login();
+    h.friendId = 7654321;
+    h.lastId = 250;
+    h.updateDate = 46000.25;
+    return h.encode();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +150,7 @@ int main(int argc, char** argv)
     const QString frames = QStringLiteral("reelbook_fuzz_frame");
     const QString wire = QStringLiteral("reelbook_fuzz_wire");
     const QString replies = QStringLiteral("reelbook_fuzz_status");
+    const QString requests = QStringLiteral("reelbook_fuzz_requests");
     Frame wanted = frame(FrameKind::Request, 3, login().encode());
     wanted.replyData = true;
     const struct {
@@ -126,6 +178,15 @@ int main(int argc, char** argv)
          contacts({{11, 0}, {12, 1}, {13, 2}, {14, 3}, {15, 4}, {16, 7}})},
         {QStringLiteral("reelbook_fuzz_contacts"), QStringLiteral("short-entry"),
          contacts({{21, 3}, {22, 3}}).left(60 + 252 + 100)},
+        {requests, QStringLiteral("registration"), request(1, registration())},
+        {requests, QStringLiteral("addition"),
+         request(2, TMM_GetContactList{login(), 1, 7654321, {}}.encode())},
+        {requests, QStringLiteral("contacts"), request(3, TMM_GetContactList{login(), 0, 0, {}}.encode())},
+        {requests, QStringLiteral("deletion"),
+         request(4, TMM_GetContactList{login(), 1, 7654321, {}}.encode())},
+        {requests, QStringLiteral("upload"), request(5, upload())},
+        {requests, QStringLiteral("friend-films"), request(6, friendFilms())},
+        {requests, QStringLiteral("status"), request(7, status({}, {}, 0).encode())},
     };
     for (const auto& seed : seeds) {
         if (!write(root, seed.target, seed.name, seed.bytes)) {

@@ -1,6 +1,7 @@
 #include "CatalogueSeeds.h"
 #include "ContactListOperations.h"
 #include "ContactListRecords.h"
+#include "ContactReplyBytes.h"
 #include "ExchangeFixture.h"
 #include "PendingFriendChecks.h"
 #include "TAddonToContactList.h"
@@ -12,33 +13,6 @@
 #include <optional>
 
 namespace {
-
-struct Entry {
-    qint32 code = 0;
-    qint16 status = 0;
-    QString nickName;
-};
-
-// One 252-byte entry with the nickname's units as given (no terminator when there are 121).
-QByteArray entryBytes(const Entry& e)
-{
-    QByteArray bytes(TContactEntry::kSize, '\xEE');
-    for (int i = 0; i < TContactEntry::kNameUnits; ++i) {
-        const quint16 unit = i < e.nickName.size() ? e.nickName.at(i).unicode() : 0;
-        qToLittleEndian<quint16>(unit, bytes.data() + 2 * i);
-    }
-    qToLittleEndian<qint32>(e.code, bytes.data() + 244);
-    qToLittleEndian<qint16>(e.status, bytes.data() + 248);
-    return bytes;
-}
-
-QByteArray contactReply(const QList<Entry>& entries)
-{
-    QByteArray reply(TMM_GetContactList::kSize, '\x55');
-    for (const Entry& e : entries)
-        reply += entryBytes(e);
-    return reply;
-}
 
 QByteArray contactRecord(qint32 flag, qint32 code)
 {
@@ -94,52 +68,6 @@ protected:
     }
 };
 
-TEST(ContactListRecordsTest, RepliesAreReadAsWholeEntriesOnly)
-{
-    const QByteArray two = contactReply({{11, 3, u"Ann"_qs}, {12, 1, u""_qs}});
-    ASSERT_EQ(two.size(), 60 + 2 * 252);
-    const QList<TContactEntry> entries = TMM_GetContactList::decodeReply(two);
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].code, 11);
-    EXPECT_EQ(entries[0].status, 3);
-    EXPECT_EQ(entries[0].nickName, u"Ann"_qs);
-    EXPECT_EQ(entries[1].code, 12);
-    EXPECT_EQ(entries[1].nickName, QString());
-
-    struct Case {
-        const char* name;
-        QByteArray reply;
-        qsizetype entries;
-    };
-    const QByteArray one = contactReply({{11, 3, u"Ann"_qs}});
-    const Case cases[] = {
-        {"empty", {}, 0},
-        {"shorter than the head", one.left(59), 0},
-        {"head only", one.left(60), 0},
-        {"a short entry only", one.left(60 + 251), 0},
-        {"a whole entry and a short one", two.left(60 + 252 + 251), 1},
-        {"a whole entry and one byte", two.left(60 + 252 + 1), 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(TMM_GetContactList::decodeReply(c.reply).size(), c.entries);
-    }
-}
-
-TEST(ContactListRecordsTest, NicknamesAreCutToTheColumn)
-{
-    const QString full(121, u'x');
-    QString paired = QString(119, u'y') + QString::fromUcs4(U"\U0001F600") + u"z"_qs;
-    ASSERT_EQ(paired.size(), 122);
-    paired.truncate(121);
-    const QList<TContactEntry> entries =
-        TMM_GetContactList::decodeReply(contactReply({{1, 0, full}, {2, 0, paired}, {3, 0, u"ab\0cd"_qs}}));
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].nickName, QString(120, u'x'));
-    EXPECT_EQ(entries[1].nickName, QString(119, u'y')); // never half a pair
-    EXPECT_EQ(entries[2].nickName, u"ab"_qs);
-}
-
 TEST_F(ContactListTest, ANicknameWithHalfAPairIsStoredAndTheRestApplied)
 {
     const QString broken = u"a"_qs + QChar(0xD800) + u"b"_qs + QChar(0xDC00);
@@ -181,7 +109,7 @@ TEST_F(ContactListTest, StatusesAndStatesFollowTheTables)
         {"deletion pending wins", 3, 3, 3},
         {"deletion pending wins over a request", 3, 2, 3},
     };
-    QList<Entry> entries;
+    QList<ContactReplyEntry> entries;
     for (qsizetype i = 0; i < std::ssize(cases); ++i) {
         const qint32 code = 100 + qint32(i);
         if (cases[i].before)

@@ -119,22 +119,6 @@ TEST_F(ServerStatusTest, OtherResultsChangeNothing)
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST(ServerStatusRecordTest, ShortReplyKeepsTheRestOfTheRequest)
-{
-    TServerStatus request;
-    request.noticeNumber = 77;
-    const QByteArray sent = request.encode();
-    TServerStatus reply;
-    reply.notice = u"hello"_qs;
-    const QByteArray replyBytes = reply.encode().left(308);
-    const TServerStatus merged = TServerStatus::fromReply(sent, replyBytes);
-    EXPECT_EQ(merged.notice, u"hello"_qs);
-    EXPECT_EQ(merged.noticeNumber, 77);
-    // A longer reply counts only up to the record's size.
-    reply.noticeNumber = 3;
-    EXPECT_EQ(TServerStatus::fromReply(sent, reply.encode() + QByteArray(100, 'x')).noticeNumber, 3);
-}
-
 TEST(ServerAddressCheckTest, ReachableAddressesAreUsable)
 {
     for (const QString& good : {u"catalogue.example.org:4038"_qs, u"127.0.0.1:1"_qs, u"[::1]:65535"_qs,

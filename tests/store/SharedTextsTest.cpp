@@ -1,7 +1,6 @@
 #include "CodeTables.h"
 #include "LocaleInfo.h"
 #include "MessageDialogs.h"
-#include "PlatformDateTime.h"
 #include "RecordingPresenter.h"
 #include "ReplaceableTexts.h"
 
@@ -80,23 +79,4 @@ TEST(LocaleInfoTest, WindowsLanguageIdentifiers)
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"ru_RU"_qs), u"0419"_qs);
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"en_US"_qs), u"0409"_qs);
     EXPECT_EQ(localeText(LocaleItem::LanguageId, u"de_DE"_qs), u"0407"_qs);
-}
-
-TEST(PlatformDateTimeTest, ConvertsBothWays)
-{
-    struct Case {
-        QDateTime when;
-        double value;
-    };
-    const Case cases[] = {
-        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
-        {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), 2.5},
-        {QDateTime(QDate(2026, 12, 17), QTime(6, 0)), 46373.25},
-        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
-    };
-    for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(toPlatformDateTime(c.when), c.value) << c.when.toString().toStdString();
-        EXPECT_EQ(fromPlatformDateTime(c.value), c.when) << c.value;
-    }
-    EXPECT_EQ(toPlatformDateTime(QDateTime()), 0.0);
 }

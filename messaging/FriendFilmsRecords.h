@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoginBlock.h"
+#include "OwnListRecords.h"
 #include "PlatformDateTime.h"
 #include "Records.h"
 
@@ -24,7 +25,13 @@ struct TFriendFilmsHeader {
     qint32 propertyCount = 0;
     qint32 filmCount = 0;
 
+    friend bool operator==(const TFriendFilmsHeader&, const TFriendFilmsHeader&) = default;
+
     QByteArray encode() const;
+    // A request as the server receives it: exactly kSize bytes. Raises MessagingError
+    // (BadPayload) for another size, a bad login block, a negative count or a date that is no
+    // date-time.
+    static TFriendFilmsHeader decodeRequest(const QByteArray& payload);
 };
 
 // One part of a friend's list as the reply carries it. Identifiers are the server's: a copy's
@@ -34,12 +41,18 @@ struct FriendFilmsPart {
     PlatformDateTime updateDate = 0;
     QList<TFilmProperties> copies;
     QList<TFilm> titles;
-};
 
-// The largest review a film record may carry, in bytes.
-inline constexpr qint32 kMaxReviewBytes = 8000;
+    friend bool operator==(const FriendFilmsPart&, const FriendFilmsPart&) = default;
+};
 
 // Decodes a whole reply. Raises MessagingError (BadPayload), and gives nothing, for a reply
 // shorter than its counts say, a negative count, a review above kMaxReviewBytes or a date
-// that is no date-time. Dates of 0 stay 0 (no date).
+// that is no date-time. Dates of 0 stay 0 (no date). The copies' owner, folder and borrower
+// belong to the sender and are not taken.
 FriendFilmsPart decodeFriendFilmsReply(const QByteArray& payload);
+
+// The server's reply: the header, then the copies and the titles with their reviews. The
+// copies' owner, folder and borrower are sent as 0 and an empty name, whatever they hold.
+// Raises MessagingError (Oversized) for a review above kMaxReviewBytes, which the program
+// would refuse with the whole reply.
+QByteArray encodeFriendFilmsReply(const FriendFilmsPart& part);

@@ -24,7 +24,13 @@ struct TRegistrationRequest {
     QString email;
     bool news = false;
 
+    friend bool operator==(const TRegistrationRequest&, const TRegistrationRequest&) = default;
+
     QByteArray encode() const;
+    // A request as the server receives it: exactly kSize bytes of protocol version 100; the
+    // texts up to their first 0 unit, news for any byte other than 0. Raises MessagingError
+    // (BadPayload) otherwise.
+    static TRegistrationRequest decode(const QByteArray& payload);
 };
 
 // What the server answered to a registration.
@@ -32,15 +38,26 @@ struct RegistrationReply {
     enum Outcome { Created, Refused, Failed };
     // The server's reason is shown to the user; a longer one is cut.
     static constexpr qsizetype kMaxReasonLength = 500;
+    static constexpr qint32 kCreatedResult = 1;
+    static constexpr qint32 kRefusedResult = 2;
 
     Outcome outcome = Failed;
     qint32 uniqueCode = 0;
     QString reason;
 
+    friend bool operator==(const RegistrationReply&, const RegistrationReply&) = default;
+
     // Result 1 with at least 4 bytes: the new unique code. Result 2: the reason, text up to
     // its first zero byte (all of it when there is none), cut at a character boundary. Anything
     // else fails. Never raises.
     static RegistrationReply decode(qint32 result, const QByteArray& payload);
+
+    static RegistrationReply created(qint32 uniqueCode);
+    static RegistrationReply refused(const QString& reason);
+    // The server's side: the result code (0 for a failure) and the payload that go back.
+    // Created: the code as an int32. Refused: the reason in UTF-8 and a 0 byte. Failed: none.
+    qint32 result() const;
+    QByteArray encode() const;
 };
 
 // The contact-list request that checks an existing account: the login block, then two zero

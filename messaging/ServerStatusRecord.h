@@ -12,12 +12,21 @@
 // 564   4 int32 the notice number (reply 3)
 struct TServerStatus {
     static constexpr qsizetype kSize = 568;
+    // The results whose reply the program acts on.
+    static constexpr qint32 kMovedResult = 2;
+    static constexpr qint32 kNoticeResult = 3;
     LoginBlock login;
     QString notice;
     QString address;
     qint32 noticeNumber = 0;
 
+    friend bool operator==(const TServerStatus&, const TServerStatus&) = default;
+
+    // The request, and the server's reply 2 (address) or 3 (notice, page in address, number).
     QByteArray encode() const;
+    // A request as the server receives it: exactly kSize bytes. Raises MessagingError
+    // (BadPayload) for another size or a bad login block.
+    static TServerStatus decode(const QByteArray& payload);
     // A reply lays its bytes over the request that was sent, at most kSize of them: a short
     // reply leaves the rest of the request as it was. Raises MessagingError on bad contents.
     static TServerStatus fromReply(const QByteArray& request, const QByteArray& reply);

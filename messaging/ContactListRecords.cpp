@@ -1,5 +1,6 @@
 #include "ContactListRecords.h"
 
+#include "MessagingError.h"
 #include "Wire.h"
 
 namespace {
@@ -28,12 +29,54 @@ QString wellFormed(const QString& text)
 
 } // namespace
 
+void TContactEntry::write(WireWriter& out) const
+{
+    out.writeFixedText(nickName, kNameUnits);
+    out.writePadding(2);
+    out.writeInt32(code);
+    out.writeInt16(status);
+    out.writePadding(2);
+}
+
+TContactEntry TContactEntry::read(WireReader& in)
+{
+    TContactEntry entry;
+    entry.nickName = in.readFixedText(kNameUnits);
+    in.skip(2);
+    entry.code = in.readInt32();
+    entry.status = in.readInt16();
+    in.skip(2);
+    return entry;
+}
+
 QByteArray TMM_GetContactList::encode() const
 {
     WireWriter out;
     login.write(out);
     out.writeInt32(flag);
     out.writeInt32(code);
+    return out.data();
+}
+
+TMM_GetContactList TMM_GetContactList::decode(const QByteArray& payload)
+{
+    return decodingPayload("contact request", [&] {
+        requirePayloadSize(payload.size(), kSize);
+        WireReader in(payload);
+        TMM_GetContactList request;
+        request.login = LoginBlock::read(in);
+        request.flag = in.readInt32();
+        request.code = in.readInt32();
+        return request;
+    });
+}
+
+QByteArray TMM_GetContactList::encodeReply(const QList<TContactEntry>& entries)
+{
+    WireWriter out;
+    out.writePadding(kSize);
+    for (const TContactEntry& entry : entries)
+        entry.write(out);
     return out.data();
 }
 
@@ -46,11 +89,8 @@ QList<TContactEntry> TMM_GetContactList::decodeReply(const QByteArray& reply)
     entries.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));
-        TContactEntry entry;
-        entry.nickName = wellFormed(in.readFixedText(TContactEntry::kNameUnits));
-        in.skip(2);
-        entry.code = in.readInt32();
-        entry.status = in.readInt16();
+        TContactEntry entry = TContactEntry::read(in);
+        entry.nickName = wellFormed(entry.nickName);
         entries.append(entry);
     }
     return entries;

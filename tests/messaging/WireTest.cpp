@@ -139,6 +139,10 @@ TEST(WireTest, ReaderDecodesFields)
          QVariant(qint32(0x12345678))},
         {"date-time", hex("00000000981de640"), [](WireReader& r) { return QVariant(r.readDateTime()); },
          QVariant(QDateTime(QDate(2024, 1, 1), QTime(18, 0)))},
+        {"platform date-time", hex("00000000981de640"),
+         [](WireReader& r) { return QVariant(r.readPlatformDateTime()); }, QVariant(45292.75)},
+        {"platform date-time of no date", zeros(8),
+         [](WireReader& r) { return QVariant(r.readPlatformDateTime()); }, QVariant(0.0)},
         {"fixed text up to its terminator", hex("6100620000006300"),
          [](WireReader& r) { return QVariant(r.readFixedText(4)); }, QVariant(QStringLiteral("ab"))},
         {"fixed text without terminator", hex("61006200630064003dd800de"),
@@ -220,6 +224,10 @@ TEST(WireTest, ShortOrInconsistentBuffersRaise)
         {"date-time not a number", hex("000000000000f87f"), [](WireReader& r) { r.readDateTime(); }},
         {"date-time far past year 9999", hex("9c7500883ce4377e"), [](WireReader& r) { r.readDateTime(); }},
         {"date-time on 1 January 10000", hex("0000000041924641"), [](WireReader& r) { r.readDateTime(); }},
+        {"platform date-time not a number", hex("000000000000f87f"),
+         [](WireReader& r) { r.readPlatformDateTime(); }},
+        {"platform date-time before the year 1", hex("00000000b42a25c1"),
+         [](WireReader& r) { r.readPlatformDateTime(); }},
     };
     for (const FailingRead& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,7 +8,11 @@
 #include <QList>
 #include <QString>
 
+class WireReader;
 class WireWriter;
+
+// The largest review a film record may carry, in bytes.
+inline constexpr qint32 kMaxReviewBytes = 8000;
 
 // Head of an own-list batch, 60 bytes:
 //   0  52  login block
@@ -20,6 +24,8 @@ struct TOwnListHeader {
     qint32 propertyCount = 0;
     qint32 filmCount = 0;
     void write(WireWriter& out) const;
+    // Raises MessagingError (BadPayload) for a bad login block or a negative count.
+    static TOwnListHeader read(WireReader& in);
 };
 
 // One copy of a title (TFilmProperties), 296 bytes:
@@ -48,10 +54,14 @@ struct TPropertiesSend {
     QString borrowerName;
     qint16 mediaCount = 0;
 
+    friend bool operator==(const TPropertiesSend&, const TPropertiesSend&) = default;
+
     static TPropertiesSend fromCopy(const TFilmProperties& copy);
     TFilmProperties toCopy() const;
     void write(WireWriter& out) const;
     QByteArray encode() const;
+    // Every field; a date must be 0 or a date-time. Raises MessagingError (BadPayload).
+    static TPropertiesSend read(WireReader& in);
 };
 
 // One title (TFilm), 628 bytes, followed on the wire by its review:
@@ -72,20 +82,45 @@ struct TFilmSend {
     qint16 rating = 0;
     QString review;
 
+    friend bool operator==(const TFilmSend&, const TFilmSend&) = default;
+
     static TFilmSend fromTitle(const TFilm& title);
     TFilm toTitle() const;
     qint32 reviewSize() const { return static_cast<qint32>(review.size() * 2); }
     // The record and its review.
     void write(WireWriter& out) const;
     QByteArray encode() const;
+    // The record and its review, which ends early at a 0 unit (a last odd byte is not read).
+    // Raises MessagingError (BadPayload) for a review size below 0 or above kMaxReviewBytes.
+    static TFilmSend read(WireReader& in);
 };
 
 // A batch as the worker keeps it: the property records and the films they refer to.
 struct TAllFilms {
     QList<TPropertiesSend> properties;
     QList<TFilmSend> films;
+
+    friend bool operator==(const TAllFilms&, const TAllFilms&) = default;
     bool hasFilm(qint32 id) const;
+    // Every property record, then every film with its review.
+    void write(WireWriter& out) const;
+    // The given numbers of property and film records. Raises MessagingError (BadPayload) for a
+    // negative count or counts that what is left cannot hold, before anything is kept.
+    static TAllFilms read(WireReader& in, qint32 propertyCount, qint32 filmCount);
 };
 
 // The payload of one upload: the header, every property record, every film with its review.
 QByteArray encodeOwnListBatch(const LoginBlock& login, const TAllFilms& batch);
+
+// An upload as the server receives it.
+struct OwnListBatch {
+    LoginBlock login;
+    TAllFilms films;
+
+    friend bool operator==(const OwnListBatch&, const OwnListBatch&) = default;
+};
+
+// Raises MessagingError (BadPayload), and gives nothing, for a bad login block, a negative
+// count, counts that the payload cannot hold, a review above kMaxReviewBytes, a date that is no
+// date-time, or bytes after the counted records.
+OwnListBatch decodeOwnListBatch(const QByteArray& payload);

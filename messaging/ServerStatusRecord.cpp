@@ -1,6 +1,19 @@
 #include "ServerStatusRecord.h"
 
+#include "MessagingError.h"
 #include "Wire.h"
+
+namespace {
+
+// The fields after the login block.
+void readFields(WireReader& in, TServerStatus& status)
+{
+    status.notice = in.readShortText();
+    status.address = in.readShortText();
+    status.noticeNumber = in.readInt32();
+}
+
+} // namespace
 
 QByteArray TServerStatus::encode() const
 {
@@ -22,8 +35,18 @@ TServerStatus TServerStatus::fromReply(const QByteArray& request, const QByteArr
     WireReader in(merged);
     TServerStatus status;
     in.skip(LoginBlock::kSize);
-    status.notice = in.readShortText();
-    status.address = in.readShortText();
-    status.noticeNumber = in.readInt32();
+    readFields(in, status);
     return status;
+}
+
+TServerStatus TServerStatus::decode(const QByteArray& payload)
+{
+    return decodingPayload("status request", [&] {
+        requirePayloadSize(payload.size(), kSize);
+        WireReader in(payload);
+        TServerStatus status;
+        status.login = LoginBlock::read(in);
+        readFields(in, status);
+        return status;
+    });
 }

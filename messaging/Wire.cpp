@@ -13,6 +13,12 @@ namespace {
 constexpr double kFirstDay = -693593.0;
 constexpr double kPastLastDay = 2958466.0;
 
+[[noreturn]] void outOfRange(double value, qsizetype at)
+{
+    throw MessagingError(MessagingErrorKind::BadPayload,
+                         QStringLiteral("date-time %1 at offset %2 is out of range").arg(value).arg(at));
+}
+
 template <typename T> void append(QByteArray& out, T value)
 {
     char bytes[sizeof(T)];
@@ -112,9 +118,17 @@ QDateTime WireReader::readDateTime()
     const qsizetype at = m_position;
     const double value = readDouble();
     if (!(value >= kFirstDay && value < kPastLastDay))
-        throw MessagingError(MessagingErrorKind::BadPayload,
-                             QStringLiteral("date-time %1 at offset %2 is out of range").arg(value).arg(at));
+        outOfRange(value, at);
     return fromPlatformDateTime(value);
+}
+
+double WireReader::readPlatformDateTime()
+{
+    const qsizetype at = m_position;
+    const double value = readDouble();
+    if (value != 0 && !(value >= kFirstDay && value < kPastLastDay))
+        outOfRange(value, at);
+    return value;
 }
 
 QString WireReader::readFixedText(int units)

@@ -20,6 +20,8 @@ struct LoginBlock {
     qint32 uniqueCode = 0;
     QString password;
 
+    friend bool operator==(const LoginBlock&, const LoginBlock&) = default;
+
     void write(WireWriter& out) const;
     QByteArray encode() const;
     // Raises MessagingError (BadPayload) for a short buffer or another protocol version.

@@ -43,8 +43,9 @@ inline constexpr qsizetype kMaxFramePayload = 64 * 1024 * 1024;
 QByteArray encodeFrame(const Frame& frame);
 
 // Checks the header (the first kFrameHeaderSize bytes) and returns the whole frame's size.
-// Raises MessagingError (BadFrame, Oversized) before anything is allocated.
-qsizetype frameSizeFromHeader(QByteArrayView header);
+// Raises MessagingError (BadFrame, Oversized) before anything is allocated; Oversized also for
+// a payload, or its compressed form, above maxPayload (at most kMaxFramePayload counts).
+qsizetype frameSizeFromHeader(QByteArrayView header, qsizetype maxPayload = kMaxFramePayload);
 
 // Decodes exactly one whole frame; raises MessagingError (BadFrame, BadSeal, Oversized).
 Frame decodeFrame(QByteArrayView bytes);

@@ -1,5 +1,7 @@
 #include "RegistrationRecords.h"
 
+#include "ContactListRecords.h"
+#include "MessagingError.h"
 #include "Wire.h"
 
 #include <limits>
@@ -16,14 +18,33 @@ QByteArray TRegistrationRequest::encode() const
     return out.data();
 }
 
+TRegistrationRequest TRegistrationRequest::decode(const QByteArray& payload)
+{
+    return decodingPayload("registration request", [&] {
+        requirePayloadSize(payload.size(), kSize);
+        WireReader in(payload);
+        const qint32 version = in.readInt32();
+        if (version != LoginBlock::kProtocolVersion)
+            refusePayload(QStringLiteral("protocol version %1, expected %2")
+                              .arg(version)
+                              .arg(LoginBlock::kProtocolVersion));
+        TRegistrationRequest request;
+        request.nickname = in.readFixedText(kNicknameUnits);
+        request.password = in.readFixedText(kPasswordUnits);
+        request.email = in.readFixedText(kEmailUnits);
+        request.news = in.readBytes(1).at(0) != '\0';
+        return request;
+    });
+}
+
 RegistrationReply RegistrationReply::decode(qint32 result, const QByteArray& payload)
 {
     RegistrationReply reply;
-    if (result == 1 && payload.size() >= 4) {
+    if (result == kCreatedResult && payload.size() >= 4) {
         WireReader in(payload.left(4));
         reply.outcome = Created;
         reply.uniqueCode = in.readInt32();
-    } else if (result == 2) {
+    } else if (result == kRefusedResult) {
         reply.outcome = Refused;
         const qsizetype end = payload.indexOf('\0');
         QString text = QString::fromUtf8(end < 0 ? payload : payload.left(end));
@@ -38,13 +59,52 @@ RegistrationReply RegistrationReply::decode(qint32 result, const QByteArray& pay
     return reply;
 }
 
-QByteArray AccountCheckRequest::encode(const LoginBlock& login)
+RegistrationReply RegistrationReply::created(qint32 uniqueCode)
+{
+    RegistrationReply reply;
+    reply.outcome = Created;
+    reply.uniqueCode = uniqueCode;
+    return reply;
+}
+
+RegistrationReply RegistrationReply::refused(const QString& reason)
+{
+    RegistrationReply reply;
+    reply.outcome = Refused;
+    reply.reason = reason;
+    return reply;
+}
+
+qint32 RegistrationReply::result() const
+{
+    switch (outcome) {
+    case Created:
+        return kCreatedResult;
+    case Refused:
+        return kRefusedResult;
+    case Failed:
+        break;
+    }
+    return 0;
+}
+
+QByteArray RegistrationReply::encode() const
 {
     WireWriter out;
-    login.write(out);
-    out.writeInt32(0);
-    out.writeInt32(0);
+    if (outcome == Created) {
+        out.writeInt32(uniqueCode);
+    } else if (outcome == Refused) {
+        out.writeBytes(reason.toUtf8());
+        out.writePadding(1);
+    }
     return out.data();
+}
+
+QByteArray AccountCheckRequest::encode(const LoginBlock& login)
+{
+    TMM_GetContactList fetch;
+    fetch.login = login;
+    return fetch.encode();
 }
 
 UniqueCodeText UniqueCodeText::parse(const QString& text)

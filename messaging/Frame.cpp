@@ -21,12 +21,10 @@ constexpr qsizetype kSealOffset = 32;
     throw MessagingError(kind, message);
 }
 
-[[noreturn]] void oversized(qint64 bytes)
+[[noreturn]] void oversized(qint64 bytes, qsizetype limit = kMaxFramePayload)
 {
     fail(MessagingErrorKind::Oversized,
-         QStringLiteral("frame announces %1 payload bytes, more than the limit of %2")
-             .arg(bytes)
-             .arg(kMaxFramePayload));
+         QStringLiteral("frame announces %1 payload bytes, more than the limit of %2").arg(bytes).arg(limit));
 }
 
 template <typename T> T readLE(const char* at)
@@ -163,8 +161,9 @@ QByteArray encodeFrame(const Frame& frame)
     return out;
 }
 
-qsizetype frameSizeFromHeader(QByteArrayView header)
+qsizetype frameSizeFromHeader(QByteArrayView header, qsizetype maxPayload)
 {
+    const qsizetype limit = std::clamp<qsizetype>(maxPayload, 0, kMaxFramePayload);
     if (header.size() < kFrameHeaderSize)
         fail(MessagingErrorKind::BadFrame, QStringLiteral("frame header cut short at %1 of %2 bytes")
                                                .arg(header.size())
@@ -186,10 +185,10 @@ qsizetype frameSizeFromHeader(QByteArrayView header)
     const quint32 size = readLE<quint32>(h + 28);
     if (queue > kMaxQueueNameBytes)
         fail(MessagingErrorKind::BadFrame, QStringLiteral("queue name of %1 bytes").arg(queue));
-    if (compressed > kMaxFramePayload)
-        oversized(compressed);
-    if (size > kMaxFramePayload)
-        oversized(size);
+    if (compressed > limit)
+        oversized(compressed, limit);
+    if (size > limit)
+        oversized(size, limit);
     if ((compressed == 0) != (size == 0))
         fail(MessagingErrorKind::BadFrame,
              QStringLiteral("compressed length %1 does not fit payload length %2").arg(compressed).arg(size));

@@ -1,12 +1,24 @@
 #include "OwnListRecords.h"
 
+#include "MessagingError.h"
 #include "Wire.h"
+
+#include <QtEndian>
 
 void TOwnListHeader::write(WireWriter& out) const
 {
     login.write(out);
     out.writeInt32(propertyCount);
     out.writeInt32(filmCount);
+}
+
+TOwnListHeader TOwnListHeader::read(WireReader& in)
+{
+    TOwnListHeader header;
+    header.login = LoginBlock::read(in);
+    header.propertyCount = in.readInt32();
+    header.filmCount = in.readInt32();
+    return header;
 }
 
 TPropertiesSend TPropertiesSend::fromCopy(const TFilmProperties& copy)
@@ -76,6 +88,28 @@ QByteArray TPropertiesSend::encode() const
     return out.data();
 }
 
+TPropertiesSend TPropertiesSend::read(WireReader& in)
+{
+    TPropertiesSend r;
+    r.propertiesId = in.readInt32();
+    r.titleId = in.readInt32();
+    r.owner = in.readInt32();
+    r.status = in.readInt16();
+    r.filmType = in.readInt16();
+    r.marker = in.readInt16();
+    r.accessRights = in.readInt16();
+    r.quality = in.readInt16();
+    in.skip(2);
+    r.folderId = in.readInt32();
+    r.borrowerId = in.readInt32();
+    r.dateAdded = in.readPlatformDateTime();
+    r.dateLent = in.readPlatformDateTime();
+    r.borrowerName = in.readFixedText(kNameUnits);
+    r.mediaCount = in.readInt16();
+    in.skip(4);
+    return r;
+}
+
 TFilmSend TFilmSend::fromTitle(const TFilm& title)
 {
     TFilmSend f;
@@ -131,6 +165,30 @@ QByteArray TFilmSend::encode() const
     return out.data();
 }
 
+TFilmSend TFilmSend::read(WireReader& in)
+{
+    TFilmSend f;
+    f.id = in.readInt32();
+    f.name = in.readFixedText(kNameUnits);
+    f.status = in.readInt16();
+    f.archiveId = in.readInt32();
+    f.numberInArchive = in.readInt32();
+    f.seen = in.readInt16();
+    f.rating = in.readInt16();
+    const qint32 reviewBytes = in.readInt32();
+    in.skip(4);
+    if (reviewBytes < 0 || reviewBytes > kMaxReviewBytes)
+        refusePayload(QStringLiteral("a review of %1 bytes").arg(reviewBytes));
+    const QByteArray review = in.readBytes(reviewBytes);
+    for (qsizetype i = 0; i + 1 < review.size(); i += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(review.constData() + i);
+        if (unit == 0)
+            break;
+        f.review.append(QChar(unit));
+    }
+    return f;
+}
+
 bool TAllFilms::hasFilm(qint32 id) const
 {
     for (const TFilmSend& f : films) {
@@ -138,6 +196,37 @@ bool TAllFilms::hasFilm(qint32 id) const
             return true;
     }
     return false;
+}
+
+void TAllFilms::write(WireWriter& out) const
+{
+    for (const TPropertiesSend& p : properties)
+        p.write(out);
+    for (const TFilmSend& f : films)
+        f.write(out);
+}
+
+TAllFilms TAllFilms::read(WireReader& in, qint32 propertyCount, qint32 filmCount)
+{
+    if (propertyCount < 0 || filmCount < 0)
+        refusePayload(QStringLiteral("negative counts %1 and %2").arg(propertyCount).arg(filmCount));
+    // Checked before anything is kept, so that a count cannot make the decoder reserve memory
+    // the payload does not back.
+    const qint64 fixedBytes =
+        qint64(propertyCount) * TPropertiesSend::kSize + qint64(filmCount) * TFilmSend::kSize;
+    if (fixedBytes > in.remaining())
+        refusePayload(QStringLiteral("%1 property and %2 film records do not fit in %3 bytes")
+                          .arg(propertyCount)
+                          .arg(filmCount)
+                          .arg(in.remaining()));
+    TAllFilms all;
+    all.properties.reserve(propertyCount);
+    for (qint32 i = 0; i < propertyCount; ++i)
+        all.properties.append(TPropertiesSend::read(in));
+    all.films.reserve(filmCount);
+    for (qint32 i = 0; i < filmCount; ++i)
+        all.films.append(TFilmSend::read(in));
+    return all;
 }
 
 QByteArray encodeOwnListBatch(const LoginBlock& login, const TAllFilms& batch)
@@ -148,9 +237,20 @@ QByteArray encodeOwnListBatch(const LoginBlock& login, const TAllFilms& batch)
     header.propertyCount = static_cast<qint32>(batch.properties.size());
     header.filmCount = static_cast<qint32>(batch.films.size());
     header.write(out);
-    for (const TPropertiesSend& p : batch.properties)
-        p.write(out);
-    for (const TFilmSend& f : batch.films)
-        f.write(out);
+    batch.write(out);
     return out.data();
+}
+
+OwnListBatch decodeOwnListBatch(const QByteArray& payload)
+{
+    return decodingPayload("own-list batch", [&] {
+        WireReader in(payload);
+        const TOwnListHeader header = TOwnListHeader::read(in);
+        OwnListBatch batch;
+        batch.login = header.login;
+        batch.films = TAllFilms::read(in, header.propertyCount, header.filmCount);
+        if (!in.atEnd())
+            refusePayload(QStringLiteral("%1 bytes after the counted records").arg(in.remaining()));
+        return batch;
+    });
 }

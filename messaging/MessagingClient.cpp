@@ -104,6 +104,8 @@ public:
         failWith(lastError);
     }
 
+    // Stops early when the server answers before it has read everything (it refused the
+    // message) or hangs up: the reply, or its absence, is then read as usual.
     void write(const QByteArray& frame)
     {
         qsizetype sent = 0;
@@ -113,7 +115,10 @@ public:
             if (n > 0) {
                 sent += n;
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                waitFor(POLLOUT, noReply());
+                if (waitFor(POLLOUT | POLLIN, noReply()) & (POLLIN | POLLHUP | POLLERR))
+                    return;
+            } else if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                return;
             } else if (n < 0 && errno != EINTR) {
                 failWith(errno);
             }
@@ -227,13 +232,14 @@ private:
         return error;
     }
 
-    void waitFor(short events, const QString& timeoutMessage)
+    // The events that came; the next call on the socket tells what happened.
+    short waitFor(short events, const QString& timeoutMessage)
     {
         for (;;) {
             pollfd p{m_socket, events, 0};
             const int ready = ::poll(&p, 1, slice(timeoutMessage));
             if (ready > 0)
-                return; // the next call on the socket tells what happened
+                return p.revents;
             if (ready < 0 && errno != EINTR)
                 failWith(errno);
         }

@@ -47,6 +47,9 @@ public:
     double readDouble();
     // Raises for a value that is no date-time between the years 1 and 9999.
     QDateTime readDateTime();
+    // The double as it is; 0 (no date) or a date-time between the years 1 and 9999, else it
+    // raises.
+    double readPlatformDateTime();
     // The units up to the first 0 unit (all of them when there is none).
     QString readFixedText(int units);
     QString readShortText();

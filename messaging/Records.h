@@ -17,6 +17,8 @@ struct TFilm {
     int16_t seen = 0;
     int16_t rating = 0;
     QString review;
+
+    friend bool operator==(const TFilm&, const TFilm&) = default;
 };
 
 // One copy of a title: a row of FILM_PROPERTIES.
@@ -35,6 +37,8 @@ struct TFilmProperties {
     PlatformDateTime dateLent = 0;
     QString borrowerName;
     int16_t mediaCount = 0;
+
+    friend bool operator==(const TFilmProperties&, const TFilmProperties&) = default;
 };
 
 struct TFolder {

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+class WireReader;
+class WireWriter;
+
 // One entry of a contact-list reply, 252 bytes:
 //   0 242 121 UTF-16 units: the other user's nickname, up to the first 0 unit
 // 242   2 not read
@@ -21,6 +24,13 @@ struct TContactEntry {
     QString nickName;
     qint32 code = 0;
     qint16 status = 0;
+
+    friend bool operator==(const TContactEntry&, const TContactEntry&) = default;
+
+    // The nickname is cut to kNameUnits - 1 units.
+    void write(WireWriter& out) const;
+    // The nickname as it stands, up to its first 0 unit.
+    static TContactEntry read(WireReader& in);
 };
 
 // The contact record, 60 bytes:
@@ -35,7 +45,15 @@ struct TMM_GetContactList {
     qint32 code = 0;
     QList<TContactEntry> entries;
 
+    friend bool operator==(const TMM_GetContactList&, const TMM_GetContactList&) = default;
+
     QByteArray encode() const;
+    // A request of code 2, 3 or 4 as the server receives it: exactly kSize bytes. Raises
+    // MessagingError (BadPayload) for another size or a bad login block; the flag and the code
+    // are taken as they are.
+    static TMM_GetContactList decode(const QByteArray& payload);
+    // The server's reply: a head of kSize zero bytes, then the entries.
+    static QByteArray encodeReply(const QList<TContactEntry>& entries);
     // The whole entries of a reply: none for a reply shorter than the head, and a trailing
     // part shorter than an entry is left out. Nicknames are cut to kMaxNickNameUnits, and a
     // half of a surrogate pair in them becomes U+FFFD.

@@ -41,3 +41,27 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// Raises MessagingError (BadPayload) with the reason given.
+[[noreturn]] inline void refusePayload(const QString& why)
+{
+    throw MessagingError(MessagingErrorKind::BadPayload, why);
+}
+
+// Raises MessagingError (BadPayload) unless the payload is `size` bytes long.
+inline void requirePayloadSize(qsizetype actual, qsizetype size)
+{
+    if (actual != size)
+        refusePayload(QStringLiteral("%1 bytes instead of %2").arg(actual).arg(size));
+}
+
+// Runs a decoding step; what it raises names the payload: "<payload> refused: <message>".
+template <typename F> auto decodingPayload(const char* payload, F&& step)
+{
+    try {
+        return step();
+    } catch (const MessagingError& error) {
+        throw MessagingError(error.kind(),
+                             QStringLiteral("%1 refused: %2").arg(QLatin1String(payload), error.message()));
+    }
+}

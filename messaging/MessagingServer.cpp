@@ -1,0 +1,491 @@
+#include "MessagingServer.h"
+
+#include "MessagingError.h"
+#include "WorkerPool.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+Frame errorFrame(MessagingErrorKind kind, const QString& message)
+{
+    Frame frame;
+    frame.kind = FrameKind::Error;
+    frame.code = static_cast<qint32>(kind);
+    frame.payload = message.toUtf8();
+    return frame;
+}
+
+QByteArray encodeAnswer(const Frame& frame)
+{
+    try {
+        return encodeFrame(frame);
+    } catch (const MessagingError& error) {
+        return encodeFrame(errorFrame(error.kind(), error.message()));
+    }
+}
+
+struct Limits {
+    int readTimeoutMs = MessagingServer::kDefaultReadTimeoutMs;
+    int handlerTimeoutMs = MessagingServer::kDefaultHandlerTimeoutMs;
+    qsizetype maxMessageSize = MessagingServer::kDefaultMaxMessageSize;
+};
+
+// One client connection, on the server's thread: reads one frame, hands it to a worker,
+// writes the answer and closes. The timer bounds each stage, so that a slow or silent client
+// or handler cannot hold the connection. Only QTcpSocket's stream interface is used, so that
+// an encrypting socket can take its place.
+class Connection : public QObject {
+public:
+    using Submit = std::function<void(Connection*, QByteArray frame)>;
+    using Closed = std::function<void(Connection*)>;
+
+    Connection(QTcpSocket* socket, quint64 id, Limits limits, Submit submit, Closed closed, QObject* parent)
+        : QObject(parent)
+        , m_socket(socket)
+        , m_id(id)
+        , m_peer{socket->peerAddress(), socket->peerPort()}
+        , m_limits(limits)
+        , m_submit(std::move(submit))
+        , m_closed(std::move(closed))
+    {
+        socket->setParent(this);
+        m_timer.setSingleShot(true);
+    }
+
+    void start()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
+        connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
+        connect(m_socket, &QTcpSocket::disconnected, this, &Connection::drop);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::drop);
+        m_timer.start(m_limits.readTimeoutMs);
+        onReadyRead();
+    }
+
+    quint64 id() const { return m_id; }
+    const Peer& peer() const { return m_peer; }
+    // Set once the answer no longer matters: a worker that has not begun skips the handler.
+    std::shared_ptr<std::atomic<bool>> cancelled() const { return m_cancelled; }
+
+    // A worker's answer; too late once the connection has answered otherwise.
+    void deliver(const QByteArray& answer)
+    {
+        if (m_state == State::Handling)
+            reply(answer);
+    }
+
+    void drop()
+    {
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        *m_cancelled = true;
+        m_timer.stop();
+        m_socket->abort();
+        m_closed(this);
+        deleteLater();
+    }
+
+private:
+    enum class State { Reading, Handling, Replying, Refusing };
+
+    void onReadyRead()
+    {
+        if (m_state != State::Reading) {
+            m_socket->readAll();
+            return;
+        }
+        try {
+            while (m_socket->bytesAvailable() > 0) {
+                const qsizetype target = m_size > 0 ? m_size : kFrameHeaderSize;
+                m_buffer += m_socket->read(target - m_buffer.size());
+                if (m_size == 0 && m_buffer.size() == kFrameHeaderSize)
+                    m_size = frameSizeFromHeader(m_buffer, m_limits.maxMessageSize);
+                if (m_size > 0 && m_buffer.size() == m_size) {
+                    m_state = State::Handling;
+                    m_timer.start(m_limits.handlerTimeoutMs);
+                    m_submit(this, std::exchange(m_buffer, {}));
+                    return;
+                }
+            }
+        } catch (const MessagingError& error) {
+            refuse(errorFrame(error.kind(), error.message()));
+        } catch (const std::exception& error) {
+            refuse(errorFrame(MessagingErrorKind::ServerError, QString::fromLocal8Bit(error.what())));
+        }
+    }
+
+    void onTimeout()
+    {
+        if (m_state != State::Handling) {
+            drop();
+            return;
+        }
+        *m_cancelled = true;
+        reply(encodeAnswer(
+            errorFrame(MessagingErrorKind::ServerError,
+                       QStringLiteral("no answer within %1 ms").arg(m_limits.handlerTimeoutMs))));
+    }
+
+    void reply(const QByteArray& answer)
+    {
+        m_state = State::Replying;
+        m_timer.start(m_limits.readTimeoutMs);
+        m_socket->write(answer);
+        m_socket->disconnectFromHost();
+    }
+
+    // Answered before the whole frame arrived. The client may still be sending: closing now
+    // would reset the connection and could lose the answer, so what still comes is read and
+    // dropped until the client closes or the time is up.
+    void refuse(const Frame& error)
+    {
+        m_state = State::Refusing;
+        m_buffer = QByteArray();
+        m_timer.start(m_limits.readTimeoutMs);
+        m_socket->write(encodeAnswer(error));
+        m_socket->readAll();
+    }
+
+    QTcpSocket* m_socket;
+    quint64 m_id;
+    Peer m_peer;
+    Limits m_limits;
+    Submit m_submit;
+    Closed m_closed;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    QTimer m_timer;
+    QByteArray m_buffer;
+    qsizetype m_size = 0;
+    State m_state = State::Reading;
+    bool m_dropped = false;
+};
+
+} // namespace
+
+class MessagingServer::Core {
+public:
+    Core()
+    {
+        m_thread.setObjectName(QStringLiteral("MessagingServer"));
+        m_thread.start();
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+    }
+
+    ~Core()
+    {
+        onThread([this] {
+            stopListening();
+            dropAll();
+        });
+        m_pool.stop();
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+
+    template <typename F> void onThread(F step)
+    {
+        QMetaObject::invokeMethod(m_context, std::move(step), Qt::BlockingQueuedConnection);
+    }
+
+    // The steps below run on the server's thread.
+
+    QString listen(const QHostAddress& address, quint16 port)
+    {
+        stopListening();
+        m_server = new QTcpServer(m_context);
+        m_server->setListenBacklogSize(1024);
+        QTcpServer* server = m_server;
+        // Not newConnection: a listener that encrypts queues its sockets only once their
+        // handshake is done, and tells of them with this signal alone.
+        QObject::connect(server, &QTcpServer::pendingConnectionAvailable, m_context, [this, server] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+                accept(socket);
+        });
+        if (!server->listen(address, port)) {
+            const QString error = server->errorString();
+            stopListening();
+            return error;
+        }
+        m_port = server->serverPort();
+        return {};
+    }
+
+    void stopListening()
+    {
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void dropAll()
+    {
+        const QList<Connection*> open = m_connections.values();
+        for (Connection* connection : open)
+            connection->drop();
+    }
+
+    // Any thread.
+
+    void setHandler(const QString& queue, PeerHandler handler)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (handler)
+            m_handlers.insert(queue, std::move(handler));
+        else
+            m_handlers.remove(queue);
+    }
+
+    void startThreads()
+    {
+        ThreadHook start;
+        ThreadHook finish;
+        {
+            QMutexLocker lock(&m_mutex);
+            start = m_startHook;
+            finish = m_finishHook;
+        }
+        m_pool.start(m_threadCount.load(), start, finish);
+    }
+
+    void stopThreads() { m_pool.stop(); }
+
+    // Waits until no connection is open, at most the time given; true when none is.
+    bool waitUntilIdle(int milliseconds)
+    {
+        std::unique_lock lock(m_openMutex);
+        return m_openChanged.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                                      [this] { return m_open == 0; });
+    }
+
+    void setThreadHooks(ThreadHook start, ThreadHook finish)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_startHook = std::move(start);
+        m_finishHook = std::move(finish);
+    }
+
+    std::atomic<int> m_readTimeoutMs = kDefaultReadTimeoutMs;
+    std::atomic<int> m_handlerTimeoutMs = kDefaultHandlerTimeoutMs;
+    std::atomic<int> m_maxConnections = kDefaultMaxConnections;
+    std::atomic<qsizetype> m_maxMessageSize = kDefaultMaxMessageSize;
+    std::atomic<int> m_threadCount = std::max(QThread::idealThreadCount(), 1);
+    std::atomic<quint16> m_port = 0;
+    WorkerPool m_pool;
+
+private:
+    void accept(QTcpSocket* socket)
+    {
+        if (m_connections.size() >= m_maxConnections.load()) {
+            socket->abort();
+            delete socket;
+            return;
+        }
+        const Limits limits{m_readTimeoutMs.load(), m_handlerTimeoutMs.load(), m_maxMessageSize.load()};
+        auto* connection = new Connection(
+            socket, ++m_lastId, limits,
+            [this](Connection* c, QByteArray frame) { submit(c, std::move(frame)); },
+            [this](Connection* c) { closed(c); }, m_context);
+        m_connections.insert(connection->id(), connection);
+        countOpen();
+        connection->start();
+    }
+
+    void closed(Connection* connection)
+    {
+        m_connections.remove(connection->id());
+        countOpen();
+    }
+
+    void countOpen()
+    {
+        {
+            std::lock_guard lock(m_openMutex);
+            m_open = m_connections.size();
+        }
+        m_openChanged.notify_all();
+    }
+
+    void submit(Connection* connection, QByteArray frame)
+    {
+        m_pool.post([this, id = connection->id(), peer = connection->peer(),
+                     cancelled = connection->cancelled(), frame = std::move(frame)] {
+            if (*cancelled)
+                return;
+            const QByteArray answer = encodeAnswer(handle(frame, peer));
+            QMetaObject::invokeMethod(
+                m_context,
+                [this, id, answer] {
+                    if (Connection* c = m_connections.value(id))
+                        c->deliver(answer);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // On a worker thread.
+    Frame handle(const QByteArray& bytes, const Peer& peer)
+    {
+        try {
+            return dispatch(decodeFrame(bytes), peer);
+        } catch (const MessagingError& error) {
+            return errorFrame(error.kind(), error.message());
+        } catch (const std::exception& error) {
+            return errorFrame(MessagingErrorKind::ServerError, QString::fromLocal8Bit(error.what()));
+        }
+    }
+
+    Frame dispatch(const Frame& request, const Peer& peer)
+    {
+        if (request.kind != FrameKind::Request)
+            return errorFrame(MessagingErrorKind::BadFrame, QStringLiteral("expected a request"));
+        PeerHandler handler;
+        {
+            QMutexLocker lock(&m_mutex);
+            handler = m_handlers.value(request.queue);
+        }
+        if (!handler)
+            return errorFrame(MessagingErrorKind::UnknownQueue,
+                              QStringLiteral("unknown queue \"%1\"").arg(request.queue));
+        Message message;
+        message.code = request.code;
+        message.param1 = request.param1;
+        message.param2 = request.param2;
+        message.replyData = request.replyData;
+        message.data = request.payload;
+        try {
+            const Reply result = handler(message, peer);
+            Frame reply;
+            reply.kind = FrameKind::Reply;
+            reply.code = result.result;
+            if (request.replyData)
+                reply.payload = result.data;
+            return reply;
+        } catch (const MessagingError& error) {
+            return errorFrame(MessagingErrorKind::ServerError, error.message());
+        } catch (const std::exception& error) {
+            return errorFrame(MessagingErrorKind::ServerError, QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            return errorFrame(MessagingErrorKind::ServerError, QStringLiteral("handler failed"));
+        }
+    }
+
+    QThread m_thread;
+    QObject* m_context = nullptr;
+    // Touched on the server's thread only.
+    QTcpServer* m_server = nullptr;
+    QHash<quint64, Connection*> m_connections;
+    quint64 m_lastId = 0;
+
+    std::mutex m_openMutex;
+    std::condition_variable m_openChanged;
+    qsizetype m_open = 0;
+
+    QMutex m_mutex;
+    QHash<QString, PeerHandler> m_handlers;
+    ThreadHook m_startHook;
+    ThreadHook m_finishHook;
+};
+
+MessagingServer::MessagingServer()
+    : m_core(std::make_unique<Core>())
+{
+}
+
+MessagingServer::~MessagingServer() = default;
+
+void MessagingServer::setHandler(const QString& queue, Handler handler)
+{
+    PeerHandler wrapped;
+    if (handler)
+        wrapped = [handler = std::move(handler)](const Message& message, const Peer&) {
+            return handler(message);
+        };
+    m_core->setHandler(queue, std::move(wrapped));
+}
+
+void MessagingServer::setHandler(const QString& queue, PeerHandler handler)
+{
+    m_core->setHandler(queue, std::move(handler));
+}
+
+void MessagingServer::setReadTimeout(int milliseconds)
+{
+    m_core->m_readTimeoutMs = milliseconds;
+}
+
+void MessagingServer::setHandlerTimeout(int milliseconds)
+{
+    m_core->m_handlerTimeoutMs = milliseconds;
+}
+
+void MessagingServer::setMaxConnections(int connections)
+{
+    m_core->m_maxConnections = std::max(connections, 1);
+}
+
+void MessagingServer::setMaxMessageSize(qsizetype bytes)
+{
+    m_core->m_maxMessageSize = std::clamp<qsizetype>(bytes, 0, kMaxFramePayload);
+}
+
+void MessagingServer::setThreadCount(int threads)
+{
+    m_core->m_threadCount = std::max(threads, 1);
+}
+
+void MessagingServer::setThreadHooks(ThreadHook start, ThreadHook finish)
+{
+    m_core->setThreadHooks(std::move(start), std::move(finish));
+}
+
+quint16 MessagingServer::listen(const QHostAddress& address, quint16 port)
+{
+    m_core->startThreads();
+    QString error;
+    m_core->onThread([&] { error = m_core->listen(address, port); });
+    if (!error.isEmpty())
+        throw MessagingError(
+            MessagingErrorKind::Network,
+            QStringLiteral("Cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(error));
+    return m_core->m_port;
+}
+
+void MessagingServer::close()
+{
+    m_core->onThread([this] {
+        m_core->stopListening();
+        m_core->dropAll();
+    });
+    m_core->m_port = 0;
+}
+
+bool MessagingServer::stop(int waitMs)
+{
+    m_core->onThread([this] { m_core->stopListening(); });
+    const bool finished = m_core->waitUntilIdle(waitMs);
+    close();
+    m_core->stopThreads();
+    return finished;
+}
+
+quint16 MessagingServer::port() const
+{
+    return m_core->m_port;
+}
+
+int MessagingServer::threadCount() const
+{
+    return m_core->m_pool.threadCount();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Frame.h"
+#include "Message.h"
+
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Who sent a message.
+struct Peer {
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+// Serves the messaging layer's clients. The connections are read and written on a thread and
+// event loop of the server's own; each message is handed to the handler of the queue it names
+// on one of a pool of worker threads, so that a handler that waits (on its database) holds up
+// no other connection. Handlers therefore run at the same time and must be safe for that. The
+// handler's result code goes back, with its payload when the request asked for it.
+// Malformed, oversized or unfinished frames cost their connection only.
+class MessagingServer {
+public:
+    using Handler = std::function<Reply(const Message&)>;
+    using PeerHandler = std::function<Reply(const Message&, const Peer&)>;
+    using ThreadHook = std::function<void()>;
+    static constexpr int kDefaultReadTimeoutMs = 20000;
+    static constexpr int kDefaultHandlerTimeoutMs = 20000;
+    static constexpr int kDefaultMaxConnections = 1024;
+    static constexpr qsizetype kDefaultMaxMessageSize = kMaxFramePayload;
+    static constexpr int kDefaultStopWaitMs = 10000;
+
+    MessagingServer();
+    // Closes, then waits for the handlers still running.
+    ~MessagingServer();
+    MessagingServer(const MessagingServer&) = delete;
+    MessagingServer& operator=(const MessagingServer&) = delete;
+
+    // May be called at any time; a message to a queue without a handler is answered with an
+    // unknown-queue error. An exception of the handler is answered with a server error. An
+    // empty handler removes the queue's.
+    void setHandler(const QString& queue, Handler handler);
+    void setHandler(const QString& queue, PeerHandler handler);
+
+    // A connection must deliver its frame, and take its reply, within this.
+    void setReadTimeout(int milliseconds);
+    // A handler must answer within this from the moment its frame has arrived, time waiting
+    // for a free thread included; else the client is answered with a server error (the
+    // handler's late answer is dropped).
+    void setHandlerTimeout(int milliseconds);
+    // Connections past this many open ones are closed as soon as they are accepted.
+    void setMaxConnections(int connections);
+    // A message whose payload, or its compressed form, is larger is refused with an Oversized
+    // error as soon as its header has arrived. At most kMaxFramePayload.
+    void setMaxMessageSize(qsizetype bytes);
+    // The number of worker threads (default: the number of cores) and the hooks each runs
+    // first and last on its own thread. They apply when listen() starts the threads: the
+    // first listen(), or the first after stop().
+    void setThreadCount(int threads);
+    void setThreadHooks(ThreadHook start, ThreadHook finish);
+
+    // Port 0 takes any free port. Returns the port listened on; raises MessagingError (also
+    // when a thread's start hook raised).
+    quint16 listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    // Stops listening and drops every open connection at once; the threads stay.
+    void close();
+    // Stops listening, lets the open connections finish their exchange for at most waitMs,
+    // drops those that have not, then ends the worker threads (each runs its finish hook)
+    // once their handlers have returned. True when every connection finished in time.
+    bool stop(int waitMs = kDefaultStopWaitMs);
+    quint16 port() const;
+    int threadCount() const;
+
+private:
+    class Core;
+    std::unique_ptr<Core> m_core;
+};
