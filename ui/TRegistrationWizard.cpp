@@ -183,6 +183,8 @@ TRegistrationWizard::TRegistrationWizard(TMessagesDispatcher& dispatcher, QWidge
             label(TabSheet4, "Label15", QStringLiteral("Пароль для входа в сеть* (минимум 5 символов):")));
         Edit5 = edit(TabSheet4, "Edit5", 20, true);
         layout->addWidget(Edit5);
+        // The server keeps the account's films by the numbers of the catalogue they came from.
+        layout->addWidget(label(TabSheet4, "OneCatalogueNote", Txt(TextId::TxtWizardOneCatalogue)));
         layout->addStretch(1);
     }
 

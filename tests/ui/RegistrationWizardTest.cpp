@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -97,6 +98,11 @@ protected:
         EXPECT_TRUE(wizard->Button4->isEnabled());
         press(Qt::Key_Return);
         ASSERT_EQ(page(), wizard->TabSheet4);
+        // The user learns that an account serves the one catalogue it was made with.
+        auto* note = wizard->TabSheet4->findChild<QLabel*>(u"OneCatalogueNote"_qs);
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), Txt(TextId::TxtWizardOneCatalogue));
     }
 
     std::unique_ptr<TRegistrationWizard> wizard;
