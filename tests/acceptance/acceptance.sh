@@ -640,8 +640,59 @@ scenario_add_friend() {
   check "the friend's film is stored" friend_films_have $'owner=4711\tquality=2\tcount=1\tReceived Film 4711$'
 }
 
+server_dialog_name='^Сервер каталогов'
+
+# File, Catalogue Server... from the keyboard: a wrong address is explained and asked again, a
+# good one takes the next exchange there and is kept for the next start.
+scenario_server_address() {
+  server_start --account 4242 secret42 "Me Myself"
+  local port
+  port=$(head -n 1 "$work/server.port")
+  # Nothing listens on the discard port: the program starts pointed at no server.
+  "$probe" setting server "127.0.0.1:9" || session_fail "the server setting could not be written"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+
+  step "File, Catalogue Server... by its mnemonics"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+f
+  settle
+  xdotool key s
+  local dialog
+  dialog=$(window_named "$server_dialog_name")
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  type_text "nowhere"
+  xdotool key Return
+  wait_until 10 no_window "$server_dialog_name" || session_fail "the question did not close on Return"
+  wait_until 20 other_windows 1 || session_fail "no box explained the wrong address"
+  settle
+  check "one box, not more" other_windows 1
+  local box
+  box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+
+  step "asked again: the scripted server's address"
+  dialog=$(window_named "$server_dialog_name")
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  type_text "127.0.0.1:$port"
+  xdotool key Return
+  wait_until 10 no_window "$server_dialog_name" || session_fail "the question did not close on Return"
+  settle
+  check "no box after a good address" no_other_window
+
+  input_film "Sent There"
+  await_request 30 $'^code=5\tlogin=4242\taccount=ok'
+  restart_and_close
+  check "the address is kept in the settings" \
+    grep -qx "server=127.0.0.1:$port" "$HOME/.config/Tallowmere/Reelbook.conf"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
