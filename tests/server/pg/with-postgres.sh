@@ -13,6 +13,8 @@
 # Exits with COMMAND's status; 77 (skipped) only when PostgreSQL 15 is not installed.
 # initdb and postgres refuse to run as root: as root the cluster runs as REELBOOK_PG_OWNER if set,
 # else as nobody, else as a system user made for it.
+# Functions called only from traps and the watchdog look unreachable to shellcheck.
+# shellcheck disable=SC2317
 set -euo pipefail
 
 readonly skipped=77
@@ -131,6 +133,7 @@ make_folder
 # The watchdog lives in a session of its own, outside this process tree and with no terminal or
 # pipe of ours open, so that a SIGKILL sent to this script (or to its tree, as ctest does on a
 # timeout) leaves it running to clean up.
+# shellcheck disable=SC2016
 setsid -f bash -c "$(declare -p dir bin as_owner_prefix); $(declare -f clean_up);"'
   tail --pid="$1" -f /dev/null; clean_up' watchdog $$ </dev/null >/dev/null 2>&1
 
