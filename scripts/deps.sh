@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool x11-utils
   clang libclang-rt-14-dev clang-format
   libqt6sql6-sqlite libqt6sql6-psql
+  postgresql-15
 )
 
 missing=()
