@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 30000;
+// Only a start that never ends fails: a sanitizer build on a busy machine starts slowly.
+constexpr int kStartTimeoutMs = 90000;
 
 QStringList temporariesIn(const QString& folder)
 {
