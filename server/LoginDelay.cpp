@@ -31,3 +31,9 @@ void LoginDelay::stop()
     }
     m_stopped.notify_all();
 }
+
+int LoginDelay::waiting()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}

@@ -19,6 +19,8 @@ public:
 
     int maxDelayMs() const { return m_maxDelayMs; }
     int maxWaiting() const { return m_maxWaiting; }
+    // Threads waiting now.
+    int waiting();
 
 private:
     const int m_maxDelayMs;
