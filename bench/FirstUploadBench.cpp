@@ -154,3 +154,19 @@ static void BM_ServerStores197Batches(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFilms);
 }
 BENCHMARK(BM_ServerStores197Batches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The catalogue's side of the same batches (collect and mark sent, no network): with the
+// server's share above, what a first upload cannot go below.
+static void BM_CatalogueSide197Batches(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchCatalogue bench;
+        bench.fill(kFilms);
+        state.ResumeTiming();
+        if (readBatches().size() != 197)
+            state.SkipWithError("not 197 batches");
+    }
+    state.SetItemsProcessed(state.iterations() * kFilms);
+}
+BENCHMARK(BM_CatalogueSide197Batches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
