@@ -69,27 +69,39 @@ struct Batch {
     QList<FilmCopy> copies;
 };
 
-// The batches the upload sends, read from the catalogue with the upload's own operations.
+// The batches the upload sends, read from the catalogue with the upload's own operations and
+// steps: the collect in one transaction, then the check and mark of every row sent in another.
 QList<Batch> readBatches()
 {
     QList<Batch> batches;
-    ScopedCommit step(catalogue().transaction);
     for (;;) {
-        const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
-        if (unsent.copies.isEmpty())
-            break;
         Batch batch;
-        for (const TFilmProperties& c : unsent.copies) {
-            batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker, c.accessRights,
-                                 c.quality, c.dateAdded, c.dateLent, c.mediaCount});
-            if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
-                batch.titles.append({t->id, t->name, t->status, t->archiveId, t->numberInArchive, t->seen,
-                                     t->rating, t->review});
-            MarkCopySent(c.propertiesId);
+        {
+            ScopedCommit collect(catalogue().transaction);
+            const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
+            for (const TFilmProperties& c : unsent.copies) {
+                batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker,
+                                     c.accessRights, c.quality, c.dateAdded, c.dateLent, c.mediaCount});
+                if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
+                    batch.titles.append({t->id, t->name, t->status, t->archiveId, t->numberInArchive, t->seen,
+                                         t->rating, t->review});
+            }
+            collect.commit();
+        }
+        if (batch.copies.isEmpty())
+            break;
+        {
+            ScopedCommit mark(catalogue().transaction);
+            for (const FilmCopy& c : batch.copies)
+                if (ReadFilmCopy(c.id))
+                    MarkCopySent(c.id);
+            for (const FilmTitle& t : batch.titles)
+                if (ReadFilmTitle(t.id))
+                    MarkTitleSent(t.id);
+            mark.commit();
         }
         batches.append(batch);
     }
-    step.commit();
     return batches;
 }
 } // namespace
@@ -155,7 +167,7 @@ static void BM_ServerStores197Batches(benchmark::State& state)
 }
 BENCHMARK(BM_ServerStores197Batches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The catalogue's side of the same batches (collect and mark sent, no network): with the
+// The catalogue's side of the same batches (collect, check and mark sent; no network): with the
 // server's share above, what a first upload cannot go below.
 static void BM_CatalogueSide197Batches(benchmark::State& state)
 {
