@@ -44,7 +44,7 @@ struct Candidate {
 } // namespace
 
 FriendListPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friendCode, qint32 lastId,
-                                  double updateDate, int partSize)
+                                 double updateDate, int partSize)
 {
     FriendListPart result;
     partSize = std::max(partSize, 1);

@@ -10,5 +10,5 @@ namespace FriendFilms {
 // at most partSize copies with their titles. Anyone but a confirmed friend gets NotAllowed and
 // nothing else.
 FriendListPart part(ServerDatabase& db, qint32 user, qint32 friendCode, qint32 lastId, double updateDate,
-                     int partSize);
+                    int partSize);
 } // namespace FriendFilms
