@@ -51,18 +51,28 @@ protected:
             g_logLines.clear();
         }
         g_previousHandler = qInstallMessageHandler(captureLog);
+        location = parseDatabaseUrl(u"sqlite:"_qs + path(u"server.sqlite"_qs), m_dir.path());
+        server = startServer();
+        setServerAddress(u"127.0.0.1:%1"_qs.arg(server->port()));
+        dispatcher.setLogWriter([this](const QString& line) { programLog << line; });
+        dispatcher.setUrlOpener([this](const QUrl& url) { opened << url; });
+        dispatcher.setExchangeTimeout(10000);
+        reader = std::make_unique<ServerDatabase>(location, u"test-reader"_qs);
+    }
+
+    // A server on the database of the test, answering status requests as given.
+    std::unique_ptr<CatalogueServer> startServer(const ServerStatusConfig& status = {})
+    {
         ServerConfig config;
         config.listenAddress = QHostAddress(QHostAddress::LocalHost);
         config.listenPort = 0;
         config.threads = 4;
+        config.status = status;
         ServerStoreOptions options;
         options.hashCost = PasswordHashCost::minimum();
-        location = parseDatabaseUrl(u"sqlite:"_qs + path(u"server.sqlite"_qs), m_dir.path());
-        server = std::make_unique<CatalogueServer>(config, location, options);
-        setServerAddress(u"127.0.0.1:%1"_qs.arg(server->start()));
-        dispatcher.setLogWriter([this](const QString& line) { programLog << line; });
-        dispatcher.setExchangeTimeout(10000);
-        reader = std::make_unique<ServerDatabase>(location, u"test-reader"_qs);
+        auto started = std::make_unique<CatalogueServer>(config, location, options);
+        started->start();
+        return started;
     }
 
     void TearDown() override
@@ -219,6 +229,7 @@ protected:
     std::unique_ptr<ServerDatabase> reader;
     TMessagesDispatcher dispatcher;
     QStringList programLog;
+    QList<QUrl> opened;
     qint32 alice = 0;
     qint32 bob = 0;
 };
@@ -362,4 +373,41 @@ TEST_F(ServerExchangeTest, StrangerGetsNoFilms)
     execSql(u"update FRIEND_TABLE set ADDED=2 where FRIEND_ID=?"_qs, {alice});
     run(TMessagesDispatcher::kFriendFilms);
     EXPECT_EQ(friendCopies(alice), 0);
+}
+
+TEST_F(ServerExchangeTest, NoticeAndNewAddressReachAProgramWithoutAccount)
+{
+    useCatalogue(u"alice"_qs);
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    ServerStatusConfig notice;
+    notice.noticeNumber = 6;
+    notice.noticeText = u"Сервер обновлён.#13#10Спасибо."_qs;
+    notice.noticePage = u"https://example.org/news/6"_qs;
+    server->stop(2000);
+    server = startServer(notice);
+    setServerAddress(u"127.0.0.1:%1"_qs.arg(server->port()));
+    run(TMessagesDispatcher::kServerStatus);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, u"Сервер обновлён.\r\nСпасибо."_qs);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(notice.noticePage));
+
+    // The server moves the program to another one, which has a notice of its own.
+    ServerStatusConfig second;
+    second.noticeNumber = 7;
+    second.noticeText = u"Second server"_qs;
+    const std::unique_ptr<CatalogueServer> target = startServer(second);
+    const QString targetAddress = u"127.0.0.1:%1"_qs.arg(target->port());
+    ServerStatusConfig moved;
+    moved.movedAddress = targetAddress;
+    server->stop(2000);
+    server = startServer(moved);
+    setServerAddress(u"127.0.0.1:%1"_qs.arg(server->port()));
+    run(TMessagesDispatcher::kServerStatus);
+    EXPECT_EQ(ServerAddress(), targetAddress);
+    run(TMessagesDispatcher::kServerStatus);
+    ASSERT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(presenter.shown()[1].text, u"Second server"_qs);
+    target->stop(2000);
+    EXPECT_TRUE(programLog.isEmpty()) << programLog.join(u'\n').toStdString();
 }
