@@ -43,10 +43,10 @@ struct Candidate {
 };
 } // namespace
 
-FriendFilmsPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friendCode, qint32 lastId,
-                                  double updateDate, int partSize)
+FriendListPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friendCode, qint32 lastId,
+                                 double updateDate, int partSize)
 {
-    FriendFilmsPart result;
+    FriendListPart result;
     partSize = std::max(partSize, 1);
     ServerTransaction transaction(db, ServerTransaction::Mode::Read);
     if (!Friendships::confirmed(db, user, friendCode)) {

@@ -89,7 +89,7 @@ struct UploadResult {
 
 // One part of a friend's list: LAST_ID above 0 when more remains, and the UPDATE_DATE to
 // send back with the next request.
-struct FriendFilmsPart {
+struct FriendListPart {
     Outcome outcome = Outcome::Done;
     qint32 lastId = 0;
     double updateDate = 0;

@@ -81,7 +81,7 @@ UploadResult ServerStore::storeOwnBatch(qint32 user, const QList<FilmTitle>& tit
     return OwnLists::storeBatch(m_db, user, titles, copies);
 }
 
-FriendFilmsPart ServerStore::friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate)
+FriendListPart ServerStore::friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate)
 {
     return FriendFilms::part(m_db, user, friendCode, lastId, updateDate, m_shared.options().partSize);
 }

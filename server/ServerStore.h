@@ -76,7 +76,7 @@ public:
     // Code 5.
     UploadResult storeOwnBatch(qint32 user, const QList<FilmTitle>& titles, const QList<FilmCopy>& copies);
     // Code 6.
-    FriendFilmsPart friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate);
+    FriendListPart friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate);
     // Code 7 needs no database: serverStatus() of ServerStatus.h.
 
 private:

@@ -103,7 +103,7 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
                 return;
             }
             auto part = [&] {
-                const FriendFilmsPart p =
+                const FriendListPart p =
                     threadStore.friendFilms(bob, alice, mirror.lastId, mirror.updateDate);
                 if (p.outcome != Outcome::Done || p.copies.size() > 9)
                     throw ServerError(QStringLiteral("a part was refused or too large"));

@@ -40,9 +40,9 @@ protected:
         ASSERT_TRUE(uploadInBatches(*store, user, copies));
     }
 
-    FriendFilmsPart next(Mirror& mirror, qint32 user, qint32 owner)
+    FriendListPart next(Mirror& mirror, qint32 user, qint32 owner)
     {
-        const FriendFilmsPart part = store->friendFilms(user, owner, mirror.lastId, mirror.updateDate);
+        const FriendListPart part = store->friendFilms(user, owner, mirror.lastId, mirror.updateDate);
         EXPECT_EQ(part.outcome, Outcome::Done);
         EXPECT_LE(part.copies.size(), 250);
         mirror.apply(part);
@@ -54,7 +54,7 @@ protected:
     {
         QList<FilmCopy> sent;
         for (int parts = 0; parts < 1000; ++parts) {
-            const FriendFilmsPart part = next(mirror, user, owner);
+            const FriendListPart part = next(mirror, user, owner);
             sent += part.copies;
             if (part.lastId == 0)
                 break;
@@ -134,7 +134,7 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     copy.mediaCount = 32767;
     ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
 
-    const FriendFilmsPart part = store->friendFilms(bob, alice, 0, 0);
+    const FriendListPart part = store->friendFilms(bob, alice, 0, 0);
     ASSERT_EQ(part.copies.size(), 1);
     ASSERT_EQ(part.titles.size(), 1);
     FilmCopy got = part.copies.first();
@@ -150,7 +150,7 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     title.name = QStringLiteral("До нуля") + QChar(0) + QStringLiteral("после");
     title.review = QString(QChar(0)) + QStringLiteral("hidden");
     ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
-    const FriendFilmsPart again = store->friendFilms(bob, alice, 0, 0);
+    const FriendListPart again = store->friendFilms(bob, alice, 0, 0);
     ASSERT_EQ(again.titles.size(), 1);
     EXPECT_EQ(again.titles.first().name, QStringLiteral("До нуля"));
     EXPECT_EQ(again.titles.first().review, QString());
@@ -216,7 +216,7 @@ TEST_F(FriendFilmsTest, TwoPartsBringTheWholeListAndChangesMadeMeanwhile)
     upload(alice, copies);
 
     Mirror mirror;
-    const FriendFilmsPart first = next(mirror, bob, alice);
+    const FriendListPart first = next(mirror, bob, alice);
     EXPECT_EQ(first.copies.size(), 250);
     EXPECT_EQ(first.titles.size(), 250);
     EXPECT_EQ(first.lastId, 250);
@@ -224,7 +224,7 @@ TEST_F(FriendFilmsTest, TwoPartsBringTheWholeListAndChangesMadeMeanwhile)
     // While the download runs: a copy already sent changes, one not yet sent changes, one is new.
     upload(alice, {copyOf(2, 3), copyOf(301, 2), copyOf(400)});
 
-    const FriendFilmsPart second = next(mirror, bob, alice);
+    const FriendListPart second = next(mirror, bob, alice);
     EXPECT_EQ(second.lastId, 0);
     QSet<qint32> sent = ids(first.copies);
     EXPECT_TRUE((sent & ids(second.copies)).size() <= 1)
@@ -300,7 +300,7 @@ TEST_F(FriendFilmsTest, OnlyAConfirmedFriendGetsTheFilms)
     ASSERT_EQ(store->deleteFriend(alice, former).outcome, Outcome::Done);
 
     for (const qint32 user : {stranger, asking, former, alice}) {
-        const FriendFilmsPart part = store->friendFilms(user, alice, 0, 0);
+        const FriendListPart part = store->friendFilms(user, alice, 0, 0);
         EXPECT_EQ(part.outcome, Outcome::NotAllowed) << user;
         EXPECT_TRUE(part.copies.isEmpty());
         EXPECT_TRUE(part.titles.isEmpty());
@@ -333,7 +333,7 @@ TEST_F(FriendFilmsTest, EveryRunEndsWithWhatTheFriendMaySee)
         }
         upload(alice, batch);
         // One part now and then; a whole run every few rounds.
-        const FriendFilmsPart part = smallParts.friendFilms(bob, alice, mirror.lastId, mirror.updateDate);
+        const FriendListPart part = smallParts.friendFilms(bob, alice, mirror.lastId, mirror.updateDate);
         ASSERT_EQ(part.outcome, Outcome::Done);
         EXPECT_LE(part.copies.size(), 7);
         mirror.apply(part);

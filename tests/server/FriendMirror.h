@@ -15,7 +15,7 @@ struct Mirror {
     qint32 lastId = 0;
     double updateDate = 0;
 
-    void apply(const FriendFilmsPart& part)
+    void apply(const FriendListPart& part)
     {
         QSet<qint32> titlesInPart;
         for (const FilmTitle& title : part.titles) {

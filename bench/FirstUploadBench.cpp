@@ -1,0 +1,184 @@
+// A first upload of 10,000 films by the program's scheduler to a server in the same process,
+// against the server's store alone storing the same 197 batches.
+
+#include "BenchCatalogue.h"
+#include "CatalogueDatabase.h"
+#include "CatalogueServer.h"
+#include "ServerAddress.h"
+#include "ServerDatabase.h"
+#include "StoredVariables.h"
+#include "TMessagesDispatcher.h"
+#include "TransactionGuard.h"
+#include "UploadOperations.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+constexpr int kFilms = 10000;
+constexpr int kBatchSize = 51;
+const QString kPassword = QStringLiteral("bench-password");
+
+// A server on 127.0.0.1 with SQLite in a temporary folder and one account.
+struct LocalServer {
+    LocalServer()
+    {
+        // One line per request would time the terminal.
+        QLoggingCategory::setFilterRules(QStringLiteral("reelbook.server.info=false"));
+        ServerConfig config;
+        config.listenAddress = QHostAddress(QHostAddress::LocalHost);
+        config.listenPort = 0;
+        config.threads = 4;
+        location = parseDatabaseUrl(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
+                                    dir.path());
+        server = std::make_unique<CatalogueServer>(config, location);
+        port = server->start();
+        db = std::make_unique<ServerDatabase>(location, QStringLiteral("bench-setup"));
+        store = std::make_unique<ServerStore>(*db, server->shared());
+        account = store->registerAccount(QStringLiteral("Bench"), kPassword, QString(), false).code;
+    }
+    ~LocalServer()
+    {
+        store.reset();
+        db.reset();
+        server->stop(5000);
+    }
+    qint64 copies()
+    {
+        return db->value(QStringLiteral("SELECT COUNT(*) FROM copies WHERE owner_code = ?"), {account})
+            .toLongLong();
+    }
+
+    QTemporaryDir dir;
+    DatabaseLocation location;
+    std::unique_ptr<CatalogueServer> server;
+    std::unique_ptr<ServerDatabase> db;
+    std::unique_ptr<ServerStore> store;
+    quint16 port = 0;
+    qint32 account = 0;
+};
+
+struct Batch {
+    QList<FilmTitle> titles;
+    QList<FilmCopy> copies;
+};
+
+// The batches the upload sends, read from the catalogue with the upload's own operations and
+// steps: the collect in one transaction, then the check and mark of every row sent in another.
+QList<Batch> readBatches()
+{
+    QList<Batch> batches;
+    for (;;) {
+        Batch batch;
+        {
+            ScopedCommit collect(catalogue().transaction);
+            const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
+            for (const TFilmProperties& c : unsent.copies) {
+                batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker,
+                                     c.accessRights, c.quality, c.dateAdded, c.dateLent, c.mediaCount});
+                if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
+                    batch.titles.append({t->id, t->name, t->status, t->archiveId, t->numberInArchive, t->seen,
+                                         t->rating, t->review});
+            }
+            collect.commit();
+        }
+        if (batch.copies.isEmpty())
+            break;
+        {
+            ScopedCommit mark(catalogue().transaction);
+            for (const FilmCopy& c : batch.copies)
+                if (ReadFilmCopy(c.id))
+                    MarkCopySent(c.id);
+            for (const FilmTitle& t : batch.titles)
+                if (ReadFilmTitle(t.id))
+                    MarkTitleSent(t.id);
+            mark.commit();
+        }
+        batches.append(batch);
+    }
+    return batches;
+}
+} // namespace
+
+static void BM_FirstUpload10000(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchCatalogue bench;
+        bench.fill(kFilms);
+        LocalServer server;
+        SetVar(QStringLiteral("login"), QString::number(server.account));
+        SetVar(QStringLiteral("password"), kPassword);
+        SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
+        setServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.port));
+        TMessagesDispatcher dispatcher;
+        int errors = 0;
+        dispatcher.setLogWriter([&](const QString&) { ++errors; });
+        state.ResumeTiming();
+
+        dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+        dispatcher.Tick();
+        const QDeadlineTimer deadline(600000);
+        while ((dispatcher.busy() || dispatcher.pending(TMessagesDispatcher::kUploadOwnList) > 0) &&
+               !deadline.hasExpired()) {
+            if (!dispatcher.busy())
+                dispatcher.Tick();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+
+        state.PauseTiming();
+        if (server.copies() != kFilms || errors > 0)
+            state.SkipWithError("the upload did not store every film");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kFilms);
+}
+BENCHMARK(BM_FirstUpload10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+static void BM_ServerStores197Batches(benchmark::State& state)
+{
+    BenchCatalogue bench;
+    bench.fill(kFilms);
+    const QList<Batch> batches = readBatches();
+    if (batches.size() != 197) {
+        state.SkipWithError("not 197 batches");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        LocalServer server;
+        state.ResumeTiming();
+        for (const Batch& batch : batches)
+            if (server.store->storeOwnBatch(server.account, batch.titles, batch.copies).outcome !=
+                Outcome::Done)
+                state.SkipWithError("a batch was refused");
+        state.PauseTiming();
+        if (server.copies() != kFilms)
+            state.SkipWithError("not every film stored");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kFilms);
+}
+BENCHMARK(BM_ServerStores197Batches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The catalogue's side of the same batches (collect, check and mark sent; no network): with the
+// server's share above, what a first upload cannot go below.
+static void BM_CatalogueSide197Batches(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchCatalogue bench;
+        bench.fill(kFilms);
+        state.ResumeTiming();
+        if (readBatches().size() != 197)
+            state.SkipWithError("not 197 batches");
+    }
+    state.SetItemsProcessed(state.iterations() * kFilms);
+}
+BENCHMARK(BM_CatalogueSide197Batches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

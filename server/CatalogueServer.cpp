@@ -1,0 +1,86 @@
+#include "CatalogueServer.h"
+
+#include "ServerDatabase.h"
+#include "ServerError.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+const QString kQueue = QStringLiteral("Main");
+
+ServerStoreOptions withRefusals(ServerStoreOptions options, const RefusalTexts& refusals)
+{
+    options.refusals = refusals;
+    return options;
+}
+
+int threadsOf(const ServerConfig& config)
+{
+    return config.threads > 0 ? config.threads : std::max(QThread::idealThreadCount(), 1);
+}
+
+// One address per client, whether it came over IPv4 or as an IPv4-mapped IPv6 address.
+QString peerText(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+} // namespace
+
+CatalogueServer::CatalogueServer(const ServerConfig& config, DatabaseLocation location,
+                                 ServerStoreOptions storeOptions)
+    : m_config(config)
+    , m_location(std::move(location))
+    , m_shared(std::make_unique<ServerStoreShared>(withRefusals(std::move(storeOptions), config.refusals)))
+    , m_stores(m_location, *m_shared)
+    // A refused login's answer is held back for at most half the time a request may take, by
+    // at most a quarter of the threads at once.
+    , m_delay(std::min(LoginThrottle::kMaxDelayMs, config.requestTimeLimitMs / 2),
+              std::max(threadsOf(config) / 4, 1))
+    , m_handlers(config.status, m_delay)
+{
+    m_messaging.setThreadCount(threadsOf(config));
+    m_messaging.setMaxConnections(config.maxConnections);
+    m_messaging.setMaxMessageSize(config.maxMessageBytes);
+    m_messaging.setHandlerTimeout(config.requestTimeLimitMs);
+    m_messaging.setReadTimeout(config.requestTimeLimitMs);
+    m_messaging.setThreadHooks([this] { m_stores.open(); }, [this] { m_stores.close(); });
+    m_messaging.setHandler(
+        kQueue, [this](const Message& message, const Peer& peer) { return answer(message, peer); });
+}
+
+CatalogueServer::~CatalogueServer()
+{
+    m_delay.stop();
+    m_messaging.stop(0);
+}
+
+quint16 CatalogueServer::start()
+{
+    // The schema is brought up to date once, before the threads open their connections.
+    {
+        ServerDatabase first(m_location,
+                             ServerDatabase::threadConnectionName(QStringLiteral("reelbook-setup")));
+    }
+    return m_messaging.listen(m_config.listenAddress, m_config.listenPort);
+}
+
+bool CatalogueServer::stop(int waitMs)
+{
+    m_delay.stop();
+    return m_messaging.stop(waitMs);
+}
+
+Reply CatalogueServer::answer(const Message& message, const Peer& peer)
+{
+    ServerStore* store = nullptr;
+    try {
+        store = &m_stores.current();
+    } catch (const ServerError&) {
+        return Reply{WireResult::kFailed, {}};
+    }
+    return m_handlers.handle(*store, message, peerText(peer.address));
+}

@@ -1,0 +1,268 @@
+#include "ServerFixture.h"
+
+#include "ContactListRecords.h"
+#include "FriendFilmsRecords.h"
+#include "LoginDelay.h"
+#include "OwnListRecords.h"
+#include "RegistrationRecords.h"
+#include "RequestHandlers.h"
+#include "ServerStatusRecord.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+const QString kPeer = QStringLiteral("192.0.2.7");
+
+Message request(qint32 code, const QByteArray& payload, bool replyData = false)
+{
+    Message m;
+    m.code = code;
+    m.replyData = replyData;
+    m.data = payload;
+    return m;
+}
+
+QByteArray contactRecord(const LoginBlock& login, qint32 flag, qint32 code)
+{
+    TMM_GetContactList record;
+    record.login = login;
+    record.flag = flag;
+    record.code = code;
+    return record.encode();
+}
+
+TAllFilms oneFilm(qint32 copyId, qint32 titleId, const QString& name)
+{
+    TAllFilms batch;
+    TPropertiesSend copy;
+    copy.propertiesId = copyId;
+    copy.titleId = titleId;
+    copy.mediaCount = 1;
+    copy.quality = 2;
+    copy.dateAdded = 45000.5;
+    batch.properties.append(copy);
+    TFilmSend film;
+    film.id = titleId;
+    film.name = name;
+    film.review = QStringLiteral("review of ") + name;
+    batch.films.append(film);
+    return batch;
+}
+
+QByteArray friendFilmsRequest(const LoginBlock& login, qint32 friendCode)
+{
+    TFriendFilmsHeader header;
+    header.login = login;
+    header.friendId = friendCode;
+    return header.encode();
+}
+} // namespace
+
+class RequestHandlersTest : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        alice = registered(QStringLiteral("Alice"), QStringLiteral("alice-pw"));
+        bob = registered(QStringLiteral("Bob"), QStringLiteral("bob-pw"));
+        aliceLogin = {alice, QStringLiteral("alice-pw")};
+        bobLogin = {bob, QStringLiteral("bob-pw")};
+        handlers = std::make_unique<RequestHandlers>(status, delay);
+    }
+
+    Reply handle(const Message& message, const QString& peer = kPeer)
+    {
+        return handlers->handle(*store, message, peer);
+    }
+
+    // Everything the requests may change.
+    QList<qint64> stored()
+    {
+        return {count(QStringLiteral("accounts")), count(QStringLiteral("friend_sides")),
+                count(QStringLiteral("titles")), count(QStringLiteral("copies"))};
+    }
+
+    ServerStatusConfig status;
+    LoginDelay delay{200, 2};
+    std::unique_ptr<RequestHandlers> handlers;
+    qint32 alice = 0;
+    qint32 bob = 0;
+    LoginBlock aliceLogin;
+    LoginBlock bobLogin;
+};
+
+TEST_F(RequestHandlersTest, EachRequestGetsTheResultTheProgramActsOn)
+{
+    TRegistrationRequest registration;
+    registration.nickname = QStringLiteral("Carol");
+    registration.password = QStringLiteral("carol-pw");
+    const Reply created = handle(request(1, registration.encode(), true));
+    const RegistrationReply decoded = RegistrationReply::decode(created.result, created.data);
+    ASSERT_EQ(decoded.outcome, RegistrationReply::Created);
+    EXPECT_EQ(decoded.uniqueCode, bob + 1);
+    const Reply taken = handle(request(1, registration.encode(), true));
+    EXPECT_EQ(taken.result, 2);
+    EXPECT_EQ(RegistrationReply::decode(taken.result, taken.data).reason,
+              RefusalTexts::defaults().nicknameTaken);
+
+    EXPECT_EQ(handle(request(2, contactRecord(aliceLogin, 1, bob))).result, 1);
+    const Reply bobsList = handle(request(3, contactRecord(bobLogin, 0, 0), true));
+    ASSERT_EQ(bobsList.result, 1);
+    const QList<TContactEntry> entries = TMM_GetContactList::decodeReply(bobsList.data);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].code, alice);
+    EXPECT_EQ(entries[0].nickName, QStringLiteral("Alice"));
+    EXPECT_EQ(friendStateForServerStatus(entries[0].status), 5);
+    EXPECT_EQ(handle(request(2, contactRecord(bobLogin, 1, alice))).result, 1);
+
+    EXPECT_EQ(
+        handle(request(5, encodeOwnListBatch(aliceLogin, oneFilm(2, 2, QStringLiteral("Solaris"))))).result,
+        1);
+    const Reply part = handle(request(6, friendFilmsRequest(bobLogin, alice), true));
+    ASSERT_EQ(part.result, 1);
+    const FriendFilmsPart films = decodeFriendFilmsReply(part.data);
+    ASSERT_EQ(films.copies.size(), 1);
+    ASSERT_EQ(films.titles.size(), 1);
+    EXPECT_EQ(films.titles[0].name, QStringLiteral("Solaris"));
+    EXPECT_EQ(films.titles[0].review, QStringLiteral("review of Solaris"));
+    EXPECT_EQ(films.copies[0].titleId, films.titles[0].id);
+    EXPECT_EQ(films.copies[0].quality, 2);
+    EXPECT_EQ(films.lastId, 0);
+    EXPECT_GT(films.updateDate, 0);
+
+    EXPECT_EQ(handle(request(4, contactRecord(bobLogin, 1, alice))).result, 1);
+    EXPECT_NE(handle(request(6, friendFilmsRequest(bobLogin, alice), true)).result, 1);
+    EXPECT_NE(handle(request(2, contactRecord(aliceLogin, 1, 999999))).result, 1);
+    EXPECT_NE(handle(request(2, contactRecord(aliceLogin, 1, alice))).result, 1);
+}
+
+TEST_F(RequestHandlersTest, StatusAnswersFromTheConfigForAnyone)
+{
+    TServerStatus poll;
+    poll.login = {0, QString()}; // a program without an account asks too
+    const QByteArray payload = poll.encode();
+    EXPECT_EQ(handle(request(7, payload, true)).result, 1);
+
+    status.noticeNumber = 6;
+    status.noticeText = QStringLiteral("Новая версия#13#10Скачайте");
+    status.noticePage = QStringLiteral("https://example.org/news");
+    handlers = std::make_unique<RequestHandlers>(status, delay);
+    const Reply notice = handle(request(7, payload, true));
+    ASSERT_EQ(notice.result, TServerStatus::kNoticeResult);
+    const TServerStatus shown = TServerStatus::fromReply(payload, notice.data);
+    EXPECT_EQ(shown.notice, status.noticeText);
+    EXPECT_EQ(shown.address, status.noticePage);
+    EXPECT_EQ(shown.noticeNumber, 6);
+    EXPECT_TRUE(shown.login.password.isEmpty());
+
+    status.movedAddress = QStringLiteral("films.example.org:4040");
+    handlers = std::make_unique<RequestHandlers>(status, delay);
+    const Reply moved = handle(request(7, payload, true));
+    ASSERT_EQ(moved.result, TServerStatus::kMovedResult);
+    EXPECT_EQ(TServerStatus::fromReply(payload, moved.data).address, status.movedAddress);
+}
+
+TEST_F(RequestHandlersTest, MalformedRequestsFailAndStoreNothing)
+{
+    const QByteArray contact = contactRecord(aliceLogin, 1, bob);
+    QByteArray oldVersion = contact;
+    oldVersion[0] = 99;
+    QByteArray upload = encodeOwnListBatch(aliceLogin, oneFilm(2, 2, QStringLiteral("Stalker")));
+    QByteArray miscounted = upload;
+    miscounted[52] = 2; // two property records announced, one sent
+    TRegistrationRequest registration;
+    registration.nickname = QStringLiteral("Dave");
+    registration.password = QStringLiteral("dave-pw");
+    const struct {
+        const char* what;
+        Message message;
+    } cases[] = {
+        {"empty registration", request(1, {}, true)},
+        {"short registration", request(1, registration.encode().left(300), true)},
+        {"long registration", request(1, registration.encode() + QByteArray(1, '\0'), true)},
+        {"empty addition", request(2, {})},
+        {"addition with a fetch's flag", request(2, contactRecord(aliceLogin, 0, bob))},
+        {"addition of another protocol version", request(2, oldVersion)},
+        {"cut addition", request(2, contact.left(59))},
+        {"cut contact list", request(3, contact.left(40), true)},
+        {"cut deletion", request(4, contact.left(10))},
+        {"upload with bytes missing", request(5, upload.left(upload.size() - 1))},
+        {"upload with bytes after its records", request(5, upload + QByteArray(7, 'x'))},
+        {"upload whose counts do not match", request(5, miscounted)},
+        {"negative count", request(5, upload.left(52) + QByteArray::fromHex("ffffffff00000000"))},
+        {"cut friends' films", request(6, friendFilmsRequest(bobLogin, alice).left(79), true)},
+        {"cut status", request(7, QByteArray(100, '\0'), true)},
+        {"unknown code", request(8, contact)},
+    };
+    const QList<qint64> before = stored();
+    for (const auto& c : cases) {
+        const Reply reply = handle(c.message);
+        EXPECT_NE(reply.result, 1) << c.what;
+        EXPECT_NE(reply.result, 2) << c.what; // neither a refusal nor a moved address
+        EXPECT_NE(reply.result, 3) << c.what;
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(RequestHandlersTest, WrongLoginsAreRefusedStoreNothingAndAreHeldBack)
+{
+    const LoginBlock wrong{alice, QStringLiteral("bob-pw")};
+    const LoginBlock stranger{987654, QStringLiteral("alice-pw")};
+    const QList<qint64> before = stored();
+    int peers = 0;
+    // Each from a peer of its own, so that the throttle holds none of them back.
+    const auto peer = [&] { return QStringLiteral("192.0.2.%1").arg(++peers); };
+    for (const LoginBlock& login : {wrong, stranger}) {
+        EXPECT_EQ(handle(request(2, contactRecord(login, 1, bob)), peer()).result, WireResult::kLoginRefused);
+        EXPECT_EQ(handle(request(3, contactRecord(login, 0, 0), true), peer()).result,
+                  WireResult::kLoginRefused);
+        EXPECT_EQ(handle(request(4, contactRecord(login, 1, bob)), peer()).result, WireResult::kLoginRefused);
+        EXPECT_EQ(
+            handle(request(5, encodeOwnListBatch(login, oneFilm(2, 2, QStringLiteral("Mirror")))), peer())
+                .result,
+            WireResult::kLoginRefused);
+        EXPECT_EQ(handle(request(6, friendFilmsRequest(login, bob), true), peer()).result,
+                  WireResult::kLoginRefused);
+    }
+    EXPECT_EQ(stored(), before);
+
+    // The third failure in a row from one peer is answered only after the throttle's delay,
+    // bounded by the delay's own limit (200 ms here).
+    const QString repeated = QStringLiteral("198.51.100.1");
+    for (int i = 0; i < 2; ++i)
+        handle(request(3, contactRecord(wrong, 0, 0), true), repeated);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(handle(request(3, contactRecord(wrong, 0, 0), true), repeated).result,
+              WireResult::kLoginRefused);
+    EXPECT_GE(timer.elapsed(), 190);
+    // While the peer must wait, even its right password is refused unchecked.
+    EXPECT_EQ(handle(request(3, contactRecord(aliceLogin, 0, 0), true), repeated).result,
+              WireResult::kLoginRefused);
+    nowMs += LoginThrottle::kMaxDelayMs;
+    EXPECT_EQ(handle(request(3, contactRecord(aliceLogin, 0, 0), true), repeated).result, 1);
+}
+
+TEST(LoginDelay, BoundsTheWaitersAndEndsEveryWaitOnStop)
+{
+    LoginDelay delay(60000, 1);
+    bool firstWaitedFully = true;
+    std::unique_ptr<QThread> waiter(QThread::create([&] { firstWaitedFully = delay.wait(60000); }));
+    waiter->start();
+    const QDeadlineTimer deadline(10000);
+    while (delay.waiting() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(delay.waiting(), 1);
+    // While the first waits, a second is not held back at all.
+    EXPECT_FALSE(delay.wait(60000));
+    delay.stop();
+    EXPECT_TRUE(waiter->wait(10000));
+    EXPECT_FALSE(firstWaitedFully);
+    // After the stop nothing waits any more.
+    EXPECT_FALSE(delay.wait(60000));
+    EXPECT_TRUE(LoginDelay(1000, 1).wait(0));
+}
