@@ -56,6 +56,7 @@ enum class TextId {
     TxtServerAddressCaption,
     TxtServerAddressPrompt,
     ErrServerAddress,
+    TxtCertificateChanged,
     Count
 };
 
