@@ -41,3 +41,8 @@ bool tellOnceOfNewCertificate(const CertificateChange& change)
         return false;
     return askToTrustNewCertificate(change);
 }
+
+void forgetCertificateNotices()
+{
+    told().clear();
+}

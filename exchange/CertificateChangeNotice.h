@@ -11,3 +11,5 @@
 // lead: a text shown first (the wizard's error text).
 bool askToTrustNewCertificate(const CertificateChange& change, const QString& lead = {});
 bool tellOnceOfNewCertificate(const CertificateChange& change);
+// Forgets which new certificates the user was asked about (tests).
+void forgetCertificateNotices();
