@@ -18,7 +18,8 @@ class CertificatePolicy;
 //
 // With TLS on, the exchange is encrypted and nothing is sent before the certificate policy has
 // accepted the server's certificate. TLS drives its socket with a local event loop: it needs a
-// QCoreApplication.
+// QCoreApplication, and belongs on a thread of its own (on the GUI thread that loop would run
+// the windows' events too).
 class MessagingClient {
 public:
     static constexpr int kDefaultTimeoutMs = 20000;

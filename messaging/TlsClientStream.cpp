@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -25,9 +26,13 @@ TlsClientStream::TlsClientStream(int descriptor, const QString& host, const QStr
             MessagingErrorKind::Network,
             QStringLiteral("Network error with %1: %2").arg(m_peer, m_socket->errorString()));
     }
-    // Any certificate is taken here: whether it is trusted is the caller's policy.
-    m_socket->setPeerVerifyMode(QSslSocket::QueryPeer);
-    m_socket->setProtocol(QSsl::TlsV1_2OrLater);
+    // Any certificate is taken here: whether it is trusted is the caller's policy. With no
+    // authorities to check it against, the system's are not loaded for every handshake.
+    QSslConfiguration configuration = m_socket->sslConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setCaCertificates({});
+    m_socket->setSslConfiguration(configuration);
     if (QHostAddress(host).isNull())
         m_socket->setPeerVerifyName(host);
 

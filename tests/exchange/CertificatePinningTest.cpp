@@ -120,3 +120,28 @@ TEST_F(CertificatePinningTest, TlsIsOnUnlessTheSettingTurnsItOff)
     EXPECT_EQ(messages().size(), 2);
     EXPECT_EQ(PinnedCertificates::pinned(address), QString());
 }
+
+TEST_F(CertificatePinningTest, PinsAreKeptPerAddressWhateverItsForm)
+{
+    struct Case {
+        QString pinnedAs;
+        QString readAs;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"Catalogue.Example.ORG:4038"_qs, u"catalogue.example.org:4038"_qs, true},
+        {u"catalogue.example.org:4038"_qs, u"catalogue.example.org:4039"_qs, false},
+        {u"[::1]:4038"_qs, u"[::1]:4038"_qs, true},
+        {u"[FE80::1]:4038"_qs, u"[fe80::1]:4038"_qs, true},
+        {u"10.0.0.1:4038"_qs, u"10.0.0.2:4038"_qs, false},
+        {u"host/with/slashes:1"_qs, u"host/with/slashes:1"_qs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pinnedAs.toStdString() + " / " + c.readAs.toStdString());
+        PinnedCertificates::pin(c.pinnedAs, fingerprint(0));
+        EXPECT_EQ(PinnedCertificates::pinned(c.readAs), c.same ? fingerprint(0) : QString());
+        EXPECT_EQ(PinnedCertificates::pinned(c.pinnedAs), fingerprint(0));
+        PinnedCertificates::pin(c.pinnedAs, fingerprint(1));
+        EXPECT_EQ(PinnedCertificates::pinned(c.pinnedAs), fingerprint(1));
+    }
+}
