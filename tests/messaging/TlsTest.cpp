@@ -248,3 +248,48 @@ TEST_F(TlsTest, UnusableCertificatesAndKeysAreRefusedWhenSet)
     MessagingClient plain;
     EXPECT_EQ(plain.send(destinationFor(plainPort), Message{3, 0, 0, true, "list"}).result, 1003);
 }
+
+TEST_F(TlsTest, ServerSideErrorsReachTheClientAsWithoutTls)
+{
+    server.setHandler(QStringLiteral("Failing"),
+                      [](const Message&) -> Reply { throw std::runtime_error("disk full"); });
+    server.setMaxMessageSize(64 * 1024);
+    const quint16 port = listenWith(0);
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(port);
+    const MessagingClient client = tlsClient();
+    struct Case {
+        const char* what;
+        QString queue;
+        QByteArray payload;
+        MessagingErrorKind kind;
+        QString message;
+    };
+    // Random bytes do not compress: the frame stays over the limit.
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    const Case cases[] = {
+        {"handler error", QStringLiteral("Failing"), "x", MessagingErrorKind::ServerError,
+         QStringLiteral("%1 failed to handle message 5: disk full").arg(peer)},
+        {"unknown queue", QStringLiteral("Other"), "x", MessagingErrorKind::UnknownQueue,
+         QStringLiteral("Unknown queue \"Other\" at %1").arg(peer)},
+        {"oversized", QStringLiteral("Main"), noise, MessagingErrorKind::Oversized, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            client.send(QStringLiteral("MCSocketTransport:127.0.0.1:%1|%2").arg(port).arg(c.queue),
+                        Message{5, 0, 0, false, c.payload});
+            ADD_FAILURE() << "no error raised";
+        } catch (const MessagingError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.message().toStdString();
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+        }
+    }
+    EXPECT_EQ(receivedCount(), 0);
+}
