@@ -222,8 +222,8 @@ public:
         m_server = tls ? new TlsListener(*tls, m_context) : new QTcpServer(m_context);
         m_server->setListenBacklogSize(1024);
         QTcpServer* server = m_server;
-        // Not newConnection: a listener that makes sockets of its own (the TLS one) queues them
-        // through addPendingConnection, which tells of them with this signal alone.
+        // pendingConnectionAvailable tells of every socket queued, those the TLS listener makes
+        // and queues itself included.
         QObject::connect(server, &QTcpServer::pendingConnectionAvailable, m_context, [this, server] {
             while (QTcpSocket* socket = server->nextPendingConnection())
                 accept(socket);
