@@ -2,10 +2,14 @@
 
 #include "CatalogueDatabase.h"
 #include "CatalogueError.h"
+#include "CertificateChangeNotice.h"
+#include "HandlerGuard.h"
 #include "MessagingClient.h"
 #include "MessagingError.h"
+#include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
 #include "TransactionGuard.h"
+#include "TrustOnFirstUse.h"
 
 #include <QMetaObject>
 
@@ -30,9 +34,14 @@ ExchangeWorker::ExchangeWorker(TMessagesDispatcher& dispatcher, const char* clas
     , m_login(std::move(login))
     , m_serverAddress(std::move(serverAddress))
     , m_className(className)
+    , m_tls(serverTlsEnabled())
 {
     setObjectName(QLatin1String(className));
+    if (m_tls)
+        m_certificates = std::make_shared<TrustOnFirstUse>(m_serverAddress);
 }
+
+ExchangeWorker::~ExchangeWorker() = default;
 
 QString ExchangeWorker::destination() const
 {
@@ -138,4 +147,49 @@ bool ExchangeWorker::runStep(const char* stepName, const std::function<void()>& 
 void ExchangeWorker::log(const QString& text)
 {
     runOnMainThread([&] { m_dispatcher.writeLog(text); });
+}
+
+Reply ExchangeWorker::send(const Message& message)
+{
+    MessagingClient client;
+    client.setTimeout(m_dispatcher.exchangeTimeout());
+    client.setTls(m_tls);
+    client.setCertificatePolicy(m_certificates);
+    Reply reply;
+    try {
+        reply = client.send(destination(), message);
+    } catch (const MessagingError& error) {
+        // The handshake may have passed before the exchange failed.
+        keepFirstCertificate();
+        if (error.kind() == MessagingErrorKind::CertificateRefused && m_certificates &&
+            m_certificates->refusal()) {
+            // Not waited for: the worker ends while the user makes up his mind.
+            QMetaObject::invokeMethod(
+                &m_dispatcher,
+                [dispatcher = &m_dispatcher, change = *m_certificates->refusal()] {
+                    if (!dispatcher->closing())
+                        guarded([&] { tellOnceOfNewCertificate(change); });
+                },
+                Qt::QueuedConnection);
+        }
+        throw;
+    }
+    keepFirstCertificate();
+    return reply;
+}
+
+void ExchangeWorker::keepFirstCertificate() noexcept
+{
+    if (!m_certificates || !m_certificates->metFirstTime())
+        return;
+    try {
+        runOnMainThread([this] { m_certificates->keepFirstMeeting(); });
+    } catch (const std::exception& error) {
+        if (!isInterruptionRequested())
+            try {
+                log(QStringLiteral("!! %1 error - the server's certificate was not kept: %2")
+                        .arg(QLatin1String(m_className), exchangeErrorMessage(error)));
+            } catch (const std::exception&) {
+            }
+    }
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "LoginBlock.h"
+#include "Message.h"
 
 #include <QString>
 #include <QThread>
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TMessagesDispatcher;
+class TrustOnFirstUse;
 
 // One exchange with the catalogue server on a thread of its own. Every catalogue step is
 // handed to the main thread, which runs it while the worker waits.
@@ -16,8 +19,10 @@ class ExchangeWorker : public QThread {
     Q_OBJECT
 
 public:
+    // Takes the TLS setting and the server's pinned certificate as they stand now.
     ExchangeWorker(TMessagesDispatcher& dispatcher, const char* className, LoginBlock login,
                    QString serverAddress);
+    ~ExchangeWorker() override;
 
     const char* className() const { return m_className; }
     QString destination() const;
@@ -38,6 +43,11 @@ protected:
     // dropped and this raises MessagingError (Aborted); a closing program refuses it the same way.
     void runOnMainThread(const std::function<void()>& job);
     void log(const QString& text);
+    // The one exchange with the server: over TLS unless the setting turns it off, the
+    // certificate checked against the address's pin before anything is sent. A certificate
+    // met for the first time is pinned; a refused one raises (and so is logged) and the user
+    // is told of it once.
+    Reply send(const Message& message);
 
     TMessagesDispatcher& m_dispatcher;
     const LoginBlock m_login;
@@ -46,7 +56,11 @@ protected:
 private:
     void run() override;
 
+    void keepFirstCertificate() noexcept;
+
     const char* m_className;
+    const bool m_tls;
+    std::shared_ptr<TrustOnFirstUse> m_certificates;
 };
 
 // The message of an error of the exchange or the catalogue, as the log shows it.

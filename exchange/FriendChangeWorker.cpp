@@ -40,9 +40,7 @@ void FriendChangeWorker::work()
     Message message;
     message.code = m_steps.messageCode;
     message.data = request.encode();
-    MessagingClient client;
-    client.setTimeout(m_dispatcher.exchangeTimeout());
-    const Reply reply = client.send(destination(), message);
+    const Reply reply = send(message);
     if (reply.result == 1)
         runStep(m_steps.applyName, [this] { apply(); });
 }

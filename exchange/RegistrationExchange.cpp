@@ -2,6 +2,7 @@
 
 #include "MessagingClient.h"
 #include "MessagingError.h"
+#include "SettingKeys.h"
 
 RegistrationExchange::RegistrationExchange(QString serverAddress, Message message, int timeoutMs,
                                            QObject* parent)
@@ -10,7 +11,18 @@ RegistrationExchange::RegistrationExchange(QString serverAddress, Message messag
                     QStringLiteral("|Main"))
     , m_message(std::move(message))
     , m_timeoutMs(timeoutMs)
+    , m_tls(serverTlsEnabled())
 {
+    if (m_tls)
+        m_certificates = std::make_shared<TrustOnFirstUse>(serverAddress);
+}
+
+std::optional<CertificateChange> RegistrationExchange::finishCertificateCheck()
+{
+    if (!m_certificates)
+        return std::nullopt;
+    m_certificates->keepFirstMeeting();
+    return m_certificates->refusal();
 }
 
 RegistrationExchange::~RegistrationExchange()
@@ -24,6 +36,8 @@ void RegistrationExchange::run()
     try {
         MessagingClient client;
         client.setTimeout(m_timeoutMs);
+        client.setTls(m_tls);
+        client.setCertificatePolicy(m_certificates);
         m_reply = client.send(m_destination, m_message);
     } catch (const MessagingError& error) {
         m_error = error.message();

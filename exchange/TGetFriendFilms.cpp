@@ -58,10 +58,8 @@ void TGetFriendFilms::work()
     message.code = kMessageCode;
     message.replyData = true;
     message.data = header.encode();
-    MessagingClient client;
-    client.setTimeout(m_dispatcher.exchangeTimeout());
     // A send that fails is the same for every friend: the friend keeps its turn.
-    const Reply reply = client.send(destination(), message);
+    const Reply reply = send(message);
     if (reply.result != 1) {
         noteAsked(true);
         return;

@@ -73,9 +73,7 @@ void TGetServerStatus::work()
     message.code = kMessageCode;
     message.replyData = true;
     message.data = request.encode();
-    MessagingClient client;
-    client.setTimeout(m_dispatcher.exchangeTimeout());
-    const Reply reply = client.send(destination(), message);
+    const Reply reply = send(message);
     if (reply.result != kNewAddress && reply.result != kNotice)
         return;
     const TServerStatus status = TServerStatus::fromReply(message.data, reply.data);

@@ -27,12 +27,7 @@ void TRequestContactList::work()
     message.code = kMessageCode;
     message.replyData = true;
     message.data = request.encode();
-    Reply reply;
-    {
-        MessagingClient client;
-        client.setTimeout(m_dispatcher.exchangeTimeout());
-        reply = client.send(destination(), message);
-    }
+    const Reply reply = send(message);
     m_entries.clear();
     if (reply.result == 1)
         m_entries = TMM_GetContactList::decodeReply(reply.data);

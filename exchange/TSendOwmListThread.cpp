@@ -86,9 +86,7 @@ void TSendOwmListThread::work()
     Message message;
     message.code = kMessageCode;
     message.data = encodeOwnListBatch(m_login, m_batch);
-    MessagingClient client;
-    client.setTimeout(m_dispatcher.exchangeTimeout());
-    const Reply reply = client.send(destination(), message);
+    const Reply reply = send(message);
     if (reply.result == 1)
         runStep("UpdateSendStatus", [this] { UpdateSendStatus(); });
 }

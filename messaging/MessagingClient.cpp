@@ -1,8 +1,10 @@
 #include "MessagingClient.h"
 
+#include "CertificatePolicy.h"
 #include "Destination.h"
 #include "Frame.h"
 #include "MessagingError.h"
+#include "TlsClientStream.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,10 +107,24 @@ public:
         failWith(lastError);
     }
 
+    // Encrypts the connection; the policy sees the certificate before anything is sent.
+    void startTls(CertificatePolicy* policy)
+    {
+        const int descriptor = std::exchange(m_socket, -1);
+        m_tls = std::make_unique<TlsClientStream>(descriptor, m_destination.host, m_peer);
+        const QSslCertificate certificate = m_tls->handshake([this] { return slice(noConnection()); });
+        if (policy)
+            policy->check(m_peer, certificateSha256(certificate));
+    }
+
     // Stops early when the server answers before it has read everything (it refused the
     // message) or hangs up: the reply, or its absence, is then read as usual.
     void write(const QByteArray& frame)
     {
+        if (m_tls) {
+            m_tls->write(frame);
+            return;
+        }
         qsizetype sent = 0;
         while (sent < frame.size()) {
             const ssize_t n =
@@ -249,6 +266,12 @@ private:
     // costs little.
     QByteArray readExactly(qsizetype bytes)
     {
+        if (m_tls) {
+            QByteArray out = m_tls->read(bytes, [this] { return slice(noReply()); });
+            if (out.size() < bytes)
+                failWith(ECONNRESET);
+            return out;
+        }
         QByteArray out;
         char chunk[64 * 1024];
         while (out.size() < bytes) {
@@ -297,6 +320,7 @@ private:
     int m_timeoutMs;
     QDeadlineTimer m_deadline;
     int m_socket = -1;
+    std::unique_ptr<TlsClientStream> m_tls;
 };
 
 MessagingError serverError(const Frame& reply, qint32 code, const Destination& destination,
@@ -356,6 +380,8 @@ Reply MessagingClient::send(const QString& destinationText, const Message& messa
 
     Exchange exchange(destination, m_timeoutMs);
     exchange.connect();
+    if (m_tls)
+        exchange.startTls(m_policy.get());
     exchange.write(bytes);
     const QByteArray replyBytes = exchange.readFrame();
     const Frame reply = exchange.guarded([&] { return decodeFrame(replyBytes); });

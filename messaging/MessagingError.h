@@ -20,6 +20,10 @@ enum class MessagingErrorKind {
     BadPayload,
     // The sending thread was asked to stop.
     Aborted,
+    // The TLS handshake failed or TLS is not available.
+    Tls,
+    // The server's certificate is not the one trusted for its address; nothing was sent.
+    CertificateRefused,
 };
 
 // Raised by every failure of the messaging layer; the message says plainly what happened and

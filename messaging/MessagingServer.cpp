@@ -1,10 +1,13 @@
 #include "MessagingServer.h"
 
 #include "MessagingError.h"
+#include "TlsListener.h"
 #include "WorkerPool.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -13,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -69,6 +73,11 @@ public:
         connect(m_socket, &QTcpSocket::disconnected, this, &Connection::drop);
         connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::drop);
         m_timer.start(m_limits.readTimeoutMs);
+        // An encrypting socket tells of decrypted bytes only: readyRead comes after the handshake.
+        if (auto* tls = qobject_cast<QSslSocket*>(m_socket)) {
+            tls->startServerEncryption();
+            return;
+        }
         onReadyRead();
     }
 
@@ -205,11 +214,16 @@ public:
     QString listen(const QHostAddress& address, quint16 port)
     {
         stopListening();
-        m_server = new QTcpServer(m_context);
+        std::optional<QSslConfiguration> tls;
+        {
+            QMutexLocker lock(&m_mutex);
+            tls = m_tls;
+        }
+        m_server = tls ? new TlsListener(*tls, m_context) : new QTcpServer(m_context);
         m_server->setListenBacklogSize(1024);
         QTcpServer* server = m_server;
-        // Not newConnection: a listener that encrypts queues its sockets only once their
-        // handshake is done, and tells of them with this signal alone.
+        // pendingConnectionAvailable tells of every socket queued, those the TLS listener makes
+        // and queues itself included.
         QObject::connect(server, &QTcpServer::pendingConnectionAvailable, m_context, [this, server] {
             while (QTcpSocket* socket = server->nextPendingConnection())
                 accept(socket);
@@ -283,6 +297,17 @@ public:
     std::atomic<int> m_threadCount = std::max(QThread::idealThreadCount(), 1);
     std::atomic<quint16> m_port = 0;
     WorkerPool m_pool;
+
+    void setTls(std::optional<QSslConfiguration> configuration)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_tls = std::move(configuration);
+    }
+    bool tls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_tls.has_value();
+    }
 
 private:
     void accept(QTcpSocket* socket)
@@ -396,6 +421,7 @@ private:
     QHash<QString, PeerHandler> m_handlers;
     ThreadHook m_startHook;
     ThreadHook m_finishHook;
+    std::optional<QSslConfiguration> m_tls;
 };
 
 MessagingServer::MessagingServer()
@@ -448,6 +474,34 @@ void MessagingServer::setThreadCount(int threads)
 void MessagingServer::setThreadHooks(ThreadHook start, ThreadHook finish)
 {
     m_core->setThreadHooks(std::move(start), std::move(finish));
+}
+
+void MessagingServer::setTls(const QByteArray& certificatePem, const QByteArray& keyPem)
+{
+    m_core->setTls(serverTlsConfiguration(certificatePem, keyPem));
+}
+
+void MessagingServer::setTlsFiles(const QString& certificateFile, const QString& keyFile)
+{
+    auto read = [](const QString& name) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw MessagingError(
+                MessagingErrorKind::Tls,
+                QStringLiteral("TLS cannot be set up: \"%1\": %2").arg(name, file.errorString()));
+        return file.readAll();
+    };
+    setTls(read(certificateFile), read(keyFile));
+}
+
+void MessagingServer::clearTls()
+{
+    m_core->setTls(std::nullopt);
+}
+
+bool MessagingServer::tls() const
+{
+    return m_core->tls();
 }
 
 quint16 MessagingServer::listen(const QHostAddress& address, quint16 port)

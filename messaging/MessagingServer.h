@@ -60,6 +60,14 @@ public:
     // first listen(), or the first after stop().
     void setThreadCount(int threads);
     void setThreadHooks(ThreadHook start, ThreadHook finish);
+    // Serves over TLS with this certificate (chain) and private key, PEM texts, from the next
+    // listen() on; the handshake counts against the read timeout. Raises MessagingError (Tls)
+    // when they cannot be used. setTlsFiles reads them from files first.
+    void setTls(const QByteArray& certificatePem, const QByteArray& keyPem);
+    void setTlsFiles(const QString& certificateFile, const QString& keyFile);
+    // Plain again from the next listen() on.
+    void clearTls();
+    bool tls() const;
 
     // Port 0 takes any free port. Returns the port listened on; raises MessagingError (also
     // when a thread's start hook raised).

@@ -57,6 +57,7 @@ enum class TextId {
     TxtServerAddressPrompt,
     ErrServerAddress,
     TxtWizardOneCatalogue,
+    TxtCertificateChanged,
     Count
 };
 

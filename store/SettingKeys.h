@@ -15,7 +15,13 @@ inline const QString AskDeleteFolder = QStringLiteral("AskDeleteFolder");
 inline const QString AskDeleteFilm = QStringLiteral("AskDeleteFilm");
 inline const QString LastMessageId = QStringLiteral("LastMessageId");
 inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
+// 0: the exchanges with the catalogue server run without TLS (plain test servers).
+inline const QString ServerTls = QStringLiteral("ServerTls");
 } // namespace SettingKeys
+
+// The SHA-256 fingerprint of the certificate trusted for each server address ("host:port").
+inline const QString kServerCertificatesKey =
+    QStringLiteral("Software\\Tallowmere\\Reelbook\\ServerCertificates");
 
 namespace SettingDefaults {
 inline const QString DatabasePassword = QStringLiteral("plumbline");
@@ -25,3 +31,6 @@ inline const QString ServerAddress = QStringLiteral("localhost:4038");
 
 // The engine account's password: the setting, or its default when nothing is stored.
 QString databasePassword();
+
+// True unless the setting ServerTls is 0 (missing: true).
+bool serverTlsEnabled();

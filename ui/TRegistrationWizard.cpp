@@ -1,5 +1,6 @@
 #include "TRegistrationWizard.h"
 
+#include "CertificateChangeNotice.h"
 #include "HandlerGuard.h"
 #include "MessageDialogs.h"
 #include "RegistrationExchange.h"
@@ -398,6 +399,7 @@ void TRegistrationWizard::startRequest(int code, const QByteArray& payload,
         guarded([&] {
             m_exchange->wait();
             setWaiting(false);
+            m_certificateChange = m_exchange->finishCertificateCheck();
             (this->*done)();
         });
     });
@@ -423,7 +425,7 @@ void TRegistrationWizard::RegistrationDone()
     const QString error = m_exchange->error();
     const Reply reply = m_exchange->reply();
     if (!error.isEmpty()) {
-        ShowMessage(Txt(TextId::TxtWizardConnectionError) + QStringLiteral("\n\r") + error);
+        showConnectionError(error);
         done(QDialog::Rejected);
         return;
     }
@@ -464,7 +466,7 @@ void TRegistrationWizard::AccountCheckDone()
     // The page was disabled while it waited; the user corrects the password or the code next.
     Edit5->setFocus();
     if (!error.isEmpty()) {
-        ShowMessage(Txt(TextId::TxtWizardConnectionError) + QStringLiteral("\n\r") + error);
+        showConnectionError(error);
         return;
     }
     if (reply.result != AccountCheckRequest::kAccepted) {
@@ -475,4 +477,15 @@ void TRegistrationWizard::AccountCheckDone()
     SetVar(QStringLiteral("password"), Edit5->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
     accept();
+}
+
+void TRegistrationWizard::showConnectionError(const QString& error)
+{
+    const QString lead = Txt(TextId::TxtWizardConnectionError);
+    // A changed certificate: the box says so with both fingerprints and lets the user trust it.
+    if (m_certificateChange) {
+        askToTrustNewCertificate(*m_certificateChange, lead);
+        return;
+    }
+    ShowMessage(lead + QStringLiteral("\n\r") + error);
 }

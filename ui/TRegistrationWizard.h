@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TrustOnFirstUse.h"
+
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -80,10 +83,12 @@ private:
     void setWaiting(bool waiting);
     void RegistrationDone();
     void AccountCheckDone();
+    void showConnectionError(const QString& error);
 
     TMessagesDispatcher& m_dispatcher;
     std::unique_ptr<RegistrationExchange> m_exchange;
     bool m_registered = false;
+    std::optional<CertificateChange> m_certificateChange;
 };
 
 // The friends tab's entry point.

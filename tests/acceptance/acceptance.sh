@@ -349,6 +349,7 @@ server_start() {
   local port
   port=$(head -n 1 "$work/server.port")
   "$probe" setting server "127.0.0.1:$port" || session_fail "the server setting could not be written"
+  "$probe" setting ServerTls 0 || session_fail "the TLS setting could not be written"
 }
 
 # The requests the server got, one line each: code=N, login=N, then the request's fields.

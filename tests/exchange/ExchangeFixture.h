@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 #include "MessagingServer.h"
 #include "ServerAddress.h"
+#include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
 
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         CatalogueFixture::SetUp();
+        // The stand-in serves plain; the TLS tests make servers of their own.
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::ServerTls, 0, rtDWord);
         newCatalogue();
         SetVar(u"UseInternet"_qs, u"1"_qs);
         SetVar(u"login"_qs, u"4242"_qs);

@@ -1,0 +1,33 @@
+#include "PinnedCertificates.h"
+
+#include "Destination.h"
+#include "MessagingClient.h"
+#include "MessagingError.h"
+#include "SettingKeys.h"
+
+namespace PinnedCertificates {
+
+QString key(const QString& serverAddress)
+{
+    try {
+        Destination d = parseDestination(MessagingClient::transportName() + QLatin1Char(':') + serverAddress +
+                                         QStringLiteral("|Main"));
+        d.host = d.host.toLower();
+        return d.address();
+    } catch (const MessagingError&) {
+        return serverAddress.toLower();
+    }
+}
+
+QString pinned(const QString& serverAddress)
+{
+    const SettingValue value = ReadRegValue(HKEY_CURRENT_USER, kServerCertificatesKey, key(serverAddress));
+    return value.isText() ? value.toText() : QString();
+}
+
+void pin(const QString& serverAddress, const QString& fingerprint)
+{
+    WriteRegValue(HKEY_CURRENT_USER, kServerCertificatesKey, key(serverAddress), fingerprint, rtString);
+}
+
+} // namespace PinnedCertificates
