@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core qt6-translations-l10n
   xvfb xdotool x11-utils
   clang libclang-rt-14-dev clang-format
+  openssl
   libqt6sql6-sqlite libqt6sql6-psql
   postgresql-15
 )

@@ -65,6 +65,10 @@ quint16 CatalogueServer::start()
         ServerDatabase first(m_location,
                              ServerDatabase::threadConnectionName(QStringLiteral("reelbook-setup")));
     }
+    if (m_config.tlsEnabled)
+        m_messaging.setTlsFiles(m_config.tlsCertificate, m_config.tlsKey);
+    else
+        m_messaging.clearTls();
     return m_messaging.listen(m_config.listenAddress, m_config.listenPort);
 }
 

@@ -22,9 +22,10 @@ public:
     CatalogueServer(const CatalogueServer&) = delete;
     CatalogueServer& operator=(const CatalogueServer&) = delete;
 
-    // Brings the database's schema up to date on the calling thread, starts the worker threads
-    // (each opens its connection) and listens. Returns the port; raises ServerError or
-    // MessagingError.
+    // Brings the database's schema up to date on the calling thread, takes the TLS certificate
+    // and key when the config asks for TLS, starts the worker threads (each opens its
+    // connection) and listens. Returns the port; raises ServerError or MessagingError (of kind
+    // Tls for a certificate or key that cannot be used).
     quint16 start();
     // Stops accepting, lets the requests in flight finish (a refused login's delay ends at
     // once) for at most waitMs, then ends the threads. True when every request finished.

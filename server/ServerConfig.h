@@ -32,7 +32,7 @@ struct ServerConfig {
     int requestTimeLimitMs = 20000;
     ServerStatusConfig status;
     RefusalTexts refusals = RefusalTexts::defaults();
-    // Taken from the config for the encrypted transport; this build refuses tls enabled.
+    // The encrypted transport: PEM files of the certificate and its key.
     bool tlsEnabled = false;
     QString tlsCertificate;
     QString tlsKey;

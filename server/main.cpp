@@ -46,8 +46,8 @@ int main(int argc, char** argv)
             QTextStream(stdout) << serverUsage();
             return 0;
         }
-        if (config.tlsEnabled)
-            throw ConfigError(QStringLiteral("tls/enabled: this build of the server has no TLS"));
+        if (config.tlsEnabled && (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty()))
+            throw ConfigError(QStringLiteral("tls/enabled needs tls/certificate and tls/key"));
         location = serverDatabase(config);
     } catch (const ConfigError& error) {
         return badConfig(error.message());
@@ -62,6 +62,8 @@ int main(int argc, char** argv)
         qCCritical(serverLog).noquote() << error.message();
         return kExitFailure;
     } catch (const MessagingError& error) {
+        if (error.kind() == MessagingErrorKind::Tls)
+            return badConfig(QStringLiteral("tls: ") + error.message());
         qCCritical(serverLog).noquote() << error.message();
         return kExitFailure;
     }
@@ -69,6 +71,10 @@ int main(int argc, char** argv)
     qCInfo(serverLog).noquote() << QStringLiteral("listening on %1, database %2, %3 worker threads")
                                        .arg(config.listenText(), location.describe())
                                        .arg(server.threadCount());
+    if (!config.tlsEnabled)
+        qCWarning(serverLog).noquote()
+            << QStringLiteral("TLS is off: passwords travel readable; programs talk to this server only "
+                              "with their setting ServerTls=0");
 
     bool stopping = false;
     QObject::connect(

@@ -14,6 +14,7 @@
 #include "ServerDatabase.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
+#include "TestCertificates.h"
 #include "TransactionGuard.h"
 #include "WaitFor.h"
 
@@ -68,6 +69,10 @@ protected:
         config.listenPort = 0;
         config.threads = 4;
         config.status = status;
+        // Over TLS, as the program talks by default.
+        config.tlsEnabled = true;
+        config.tlsCertificate = TestCertificates::get(0).certificateFile;
+        config.tlsKey = TestCertificates::get(0).keyFile;
         ServerStoreOptions options;
         options.hashCost = PasswordHashCost::minimum();
         auto started = std::make_unique<CatalogueServer>(config, location, options);
