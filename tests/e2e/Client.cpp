@@ -61,7 +61,11 @@ namespace {
 
 void reply(const QString& line)
 {
-    const QByteArray bytes = logLineText(line).toUtf8();
+    // Tabs separate a list's items; anything else that could end or forge the line is escaped.
+    QStringList fields = line.split(u'\t');
+    for (QString& field : fields)
+        field = logLineText(field);
+    const QByteArray bytes = fields.join(u'\t').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -161,6 +165,8 @@ public:
 
     void take(const QString& line)
     {
+        if (m_quitting)
+            return;
         m_queue.push_back(line);
         if (m_running)
             return;
@@ -631,7 +637,16 @@ int main(int argc, char** argv)
                 },
                 Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // The end of the input ends the program once the commands before it have run.
+        QMetaObject::invokeMethod(
+            &app,
+            [] {
+                if (activeClient)
+                    activeClient->take(QStringLiteral("quit"));
+                else
+                    QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
     });
     reader.detach();
     const int result = run(app);
