@@ -1,19 +1,22 @@
 // The program's main window, offscreen, driven by commands on stdin, one per line, each
-// answered with one line on stdout ("ok ..." or "error ..."). Fields of a command are split
-// at tabs when the line holds one, else at blanks. HOME (set by the caller) decides where the
-// catalogue, the settings and the log live.
+// answered with one line on stdout ("ok ..." or "error ..."; lists tab-separated). Fields of a
+// command are split at tabs when the line holds one, else at blanks. HOME (set by the caller)
+// decides where the catalogue, the settings and the log live. The end of the input quits.
 //
 //   server HOST:PORT              File > Catalogue Server, the address typed in
 //   register NICK PASSWORD EMAIL  the registration wizard's new account; answers the code
 //   login CODE PASSWORD           the wizard's existing-account page
 //   add CODE                      the friends toolbar's Add, the code typed in
-//   answer yes|no                 how the next friend request question is answered
+//   answer yes|no                 how the next Yes/No box (a friend request) is answered; one
+//                                 not answered in advance gets No
 //   film TITLE [hidden]           a film of the user's own; hidden: seen by no friend
 //   rename OLD NEW | delete TITLE the user's own films
-//   sync SECONDS                  the exchange timers run, shortened, until the scheduler is idle
+//   sync SECONDS                  the exchange timers run, shortened, until the periodic
+//                                 fetches came round three times and the scheduler is idle
+//                                 (without an account the account's kinds stay pending)
 //   friends                       CODE=STATE of each friend, by code
-//   friend-films                  OWNER:TITLE of each friend's present copy, tab-separated
-//   boxes                         the message boxes shown since the last call
+//   friend-films                  OWNER:TITLE of each friend's present copy
+//   boxes                         TYPE:TEXT of each message box shown since the last call
 //   setting NAME | var NAME       a settings value | a stored variable of the catalogue
 //   log                           the program log's lines written since the last call
 //   quit
@@ -324,7 +327,8 @@ private:
         });
         again.start();
         open();
-        waitUntil([&] { return driven; }, 30000);
+        // The driver refers to this frame: it must have ended before the frame does.
+        waitUntil([&] { return driven; }, 600000);
         again.stop();
         if (!failure.isEmpty())
             throw CommandError(failure);
