@@ -1,0 +1,390 @@
+// Two users, each running the program's code in a process and a home folder of their own,
+// become friends through one catalogue server and exchange their lists.
+//
+// E2E_SERVER=path runs the steps against that server program (reelbook-server options:
+// --listen, --db, --config); unset, against the scripted stand-in, which confirms every
+// addition at once, keeps no lists and answers every status poll plainly: the steps that need
+// a server keeping state run only against the real one.
+
+#include "ProgramEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString serverProgram()
+{
+    const QString chosen = qEnvironmentVariable("E2E_SERVER");
+    return chosen.isEmpty() ? QStringLiteral(REELBOOK_SCRIPTED_SERVER) : chosen;
+}
+
+bool scriptedServer()
+{
+    return QFileInfo(serverProgram()).fileName() == u"reelbook-scripted-server";
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool accepting(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+// The server under test, on 127.0.0.1 with its database in `dir`.
+class ServerProcess {
+public:
+    explicit ServerProcess(QString dir)
+        : m_dir(std::move(dir))
+    {
+    }
+    ~ServerProcess() { stop(); }
+
+    // `status` goes into the real server's config as its [status] section.
+    void start(const QString& status = {}, quint16 port = 0)
+    {
+        stop();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::SeparateChannels);
+        m_process->setStandardErrorFile(m_dir + QStringLiteral("/server-stderr.txt"), QIODevice::Append);
+        if (scriptedServer()) {
+            m_process->start(serverProgram(), {logFile()});
+            ASSERT_TRUE(m_process->waitForStarted(10000)) << qPrintable(m_process->errorString());
+            const QDeadlineTimer deadline(15000);
+            while (!m_process->canReadLine() && !deadline.hasExpired())
+                m_process->waitForReadyRead(100);
+            m_port = static_cast<quint16>(m_process->readLine().trimmed().toUInt());
+            ASSERT_NE(m_port, 0) << "the scripted server named no port";
+            return;
+        }
+        m_port = port != 0 ? port : freePort();
+        ASSERT_NE(m_port, 0);
+        const QString config = m_dir + QStringLiteral("/server-%1.conf").arg(m_port);
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        file.write((QStringLiteral("[status]\n") + status + u'\n').toUtf8());
+        file.close();
+        m_process->start(serverProgram(),
+                         {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                          QStringLiteral("--db"),
+                          QStringLiteral("sqlite:") + m_dir + QStringLiteral("/server.sqlite"),
+                          QStringLiteral("--config"), config});
+        ASSERT_TRUE(m_process->waitForStarted(10000)) << qPrintable(m_process->errorString());
+        const QDeadlineTimer deadline(30000);
+        while (!accepting(m_port) && !deadline.hasExpired() && m_process->state() == QProcess::Running)
+            QThread::msleep(50);
+        ASSERT_TRUE(accepting(m_port)) << "the server does not listen on " << m_port;
+    }
+
+    void stop()
+    {
+        if (!m_process)
+            return;
+        m_process->terminate();
+        if (!m_process->waitForFinished(20000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        m_process.reset();
+    }
+
+    quint16 port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString logFile() const { return m_dir + QStringLiteral("/scripted-server.log"); }
+    // The scripted server's log lines that hold every one of `fields`.
+    QStringList logLines(const QStringList& fields) const
+    {
+        QFile file(logFile());
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QStringList found;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList present = line.split(u'\t');
+            if (std::all_of(fields.begin(), fields.end(),
+                            [&](const QString& f) { return present.contains(f); }))
+                found << line;
+        }
+        return found;
+    }
+
+private:
+    QString m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+};
+
+// One client program with its own home folder, asked one command at a time.
+class ClientProcess {
+public:
+    ClientProcess(QString name, const QString& home)
+        : m_name(std::move(name))
+    {
+        QDir().mkpath(home);
+        m_process.setProcessEnvironment(programEnvironment(home));
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(home + QStringLiteral("/client-stderr.txt"));
+        m_process.start(QStringLiteral(REELBOOK_E2E_CLIENT), {});
+        m_process.waitForStarted(30000);
+    }
+    ~ClientProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(20000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+
+    // The answer line; empty when none came in time.
+    QString ask(const QString& command, int timeoutMs = 120000)
+    {
+        if (!command.isEmpty())
+            m_process.write((command + u'\n').toUtf8());
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (line.isEmpty())
+            ADD_FAILURE() << qPrintable(m_name) << ": no answer to \"" << qPrintable(command) << '"';
+        return line;
+    }
+    // The answer of a command that must succeed, without its "ok".
+    QString ok(const QString& command, int timeoutMs = 120000)
+    {
+        const QString line = ask(command, timeoutMs);
+        EXPECT_TRUE(line == u"ok" || line.startsWith(u"ok "))
+            << qPrintable(m_name) << ": " << qPrintable(command) << " -> " << qPrintable(line);
+        return line.mid(3);
+    }
+    // Both lists, fetched and uploaded, as the timers bring them round.
+    void sync() { ok(QStringLiteral("sync 60"), 90000); }
+    QStringList lines(const QString& command) { return ok(command).split(u'\t', Qt::SkipEmptyParts); }
+
+    bool quit()
+    {
+        ok(QStringLiteral("quit"));
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QString m_name;
+    QProcess m_process;
+};
+
+class FriendsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_dir.setAutoRemove(!qEnvironmentVariableIsSet("E2E_KEEP"));
+        server = std::make_unique<ServerProcess>(m_dir.path());
+        ASSERT_NO_FATAL_FAILURE(server->start());
+        a = std::make_unique<ClientProcess>(QStringLiteral("A"), m_dir.filePath(QStringLiteral("a")));
+        b = std::make_unique<ClientProcess>(QStringLiteral("B"), m_dir.filePath(QStringLiteral("b")));
+        ASSERT_EQ(a->ask({}), u"ok ready");
+        ASSERT_EQ(b->ask({}), u"ok ready");
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+        server.reset();
+    }
+
+    // No exchange failed: the program logs each failure as a line with "!!".
+    static void expectNoFailures(ClientProcess& client, const char* who)
+    {
+        for (const QString& line : client.lines(QStringLiteral("log")))
+            EXPECT_FALSE(line.contains(u"!!")) << who << ": " << qPrintable(line);
+    }
+
+    // Exactly one message box was shown since the last look, and its type and text begin so.
+    static void expectOneBox(ClientProcess& client, const QString& start)
+    {
+        const QStringList shown = client.lines(QStringLiteral("boxes"));
+        ASSERT_EQ(shown.size(), 1) << qPrintable(shown.join(u" | "));
+        EXPECT_TRUE(shown[0].startsWith(start)) << qPrintable(shown[0]);
+    }
+
+    // The server goes silent: the exchanges fail and are logged, nothing received is lost, and
+    // no box is shown for it.
+    void silentServer(ClientProcess& client, const QStringList& films)
+    {
+        server->stop();
+        // Work that failed may stay pending: the answer is either.
+        client.ask(QStringLiteral("sync 3"), 60000);
+        const QStringList logged = client.lines(QStringLiteral("log"));
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& l) {
+            return l.contains(u"!!");
+        })) << qPrintable(logged.join(u" | "));
+        EXPECT_EQ(client.lines(QStringLiteral("friend-films")), films);
+        EXPECT_TRUE(client.lines(QStringLiteral("boxes")).isEmpty());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ClientProcess> a;
+    std::unique_ptr<ClientProcess> b;
+};
+
+TEST_F(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
+{
+    const bool real = !scriptedServer();
+
+    // The address typed into File > Catalogue Server is kept for the exchanges and later runs.
+    EXPECT_EQ(a->ok(u"server "_qs + server->address()), server->address());
+    EXPECT_EQ(a->ok(u"setting server"_qs), server->address());
+    EXPECT_EQ(b->ok(u"server "_qs + server->address()), server->address());
+    // A wrong address is refused and the one stored stays.
+    EXPECT_TRUE(a->ask(u"server no-port-here"_qs).startsWith(u"error "));
+    EXPECT_EQ(a->ok(u"setting server"_qs), server->address());
+    expectOneBox(*a, u"error:\"no-port-here\""_qs);
+
+    // Both register through the wizard, typing as a user does.
+    const QString codeA = a->ok(u"register\tАлиса\tsecret1\talice@example.org"_qs);
+    const QString codeB = b->ok(u"register\tBoris\tsecret2\tboris@example.org"_qs);
+    ASSERT_GT(codeA.toInt(), 0);
+    ASSERT_GT(codeB.toInt(), 0);
+    ASSERT_NE(codeA, codeB);
+    EXPECT_EQ(a->ok(u"var login"_qs), codeA);
+    EXPECT_EQ(a->ok(u"var NickName"_qs), u"Алиса");
+    EXPECT_EQ(b->ok(u"var password"_qs), u"secret2");
+    if (real) {
+        // The nickname is taken: the server's reason is shown and nothing is stored.
+        auto c = std::make_unique<ClientProcess>(QStringLiteral("C"), m_dir.filePath(QStringLiteral("c")));
+        ASSERT_EQ(c->ask({}), u"ok ready");
+        c->ok(u"server "_qs + server->address());
+        EXPECT_TRUE(c->ask(u"register\tBoris\tsecret3\tother@example.org"_qs).startsWith(u"error "));
+        EXPECT_TRUE(c->ok(u"var NickName"_qs).isEmpty());
+        // An existing account is checked before it is kept.
+        EXPECT_TRUE(c->ask(u"login "_qs + codeB + u" wrongpassword"_qs).startsWith(u"error "));
+        EXPECT_EQ(c->ok(u"login "_qs + codeB + u" secret2"_qs), codeB);
+        EXPECT_TRUE(c->quit());
+    }
+
+    // A adds B; B is asked and accepts.
+    EXPECT_EQ(a->ok(u"add "_qs + codeB), u"0");
+    EXPECT_TRUE(a->ask(u"add "_qs + codeA).startsWith(u"error ")) << "oneself is no friend";
+    expectOneBox(*a, u"error:"_qs);
+    a->sync();
+    if (real) {
+        EXPECT_EQ(a->ok(u"friends"_qs), codeB + u"=1"_qs) << "sent, not yet confirmed";
+        b->ok(u"answer yes"_qs);
+        b->sync();
+        const QStringList asked = b->lines(u"boxes"_qs);
+        ASSERT_EQ(asked.size(), 1) << qPrintable(asked.join(u" | "));
+        EXPECT_TRUE(asked[0].startsWith(u"confirmation:")) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].contains(codeA)) << qPrintable(asked[0]);
+        EXPECT_TRUE(asked[0].contains(u"Алиса")) << qPrintable(asked[0]);
+        a->sync();
+    } else {
+        // The stand-in confirms an addition at once and asks nobody: B adds A himself.
+        EXPECT_EQ(b->ok(u"add "_qs + codeA), u"0");
+        b->sync();
+    }
+    EXPECT_EQ(a->ok(u"friends"_qs), codeB + u"=2"_qs);
+    EXPECT_EQ(b->ok(u"friends"_qs), codeA + u"=2"_qs);
+
+    // Both upload; each downloads the other's films, and the hidden one never arrives.
+    a->ok(u"film Alpha"_qs);
+    a->ok(u"film\tThe Secret\thidden"_qs);
+    b->ok(u"film Солярис"_qs);
+    a->sync();
+    b->sync();
+    a->sync();
+    if (real) {
+        EXPECT_EQ(a->lines(u"friend-films"_qs), QStringList{codeB + u":Солярис"_qs});
+        EXPECT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Alpha"_qs});
+    } else {
+        // Every copy goes up, the hidden one too: the server is the one that withholds it.
+        EXPECT_FALSE(server->logLines({u"code=5"_qs, u"login="_qs + codeA, u"copies=2"_qs}).isEmpty());
+        EXPECT_FALSE(server->logLines({u"code=5"_qs, u"login="_qs + codeB, u"copies=1"_qs}).isEmpty());
+        EXPECT_EQ(a->lines(u"friend-films"_qs), QStringList{codeB + u":Received Film "_qs + codeB});
+        EXPECT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Received Film "_qs + codeA});
+    }
+    expectNoFailures(*a, "A");
+    expectNoFailures(*b, "B");
+    if (!real) {
+        silentServer(*a, {codeB + u":Received Film "_qs + codeB});
+        EXPECT_TRUE(a->quit());
+        EXPECT_TRUE(b->quit());
+        return;
+    }
+
+    // An edit and a deletion reach the other side; hiding a film takes it away from friends.
+    a->ok(u"rename Alpha Omega"_qs);
+    b->ok(u"delete Солярис"_qs);
+    b->ok(u"film Сталкер"_qs);
+    a->sync();
+    b->sync();
+    a->sync();
+    EXPECT_EQ(a->lines(u"friend-films"_qs), QStringList{codeB + u":Сталкер"_qs});
+    EXPECT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Omega"_qs});
+
+    // A notice is shown once.
+    const quint16 first = server->port();
+    ASSERT_NO_FATAL_FAILURE(server->start(
+        u"notice_number=7\nnotice_text=\"Сервер переезжает#13#10Адрес сменится сам\"\nnotice_page="_qs,
+        first));
+    a->sync();
+    a->sync();
+    const QStringList notices = a->lines(u"boxes"_qs);
+    ASSERT_EQ(notices.size(), 1) << qPrintable(notices.join(u" | "));
+    EXPECT_TRUE(notices[0].startsWith(u"information:Сервер переезжает")) << qPrintable(notices[0]);
+    EXPECT_TRUE(notices[0].contains(u"Адрес сменится сам")) << qPrintable(notices[0]);
+    EXPECT_EQ(a->ok(u"setting LastMessageId"_qs), u"7");
+
+    // A moved address is kept and used: the old address goes silent and the exchanges go on.
+    auto secondServer = std::make_unique<ServerProcess>(m_dir.path());
+    ServerProcess& second = *secondServer;
+    ASSERT_NO_FATAL_FAILURE(second.start());
+    ASSERT_NO_FATAL_FAILURE(server->start(u"moved_address="_qs + second.address(), first));
+    a->sync();
+    b->sync();
+    EXPECT_EQ(a->ok(u"setting server"_qs), second.address());
+    EXPECT_EQ(b->ok(u"setting server"_qs), second.address());
+    server->stop();
+    b->ok(u"film\tАндрей Рублёв"_qs);
+    b->sync();
+    a->sync();
+    EXPECT_EQ(a->lines(u"friend-films"_qs),
+              (QStringList{codeB + u":Андрей Рублёв"_qs, codeB + u":Сталкер"_qs}));
+    expectNoFailures(*a, "A");
+    expectNoFailures(*b, "B");
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty()) << "the notice came once";
+    server.swap(secondServer);
+    silentServer(*a, {codeB + u":Андрей Рублёв"_qs, codeB + u":Сталкер"_qs});
+    EXPECT_TRUE(a->quit());
+    EXPECT_TRUE(b->quit());
+}
+
+} // namespace
