@@ -34,6 +34,7 @@
 #include "OwnMoviesGrid.h"
 #include "ProgramLog.h"
 #include "ServerAddress.h"
+#include "SettingKeys.h"
 #include "SettingsStore.h"
 #include "StoredVariables.h"
 #include "TMainForm.h"
@@ -261,6 +262,14 @@ private:
             return friendFilms();
         if (command == u"boxes")
             return m_presenter.take().join(u'\t');
+        if (command == u"tls") {
+            need(args, 1, 1, "tls on|off");
+            if (args[0] != u"on" && args[0] != u"off")
+                throw CommandError(u"usage: tls on|off"_qs);
+            WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::ServerTls, args[0] == u"on" ? 1 : 0,
+                          rtDWord);
+            return {};
+        }
         if (command == u"setting") {
             need(args, 1, 1, "setting NAME");
             return ReadRegValue(HKEY_CURRENT_USER, kProgramKey, args[0]).toText();

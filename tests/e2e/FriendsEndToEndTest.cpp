@@ -7,6 +7,7 @@
 // a server keeping state run only against the real one.
 
 #include "ProgramEnvironment.h"
+#include "TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,7 +35,7 @@ namespace {
 QString serverProgram()
 {
     const QString chosen = qEnvironmentVariable("E2E_SERVER");
-    return chosen.isEmpty() ? QStringLiteral(REELBOOK_SCRIPTED_SERVER) : chosen;
+    return chosen.isEmpty() ? QStringLiteral(REELBOOK_SERVER) : chosen;
 }
 
 bool scriptedServer()
@@ -66,6 +67,9 @@ public:
     }
     ~ServerProcess() { stop(); }
 
+    // The test certificate (0 or 1) the real server presents; -1: plain connections.
+    void setCertificate(int which) { m_certificate = which; }
+
     // `status` goes into the real server's config as its [status] section.
     void start(const QString& status = {}, quint16 port = 0)
     {
@@ -88,7 +92,13 @@ public:
         const QString config = m_dir + QStringLiteral("/server-%1.conf").arg(m_port);
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
-        file.write((QStringLiteral("[status]\n") + status + u'\n').toUtf8());
+        QString text = QStringLiteral("[status]\n") + status + u'\n';
+        if (m_certificate >= 0) {
+            const TestCertificate& pair = TestCertificates::get(m_certificate);
+            text += QStringLiteral("[tls]\nenabled=true\ncertificate=%1\nkey=%2\n")
+                        .arg(pair.certificateFile, pair.keyFile);
+        }
+        file.write(text.toUtf8());
         file.close();
         m_process->start(serverProgram(),
                          {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
@@ -137,6 +147,7 @@ private:
     QString m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
+    int m_certificate = -1;
 };
 
 // One client program with its own home folder, asked one command at a time.
@@ -200,18 +211,34 @@ private:
     QProcess m_process;
 };
 
-class FriendsEndToEndTest : public ::testing::Test {
+// The parameter: the exchanges run over TLS (the program's default) or plain.
+class FriendsEndToEndTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        if (tls() && scriptedServer())
+            GTEST_SKIP() << "the scripted server talks plain only";
         ASSERT_TRUE(m_dir.isValid());
         m_dir.setAutoRemove(!qEnvironmentVariableIsSet("E2E_KEEP"));
-        server = std::make_unique<ServerProcess>(m_dir.path());
+        server = newServer();
         ASSERT_NO_FATAL_FAILURE(server->start());
-        a = std::make_unique<ClientProcess>(QStringLiteral("A"), m_dir.filePath(QStringLiteral("a")));
-        b = std::make_unique<ClientProcess>(QStringLiteral("B"), m_dir.filePath(QStringLiteral("b")));
-        ASSERT_EQ(a->ask({}), u"ok ready");
-        ASSERT_EQ(b->ask({}), u"ok ready");
+        a = newClient(QStringLiteral("A"));
+        b = newClient(QStringLiteral("B"));
+    }
+    static bool tls() { return GetParam(); }
+    std::unique_ptr<ServerProcess> newServer()
+    {
+        auto made = std::make_unique<ServerProcess>(m_dir.path());
+        made->setCertificate(tls() ? 0 : -1);
+        return made;
+    }
+    std::unique_ptr<ClientProcess> newClient(const QString& name)
+    {
+        auto made = std::make_unique<ClientProcess>(name, m_dir.filePath(name.toLower()));
+        EXPECT_EQ(made->ask({}), u"ok ready");
+        if (!tls())
+            made->ok(QStringLiteral("tls off"));
+        return made;
     }
     void TearDown() override
     {
@@ -256,7 +283,7 @@ protected:
     std::unique_ptr<ClientProcess> b;
 };
 
-TEST_F(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
+TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
 {
     const bool real = !scriptedServer();
 
@@ -280,8 +307,7 @@ TEST_F(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     EXPECT_EQ(b->ok(u"var password"_qs), u"secret2");
     if (real) {
         // The nickname is taken: the server's reason is shown and nothing is stored.
-        auto c = std::make_unique<ClientProcess>(QStringLiteral("C"), m_dir.filePath(QStringLiteral("c")));
-        ASSERT_EQ(c->ask({}), u"ok ready");
+        auto c = newClient(QStringLiteral("C"));
         c->ok(u"server "_qs + server->address());
         EXPECT_TRUE(c->ask(u"register\tBoris\tsecret3\tother@example.org"_qs).startsWith(u"error "));
         EXPECT_TRUE(c->ok(u"var NickName"_qs).isEmpty());
@@ -364,7 +390,7 @@ TEST_F(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     EXPECT_EQ(a->ok(u"setting LastMessageId"_qs), u"7");
 
     // A moved address is kept and used: the old address goes silent and the exchanges go on.
-    auto secondServer = std::make_unique<ServerProcess>(m_dir.path());
+    auto secondServer = newServer();
     ServerProcess& second = *secondServer;
     ASSERT_NO_FATAL_FAILURE(second.start());
     ASSERT_NO_FATAL_FAILURE(server->start(u"moved_address="_qs + second.address(), first));
@@ -386,5 +412,52 @@ TEST_F(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     EXPECT_TRUE(a->quit());
     EXPECT_TRUE(b->quit());
 }
+
+// The server comes back with another certificate: nothing is sent to it, the user is told once
+// with both fingerprints, and once the user accepts the new one the exchanges go on.
+TEST_P(FriendsEndToEndTest, AChangedCertificateIsRefusedUntilTheUserAcceptsIt)
+{
+    if (!tls())
+        GTEST_SKIP() << "only over TLS";
+    a->ok(u"server "_qs + server->address());
+    ASSERT_GT(a->ok(u"register\tАлиса\tsecret1\talice@example.org"_qs).toInt(), 0);
+    b->ok(u"server "_qs + server->address());
+    const QString friendCode = b->ok(u"register\tBoris\tsecret2\tboris@example.org"_qs);
+    ASSERT_GT(friendCode.toInt(), 0);
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty()) << "the first meeting asks nothing";
+
+    const quint16 port = server->port();
+    server->setCertificate(1);
+    ASSERT_NO_FATAL_FAILURE(server->start({}, port));
+    a->ok(u"add "_qs + friendCode);
+    a->ask(u"sync 3"_qs, 60000); // the work stays pending: busy is the expected answer
+    const QStringList told = a->lines(u"boxes"_qs);
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u" | "));
+    EXPECT_TRUE(told[0].contains(TestCertificates::get(0).fingerprint)) << qPrintable(told[0]);
+    EXPECT_TRUE(told[0].contains(TestCertificates::get(1).fingerprint)) << qPrintable(told[0]);
+    const QStringList logged = a->lines(u"log"_qs);
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& l) {
+        return l.contains(u"nothing was sent");
+    })) << qPrintable(logged.join(u" | "));
+    // Declined: no second box in this run, and the addition stays unsent.
+    a->ask(u"sync 3"_qs, 60000);
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty());
+    EXPECT_EQ(a->ok(u"friends"_qs), friendCode + u"=0"_qs);
+    EXPECT_TRUE(a->quit());
+
+    // The next run asks again; accepted, the addition goes through.
+    a = newClient(QStringLiteral("A"));
+    a->ok(u"answer yes"_qs);
+    a->sync();
+    EXPECT_EQ(a->lines(u"boxes"_qs).size(), 1);
+    EXPECT_EQ(a->ok(u"friends"_qs), friendCode + u"=1"_qs) << "sent, not yet confirmed";
+    EXPECT_TRUE(a->quit());
+    EXPECT_TRUE(b->quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, FriendsEndToEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Tls") : std::string("Plain");
+                         });
 
 } // namespace
