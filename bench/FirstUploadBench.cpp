@@ -6,6 +6,8 @@
 #include "CatalogueServer.h"
 #include "ServerAddress.h"
 #include "ServerDatabase.h"
+#include "SettingKeys.h"
+#include "SettingsStore.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
 #include "TransactionGuard.h"
@@ -117,6 +119,8 @@ static void BM_FirstUpload10000(benchmark::State& state)
         SetVar(QStringLiteral("password"), kPassword);
         SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
         setServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.port));
+        // The local server talks plain: the figure is the upload's, not the handshakes'.
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::ServerTls, 0, rtDWord);
         TMessagesDispatcher dispatcher;
         int errors = 0;
         dispatcher.setLogWriter([&](const QString&) { ++errors; });
@@ -133,8 +137,10 @@ static void BM_FirstUpload10000(benchmark::State& state)
         }
 
         state.PauseTiming();
-        if (server.copies() != kFilms || errors > 0)
+        if (server.copies() != kFilms || errors > 0) {
             state.SkipWithError("the upload did not store every film");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFilms);
@@ -154,13 +160,16 @@ static void BM_ServerStores197Batches(benchmark::State& state)
         state.PauseTiming();
         LocalServer server;
         state.ResumeTiming();
+        bool refused = false;
         for (const Batch& batch : batches)
-            if (server.store->storeOwnBatch(server.account, batch.titles, batch.copies).outcome !=
-                Outcome::Done)
-                state.SkipWithError("a batch was refused");
+            refused =
+                refused || server.store->storeOwnBatch(server.account, batch.titles, batch.copies).outcome !=
+                               Outcome::Done;
         state.PauseTiming();
-        if (server.copies() != kFilms)
-            state.SkipWithError("not every film stored");
+        if (refused || server.copies() != kFilms) {
+            state.SkipWithError("not every batch was stored");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFilms);
@@ -176,8 +185,10 @@ static void BM_CatalogueSide197Batches(benchmark::State& state)
         BenchCatalogue bench;
         bench.fill(kFilms);
         state.ResumeTiming();
-        if (readBatches().size() != 197)
+        if (readBatches().size() != 197) {
             state.SkipWithError("not 197 batches");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kFilms);
 }
