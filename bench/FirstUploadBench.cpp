@@ -67,8 +67,8 @@ struct LocalServer {
 };
 
 struct Batch {
-    QList<FilmTitle> titles;
-    QList<FilmCopy> copies;
+    QList<TFilm> titles;
+    QList<TFilmProperties> copies;
 };
 
 // The batches the upload sends, read from the catalogue with the upload's own operations and
@@ -82,11 +82,9 @@ QList<Batch> readBatches()
             ScopedCommit collect(catalogue().transaction);
             const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
             for (const TFilmProperties& c : unsent.copies) {
-                batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker,
-                                     c.accessRights, c.quality, c.dateAdded, c.dateLent, c.mediaCount});
+                batch.copies.append(c);
                 if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
-                    batch.titles.append({t->id, t->name, t->status, t->archiveId, t->numberInArchive, t->seen,
-                                         t->rating, t->review});
+                    batch.titles.append(*t);
             }
             collect.commit();
         }
@@ -94,10 +92,10 @@ QList<Batch> readBatches()
             break;
         {
             ScopedCommit mark(catalogue().transaction);
-            for (const FilmCopy& c : batch.copies)
-                if (ReadFilmCopy(c.id))
-                    MarkCopySent(c.id);
-            for (const FilmTitle& t : batch.titles)
+            for (const TFilmProperties& c : batch.copies)
+                if (ReadFilmCopy(c.propertiesId))
+                    MarkCopySent(c.propertiesId);
+            for (const TFilm& t : batch.titles)
                 if (ReadFilmTitle(t.id))
                     MarkTitleSent(t.id);
             mark.commit();

@@ -35,11 +35,13 @@
 // A copy hidden from the first upload on is never sent at all.
 
 namespace {
+// A copy as read, with what the reply does not carry: its change number and whether its title
+// has arrived.
 struct Candidate {
-    FilmCopy copy;
+    TFilmProperties copy;
     qint64 change = 0;
     bool hasTitle = false;
-    FilmTitle title;
+    TFilm title;
 };
 } // namespace
 
@@ -71,7 +73,7 @@ FriendListPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friendC
     QList<Candidate> candidates;
     while (rows.next()) {
         Candidate c;
-        c.copy.id = rows.value(0).toInt();
+        c.copy.propertiesId = rows.value(0).toInt();
         c.change = rows.value(1).toLongLong();
         c.copy.status = qint16(rows.value(2).toInt());
         c.copy.filmType = qint16(rows.value(3).toInt());
@@ -101,31 +103,32 @@ FriendListPart FriendFilms::part(ServerDatabase& db, qint32 user, qint32 friendC
     const bool more = candidates.size() > partSize;
     if (more)
         candidates.resize(partSize);
+    FriendFilmsPart& films = result.films;
     QSet<qint32> titlesSent;
     for (const Candidate& c : candidates) {
         if (OwnLists::shownToFriends(c.copy.status, c.copy.accessRights)) {
             // A copy whose title never arrived cannot be stored by the program.
             if (!c.hasTitle)
                 continue;
-            result.copies.append(c.copy);
+            films.copies.append(c.copy);
             if (!titlesSent.contains(c.title.id)) {
                 titlesSent.insert(c.title.id);
-                result.titles.append(c.title);
+                films.titles.append(c.title);
             }
         } else {
-            FilmCopy gone;
-            gone.id = c.copy.id;
+            TFilmProperties gone;
+            gone.propertiesId = c.copy.propertiesId;
             gone.status = kCopyDeleted;
-            result.copies.append(gone);
+            films.copies.append(gone);
         }
     }
     if (more) {
         const qint64 sent = qint64(std::max(lastId, 0)) + candidates.size();
-        result.lastId = qint32(std::min<qint64>(sent, std::numeric_limits<qint32>::max()));
-        result.updateDate = ChangeMark::encode(candidates.last().change);
+        films.lastId = qint32(std::min<qint64>(sent, std::numeric_limits<qint32>::max()));
+        films.updateDate = ChangeMark::encode(candidates.last().change);
     } else {
-        result.lastId = 0;
-        result.updateDate = ChangeMark::encode(latest);
+        films.lastId = 0;
+        films.updateDate = ChangeMark::encode(latest);
     }
     return result;
 }

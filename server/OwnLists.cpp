@@ -15,16 +15,16 @@ namespace {
 // Rows per statement: a batch of the program (51 copies) takes one statement per table.
 constexpr qsizetype kRowsPerStatement = 64;
 
-QString checkBatch(const QList<FilmTitle>& titles, const QList<FilmCopy>& copies)
+QString checkBatch(const QList<TFilm>& titles, const QList<TFilmProperties>& copies)
 {
-    for (const FilmTitle& title : titles) {
+    for (const TFilm& title : titles) {
         if (title.id <= 0)
             return QStringLiteral("a title without an ID");
         if (title.name.size() > OwnLists::kMaxName || title.review.size() > OwnLists::kMaxReview)
             return QStringLiteral("title %1 is longer than its columns").arg(title.id);
     }
-    for (const FilmCopy& copy : copies)
-        if (copy.id <= 0 || copy.titleId <= 0)
+    for (const TFilmProperties& copy : copies)
+        if (copy.propertiesId <= 0 || copy.titleId <= 0)
             return QStringLiteral("a copy without an ID or a title");
     return {};
 }
@@ -36,15 +36,26 @@ QString untilNul(const QString& text)
     return end < 0 ? text : text.left(end);
 }
 
+// The catalogue ID a row is stored under.
+qint32 catalogueId(const TFilm& title)
+{
+    return title.id;
+}
+
+qint32 catalogueId(const TFilmProperties& copy)
+{
+    return copy.propertiesId;
+}
+
 // A row listed twice in one batch is stored once, with its last values, in its first place.
 template <typename Row> QList<Row> lastOfEach(const QList<Row>& rows)
 {
     QHash<qint32, qsizetype> place;
     QList<Row> out;
     for (const Row& row : rows) {
-        const auto it = place.constFind(row.id);
+        const auto it = place.constFind(catalogueId(row));
         if (it == place.constEnd()) {
-            place.insert(row.id, out.size());
+            place.insert(catalogueId(row), out.size());
             out.append(row);
         } else {
             out[*it] = row;
@@ -123,13 +134,13 @@ void upsert(ServerDatabase& db, const QString& table, const QStringList& columns
 // Copies stored before their title (a batch whose titles were cut short) cannot be sent; when
 // the title comes, they get new change numbers so that friends receive them with it.
 void waitingCopiesGoOut(ServerDatabase& db, qint32 user, const QList<qint32>& newTitles,
-                        const QList<FilmCopy>& batch)
+                        const QList<TFilmProperties>& batch)
 {
     if (newTitles.isEmpty())
         return;
     QSet<qint32> inBatch;
-    for (const FilmCopy& copy : batch)
-        inBatch.insert(copy.id);
+    for (const TFilmProperties& copy : batch)
+        inBatch.insert(copy.propertiesId);
     QList<qint32> waiting;
     const QString sql =
         QStringLiteral("SELECT catalogue_id FROM copies WHERE owner_code = ? AND title_catalogue_id IN %1")
@@ -159,13 +170,13 @@ bool OwnLists::shownToFriends(qint16 status, qint16 accessRights)
     return status == kCopyPresent && (accessRights == 0 || accessRights == 1);
 }
 
-UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<FilmTitle>& batchTitles,
-                                  const QList<FilmCopy>& batchCopies)
+UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<TFilm>& batchTitles,
+                                  const QList<TFilmProperties>& batchCopies)
 {
     if (const QString fault = checkBatch(batchTitles, batchCopies); !fault.isEmpty())
         return {Outcome::Invalid, fault};
-    const QList<FilmTitle> titles = lastOfEach(batchTitles);
-    const QList<FilmCopy> copies = lastOfEach(batchCopies);
+    const QList<TFilm> titles = lastOfEach(batchTitles);
+    const QList<TFilmProperties> copies = lastOfEach(batchCopies);
     if (titles.isEmpty() && copies.isEmpty())
         return {Outcome::Done, {}};
 
@@ -175,13 +186,13 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
     qint64 change = copies.isEmpty() ? 0 : Counters::take(db, Counters::kChange, copies.size());
 
     QList<qint32> keys;
-    for (const FilmTitle& t : titles)
+    for (const TFilm& t : titles)
         keys.append(t.id);
     QList<qint32> newTitles;
     const QList<qint32> titleIds = serverIds(db, QStringLiteral("titles"), user, keys, &newTitles);
     QList<QVariantList> titleRows;
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        const FilmTitle& t = titles[i];
+        const TFilm& t = titles[i];
         titleRows.append({titleIds[i], user, t.id, untilNul(t.name), int(t.status), t.archiveId,
                           t.numberInArchive, int(t.seen), int(t.rating), untilNul(t.review)});
     }
@@ -196,15 +207,15 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<F
            titleRows);
 
     keys.clear();
-    for (const FilmCopy& c : copies)
-        keys.append(c.id);
+    for (const TFilmProperties& c : copies)
+        keys.append(c.propertiesId);
     const QList<qint32> copyIds = serverIds(db, QStringLiteral("copies"), user, keys);
     QList<QVariantList> copyRows;
     for (qsizetype i = 0; i < copies.size(); ++i) {
-        const FilmCopy& c = copies[i];
-        copyRows.append({copyIds[i], user, c.id, c.titleId, int(c.status), int(c.filmType), int(c.marker),
-                         int(c.accessRights), int(c.quality), c.dateAdded, c.dateLent, int(c.mediaCount),
-                         change++, shownToFriends(c.status, c.accessRights) ? 1 : 0});
+        const TFilmProperties& c = copies[i];
+        copyRows.append({copyIds[i], user, c.propertiesId, c.titleId, int(c.status), int(c.filmType),
+                         int(c.marker), int(c.accessRights), int(c.quality), c.dateAdded, c.dateLent,
+                         int(c.mediaCount), change++, shownToFriends(c.status, c.accessRights) ? 1 : 0});
     }
     upsert(
         db, QStringLiteral("copies"),

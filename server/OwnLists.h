@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records.h"
 #include "ServerRecords.h"
 
 class ServerDatabase;
@@ -14,7 +15,8 @@ bool shownToFriends(qint16 status, qint16 accessRights);
 
 // Stores a batch in one transaction: each title and copy under the server identifier it got when
 // first stored (same user, same catalogue ID: the same row), every copy with the next change
-// number. A batch that breaks the records' limits is refused whole.
-UploadResult storeBatch(ServerDatabase& db, qint32 user, const QList<FilmTitle>& titles,
-                        const QList<FilmCopy>& copies);
+// number. A batch that breaks the records' limits is refused whole. A copy's owner, folder and
+// borrower belong to the uploader's catalogue and are not kept.
+UploadResult storeBatch(ServerDatabase& db, qint32 user, const QList<TFilm>& titles,
+                        const QList<TFilmProperties>& copies);
 } // namespace OwnLists

@@ -56,66 +56,6 @@ QString loginPassword(const LoginBlock& login)
     return password;
 }
 
-FilmCopy copyOf(const TPropertiesSend& record)
-{
-    FilmCopy copy;
-    copy.id = record.propertiesId;
-    copy.titleId = record.titleId;
-    copy.status = record.status;
-    copy.filmType = record.filmType;
-    copy.marker = record.marker;
-    copy.accessRights = record.accessRights;
-    copy.quality = record.quality;
-    copy.dateAdded = record.dateAdded;
-    copy.dateLent = record.dateLent;
-    copy.mediaCount = record.mediaCount;
-    return copy;
-}
-
-FilmTitle titleOf(const TFilmSend& record)
-{
-    FilmTitle title;
-    title.id = record.id;
-    title.name = record.name;
-    title.status = record.status;
-    title.archiveId = record.archiveId;
-    title.numberInArchive = record.numberInArchive;
-    title.seen = record.seen;
-    title.rating = record.rating;
-    title.review = record.review;
-    return title;
-}
-
-TFilmProperties wireCopy(const FilmCopy& copy)
-{
-    TFilmProperties record;
-    record.propertiesId = copy.id;
-    record.titleId = copy.titleId;
-    record.status = copy.status;
-    record.filmType = copy.filmType;
-    record.marker = copy.marker;
-    record.accessRights = copy.accessRights;
-    record.quality = copy.quality;
-    record.dateAdded = copy.dateAdded;
-    record.dateLent = copy.dateLent;
-    record.mediaCount = copy.mediaCount;
-    return record;
-}
-
-TFilm wireTitle(const FilmTitle& title)
-{
-    TFilm record;
-    record.id = title.id;
-    record.name = title.name;
-    record.status = title.status;
-    record.archiveId = title.archiveId;
-    record.numberInArchive = title.numberInArchive;
-    record.seen = title.seen;
-    record.rating = title.rating;
-    record.review = title.review;
-    return record;
-}
-
 QString requestName(qint32 code)
 {
     switch (code) {
@@ -265,14 +205,14 @@ Reply RequestHandlers::upload(ServerStore& store, const Message& message, const 
         authenticated(store, batch.login.uniqueCode, loginPassword(batch.login), peer, message.code);
     if (user == 0)
         return result(WireResult::kLoginRefused);
-    QList<FilmTitle> titles;
+    QList<TFilm> titles;
     titles.reserve(batch.films.films.size());
     for (const TFilmSend& film : batch.films.films)
-        titles.append(titleOf(film));
-    QList<FilmCopy> copies;
+        titles.append(film.toTitle());
+    QList<TFilmProperties> copies;
     copies.reserve(batch.films.properties.size());
     for (const TPropertiesSend& property : batch.films.properties)
-        copies.append(copyOf(property));
+        copies.append(property.toCopy());
     const UploadResult outcome = store.storeOwnBatch(user, titles, copies);
     if (outcome.outcome == Outcome::Done)
         logLine(peer, message.code,
@@ -298,23 +238,14 @@ Reply RequestHandlers::friendFilms(ServerStore& store, const Message& message, c
                 QStringLiteral("user %1, friend %2: not a confirmed friend").arg(user).arg(request.friendId));
         return result(wireResult(part.outcome));
     }
-    FriendFilmsPart wire;
-    wire.lastId = part.lastId;
-    wire.updateDate = part.updateDate;
-    wire.copies.reserve(part.copies.size());
-    for (const FilmCopy& copy : part.copies)
-        wire.copies.append(wireCopy(copy));
-    wire.titles.reserve(part.titles.size());
-    for (const FilmTitle& title : part.titles)
-        wire.titles.append(wireTitle(title));
     logLine(peer, message.code,
             QStringLiteral("user %1, friend %2: %3 copies, %4 titles, more: %5")
                 .arg(user)
                 .arg(request.friendId)
-                .arg(wire.copies.size())
-                .arg(wire.titles.size())
-                .arg(part.lastId > 0 ? QStringLiteral("yes") : QStringLiteral("no")));
-    return Reply{WireResult::kDone, encodeFriendFilmsReply(wire)};
+                .arg(part.films.copies.size())
+                .arg(part.films.titles.size())
+                .arg(part.films.lastId > 0 ? QStringLiteral("yes") : QStringLiteral("no")));
+    return Reply{WireResult::kDone, encodeFriendFilmsReply(part.films)};
 }
 
 // The status is the same for everyone, accounts or not (the program asks before it has one),

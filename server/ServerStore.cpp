@@ -75,8 +75,8 @@ ContactListResult ServerStore::contactList(qint32 user)
     return Friendships::contactList(m_db, user);
 }
 
-UploadResult ServerStore::storeOwnBatch(qint32 user, const QList<FilmTitle>& titles,
-                                        const QList<FilmCopy>& copies)
+UploadResult ServerStore::storeOwnBatch(qint32 user, const QList<TFilm>& titles,
+                                        const QList<TFilmProperties>& copies)
 {
     return OwnLists::storeBatch(m_db, user, titles, copies);
 }

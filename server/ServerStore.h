@@ -3,6 +3,7 @@
 #include "CredentialCache.h"
 #include "LoginThrottle.h"
 #include "PasswordHashing.h"
+#include "Records.h"
 #include "RefusalTexts.h"
 #include "ServerRecords.h"
 
@@ -74,7 +75,7 @@ public:
     ContactListResult contactList(qint32 user);
 
     // Code 5.
-    UploadResult storeOwnBatch(qint32 user, const QList<FilmTitle>& titles, const QList<FilmCopy>& copies);
+    UploadResult storeOwnBatch(qint32 user, const QList<TFilm>& titles, const QList<TFilmProperties>& copies);
     // Code 6.
     FriendListPart friendFilms(qint32 user, qint32 friendCode, qint32 lastId, double updateDate);
     // Code 7 needs no database: serverStatus() of ServerStatus.h.

@@ -78,7 +78,7 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
     options.partSize = 9;
     ServerStoreShared smallParts(options);
 
-    QMap<qint32, FilmCopy> aliceNow; // written by Alice's thread only, read after it ended
+    QMap<qint32, TFilmProperties> aliceNow; // written by Alice's thread only, read after it ended
     std::atomic<int> uploading{2};
     Mirror mirror;
     const QStringList errors = inThreads(
@@ -88,7 +88,7 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
                 std::mt19937 random(t + 1);
                 const qint32 owner = t == 0 ? alice : carol;
                 for (int round = 0; round < 40; ++round) {
-                    QList<FilmCopy> batch;
+                    QList<TFilmProperties> batch;
                     for (int i = 0; i < 51; ++i) {
                         const qint32 id = 2 + qint32(random() % 120);
                         batch.append(copyOf(id, qint16(random() % 5), qint16(random() % 3),
@@ -105,9 +105,9 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
             auto part = [&] {
                 const FriendListPart p =
                     threadStore.friendFilms(bob, alice, mirror.lastId, mirror.updateDate);
-                if (p.outcome != Outcome::Done || p.copies.size() > 9)
+                if (p.outcome != Outcome::Done || p.films.copies.size() > 9)
                     throw ServerError(QStringLiteral("a part was refused or too large"));
-                mirror.apply(p);
+                mirror.apply(p.films);
             };
             while (uploading > 0)
                 part();
@@ -122,9 +122,9 @@ TEST_F(ConcurrencyTest, DownloadsRunningDuringUploadsMissNothing)
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 
     QSet<QString> expected;
-    for (const FilmCopy& copy : aliceNow)
+    for (const TFilmProperties& copy : aliceNow)
         if (copy.status == kCopyPresent && copy.accessRights != 2)
-            expected.insert(QStringLiteral("%1|%2|Фильм %1").arg(copy.id).arg(copy.quality));
+            expected.insert(QStringLiteral("%1|%2|Фильм %1").arg(copy.propertiesId).arg(copy.quality));
     EXPECT_EQ(mirror.shown(), expected);
 }
 

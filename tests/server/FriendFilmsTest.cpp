@@ -35,26 +35,26 @@ protected:
         befriend(alice, bob);
     }
 
-    void upload(qint32 user, const QList<FilmCopy>& copies)
+    void upload(qint32 user, const QList<TFilmProperties>& copies)
     {
         ASSERT_TRUE(uploadInBatches(*store, user, copies));
     }
 
-    FriendListPart next(Mirror& mirror, qint32 user, qint32 owner)
+    FriendFilmsPart next(Mirror& mirror, qint32 user, qint32 owner)
     {
         const FriendListPart part = store->friendFilms(user, owner, mirror.lastId, mirror.updateDate);
         EXPECT_EQ(part.outcome, Outcome::Done);
-        EXPECT_LE(part.copies.size(), 250);
-        mirror.apply(part);
-        return part;
+        EXPECT_LE(part.films.copies.size(), 250);
+        mirror.apply(part.films);
+        return part.films;
     }
 
     // Parts until the list has been taken to its end; the copies sent, by server identifier.
-    QList<FilmCopy> download(Mirror& mirror, qint32 user, qint32 owner)
+    QList<TFilmProperties> download(Mirror& mirror, qint32 user, qint32 owner)
     {
-        QList<FilmCopy> sent;
+        QList<TFilmProperties> sent;
         for (int parts = 0; parts < 1000; ++parts) {
-            const FriendListPart part = next(mirror, user, owner);
+            const FriendFilmsPart part = next(mirror, user, owner);
             sent += part.copies;
             if (part.lastId == 0)
                 break;
@@ -62,11 +62,11 @@ protected:
         return sent;
     }
 
-    static QSet<qint32> ids(const QList<FilmCopy>& copies)
+    static QSet<qint32> ids(const QList<TFilmProperties>& copies)
     {
         QSet<qint32> out;
-        for (const FilmCopy& copy : copies)
-            out.insert(copy.id);
+        for (const TFilmProperties& copy : copies)
+            out.insert(copy.propertiesId);
         return out;
     }
 
@@ -84,8 +84,8 @@ TEST_F(FriendFilmsTest, UploadsKeepServerIdentifiersUniqueAcrossUsersAndUpdateOn
     upload(bob, {copyOf(2), copyOf(3)});
 
     Mirror ofAlice, ofBob;
-    const QList<FilmCopy> fromAlice = download(ofAlice, carol, alice);
-    const QList<FilmCopy> fromBob = download(ofBob, carol, bob);
+    const QList<TFilmProperties> fromAlice = download(ofAlice, carol, alice);
+    const QList<TFilmProperties> fromBob = download(ofBob, carol, bob);
     ASSERT_EQ(fromAlice.size(), 2);
     ASSERT_EQ(fromBob.size(), 2);
     QSet<qint32> all = ids(fromAlice) + ids(fromBob);
@@ -98,14 +98,14 @@ TEST_F(FriendFilmsTest, UploadsKeepServerIdentifiersUniqueAcrossUsersAndUpdateOn
 
     // A re-upload updates the same rows; a deleted copy keeps its row with STATUS 1.
     const qint64 rows = count(QStringLiteral("copies"));
-    FilmTitle renamed = titleOf(2);
+    TFilm renamed = titleOf(2);
     renamed.name = QStringLiteral("Новое название");
     ASSERT_EQ(store->storeOwnBatch(alice, {renamed}, {copyOf(2, 4)}).outcome, Outcome::Done);
     upload(alice, {copyOf(3, 0, 0, kCopyDeleted)});
     EXPECT_EQ(count(QStringLiteral("copies")), rows);
     EXPECT_EQ(count(QStringLiteral("titles")), 4);
 
-    const QList<FilmCopy> changes = download(ofAlice, carol, alice);
+    const QList<TFilmProperties> changes = download(ofAlice, carol, alice);
     EXPECT_EQ(ids(changes), ids(fromAlice));
     EXPECT_EQ(ofAlice.copies.size(), 2);
     EXPECT_EQ(ofAlice.shown(), QSet<QString>{QStringLiteral("2|4|Новое название")});
@@ -113,7 +113,7 @@ TEST_F(FriendFilmsTest, UploadsKeepServerIdentifiersUniqueAcrossUsersAndUpdateOn
 
 TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
 {
-    FilmTitle title;
+    TFilm title;
     title.id = 77;
     title.name = QString(299, QChar(0x0416)) + QStringLiteral("!");
     title.status = 3;
@@ -122,8 +122,8 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     title.seen = 1;
     title.rating = 9;
     title.review = QStringLiteral("Отзыв\r\nс переносом и «кавычками» 'и' \"такими\"");
-    FilmCopy copy;
-    copy.id = 88;
+    TFilmProperties copy;
+    copy.propertiesId = 88;
     copy.titleId = 77;
     copy.filmType = 3;
     copy.marker = 2;
@@ -135,12 +135,12 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
 
     const FriendListPart part = store->friendFilms(bob, alice, 0, 0);
-    ASSERT_EQ(part.copies.size(), 1);
-    ASSERT_EQ(part.titles.size(), 1);
-    FilmCopy got = part.copies.first();
-    FilmTitle gotTitle = part.titles.first();
+    ASSERT_EQ(part.films.copies.size(), 1);
+    ASSERT_EQ(part.films.titles.size(), 1);
+    TFilmProperties got = part.films.copies.first();
+    TFilm gotTitle = part.films.titles.first();
     EXPECT_EQ(got.titleId, gotTitle.id);
-    got.id = copy.id;
+    got.propertiesId = copy.propertiesId;
     got.titleId = copy.titleId;
     gotTitle.id = title.id;
     EXPECT_EQ(got, copy);
@@ -151,9 +151,9 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     title.review = QString(QChar(0)) + QStringLiteral("hidden");
     ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
     const FriendListPart again = store->friendFilms(bob, alice, 0, 0);
-    ASSERT_EQ(again.titles.size(), 1);
-    EXPECT_EQ(again.titles.first().name, QStringLiteral("До нуля"));
-    EXPECT_EQ(again.titles.first().review, QString());
+    ASSERT_EQ(again.films.titles.size(), 1);
+    EXPECT_EQ(again.films.titles.first().name, QStringLiteral("До нуля"));
+    EXPECT_EQ(again.films.titles.first().review, QString());
 }
 
 // A batch cut short sends copies without their titles; they reach friends once the title does.
@@ -166,7 +166,7 @@ TEST_F(FriendFilmsTest, CopiesUploadedBeforeTheirTitleGoOutWithIt)
     EXPECT_EQ(mirror.shown(), QSet<QString>{QStringLiteral("2|0|Фильм 2")});
 
     // The title of copy 3 comes with another copy of it; copy 4's title comes alone.
-    FilmCopy sibling = copyOf(5);
+    TFilmProperties sibling = copyOf(5);
     sibling.titleId = titleOf(3).id;
     ASSERT_EQ(store->storeOwnBatch(alice, {titleOf(3)}, {sibling}).outcome, Outcome::Done);
     ASSERT_EQ(store->storeOwnBatch(alice, {titleOf(4)}, {}).outcome, Outcome::Done);
@@ -180,15 +180,15 @@ TEST_F(FriendFilmsTest, CopiesUploadedBeforeTheirTitleGoOutWithIt)
 
 TEST_F(FriendFilmsTest, ABatchBeyondTheRecordsLimitsIsRefusedWhole)
 {
-    FilmTitle longName = titleOf(5);
+    TFilm longName = titleOf(5);
     longName.name = QString(301, u'x');
-    FilmTitle longReview = titleOf(6);
+    TFilm longReview = titleOf(6);
     longReview.review = QString(4001, u'r');
-    FilmCopy noTitle = copyOf(7);
+    TFilmProperties noTitle = copyOf(7);
     noTitle.titleId = 0;
     struct Case {
-        QList<FilmTitle> titles;
-        QList<FilmCopy> copies;
+        QList<TFilm> titles;
+        QList<TFilmProperties> copies;
     };
     const QList<Case> cases = {
         {{titleOf(4), longName}, {copyOf(4), copyOf(5)}},
@@ -202,7 +202,7 @@ TEST_F(FriendFilmsTest, ABatchBeyondTheRecordsLimitsIsRefusedWhole)
     EXPECT_EQ(count(QStringLiteral("titles")), 0);
     EXPECT_EQ(Counters::current(*db, Counters::kChange), 0);
 
-    FilmTitle limits = titleOf(9);
+    TFilm limits = titleOf(9);
     limits.name = QString(300, u'x');
     limits.review = QString(4000, u'r');
     EXPECT_EQ(store->storeOwnBatch(alice, {limits}, {copyOf(9)}).outcome, Outcome::Done);
@@ -210,13 +210,13 @@ TEST_F(FriendFilmsTest, ABatchBeyondTheRecordsLimitsIsRefusedWhole)
 
 TEST_F(FriendFilmsTest, TwoPartsBringTheWholeListAndChangesMadeMeanwhile)
 {
-    QList<FilmCopy> copies;
+    QList<TFilmProperties> copies;
     for (qint32 id = 2; id < 302; ++id)
         copies.append(copyOf(id));
     upload(alice, copies);
 
     Mirror mirror;
-    const FriendListPart first = next(mirror, bob, alice);
+    const FriendFilmsPart first = next(mirror, bob, alice);
     EXPECT_EQ(first.copies.size(), 250);
     EXPECT_EQ(first.titles.size(), 250);
     EXPECT_EQ(first.lastId, 250);
@@ -224,7 +224,7 @@ TEST_F(FriendFilmsTest, TwoPartsBringTheWholeListAndChangesMadeMeanwhile)
     // While the download runs: a copy already sent changes, one not yet sent changes, one is new.
     upload(alice, {copyOf(2, 3), copyOf(301, 2), copyOf(400)});
 
-    const FriendListPart second = next(mirror, bob, alice);
+    const FriendFilmsPart second = next(mirror, bob, alice);
     EXPECT_EQ(second.lastId, 0);
     QSet<qint32> sent = ids(first.copies);
     EXPECT_TRUE((sent & ids(second.copies)).size() <= 1)
@@ -242,7 +242,7 @@ TEST_F(FriendFilmsTest, TwoPartsBringTheWholeListAndChangesMadeMeanwhile)
     // The list is complete: the next download brings nothing until something changes, then that.
     EXPECT_TRUE(download(mirror, bob, alice).isEmpty());
     upload(alice, {copyOf(150, 1)});
-    const QList<FilmCopy> later = download(mirror, bob, alice);
+    const QList<TFilmProperties> later = download(mirror, bob, alice);
     ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(later.first().quality, 1);
     EXPECT_TRUE(mirror.shown().contains(QStringLiteral("150|1|Фильм 150")));
@@ -253,22 +253,22 @@ TEST_F(FriendFilmsTest, HiddenCopiesAreNeverSentAndOnceSentGoOnceAsDeleted)
     // Copy 3 is hidden from the start, copy 4 open to friends only, copy 5 open to all.
     upload(alice, {copyOf(3, 0, 2), copyOf(4, 0, 1), copyOf(5, 0, 0)});
     Mirror mirror;
-    QList<FilmCopy> sent = download(mirror, bob, alice);
+    QList<TFilmProperties> sent = download(mirror, bob, alice);
     EXPECT_EQ(mirror.shown(), (QSet<QString>{QStringLiteral("4|0|Фильм 4"), QStringLiteral("5|0|Фильм 5")}));
-    for (const FilmTitle& title : mirror.titles)
+    for (const TFilm& title : mirror.titles)
         EXPECT_NE(title.name, QStringLiteral("Фильм 3"));
 
     // Edited while still hidden: still nothing. Then copy 5 is hidden.
     upload(alice, {copyOf(3, 4, 2), copyOf(5, 0, 2)});
     const qint32 five = [&] {
-        for (const FilmCopy& copy : sent)
+        for (const TFilmProperties& copy : sent)
             if (copy.dateAdded == 5)
-                return copy.id;
+                return copy.propertiesId;
         return 0;
     }();
     sent = download(mirror, bob, alice);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first().id, five);
+    EXPECT_EQ(sent.first().propertiesId, five);
     EXPECT_EQ(sent.first().status, kCopyDeleted);
     EXPECT_EQ(sent.first().quality, 0);
     EXPECT_EQ(mirror.shown(), QSet<QString>{QStringLiteral("4|0|Фильм 4")});
@@ -302,10 +302,10 @@ TEST_F(FriendFilmsTest, OnlyAConfirmedFriendGetsTheFilms)
     for (const qint32 user : {stranger, asking, former, alice}) {
         const FriendListPart part = store->friendFilms(user, alice, 0, 0);
         EXPECT_EQ(part.outcome, Outcome::NotAllowed) << user;
-        EXPECT_TRUE(part.copies.isEmpty());
-        EXPECT_TRUE(part.titles.isEmpty());
+        EXPECT_TRUE(part.films.copies.isEmpty());
+        EXPECT_TRUE(part.films.titles.isEmpty());
     }
-    EXPECT_EQ(store->friendFilms(bob, alice, 0, 0).copies.size(), 2);
+    EXPECT_EQ(store->friendFilms(bob, alice, 0, 0).films.copies.size(), 2);
 }
 
 // Random edits, some of them while a download in small parts is under way: whenever a run of
@@ -319,10 +319,10 @@ TEST_F(FriendFilmsTest, EveryRunEndsWithWhatTheFriendMaySee)
     ServerStore smallParts(*db, small);
 
     std::mt19937 random(4038);
-    QMap<qint32, FilmCopy> current;
+    QMap<qint32, TFilmProperties> current;
     Mirror mirror;
     for (int round = 0; round < 60; ++round) {
-        QList<FilmCopy> batch;
+        QList<TFilmProperties> batch;
         const int edits = int(random() % 12);
         for (int i = 0; i < edits; ++i) {
             const qint32 id = 2 + qint32(random() % 40);
@@ -335,15 +335,16 @@ TEST_F(FriendFilmsTest, EveryRunEndsWithWhatTheFriendMaySee)
         // One part now and then; a whole run every few rounds.
         const FriendListPart part = smallParts.friendFilms(bob, alice, mirror.lastId, mirror.updateDate);
         ASSERT_EQ(part.outcome, Outcome::Done);
-        EXPECT_LE(part.copies.size(), 7);
-        mirror.apply(part);
+        EXPECT_LE(part.films.copies.size(), 7);
+        mirror.apply(part.films);
         if (round % 5 == 4) {
             while (mirror.lastId > 0)
-                mirror.apply(smallParts.friendFilms(bob, alice, mirror.lastId, mirror.updateDate));
+                mirror.apply(smallParts.friendFilms(bob, alice, mirror.lastId, mirror.updateDate).films);
             QSet<QString> expected;
-            for (const FilmCopy& copy : current)
+            for (const TFilmProperties& copy : current)
                 if (copy.status == kCopyPresent && copy.accessRights != 2)
-                    expected.insert(QStringLiteral("%1|%2|Фильм %1").arg(copy.id).arg(copy.quality));
+                    expected.insert(
+                        QStringLiteral("%1|%2|Фильм %1").arg(copy.propertiesId).arg(copy.quality));
             EXPECT_EQ(mirror.shown(), expected) << "round " << round;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FriendFilmsRecords.h"
 #include "ServerRecords.h"
 #include "ServerStore.h"
 
@@ -10,25 +11,25 @@
 // What the program keeps of a friend's list, updated from each part as it does: titles and
 // copies by the server's identifiers; a new copy is stored only when its title came with it.
 struct Mirror {
-    QMap<qint32, FilmTitle> titles;
-    QMap<qint32, FilmCopy> copies;
+    QMap<qint32, TFilm> titles;
+    QMap<qint32, TFilmProperties> copies;
     qint32 lastId = 0;
     double updateDate = 0;
 
-    void apply(const FriendListPart& part)
+    void apply(const FriendFilmsPart& part)
     {
         QSet<qint32> titlesInPart;
-        for (const FilmTitle& title : part.titles) {
+        for (const TFilm& title : part.titles) {
             titles[title.id] = title;
             titlesInPart.insert(title.id);
         }
-        for (const FilmCopy& copy : part.copies) {
-            if (copies.contains(copy.id)) {
-                const qint32 titleId = copies[copy.id].titleId;
-                copies[copy.id] = copy;
-                copies[copy.id].titleId = titleId;
+        for (const TFilmProperties& copy : part.copies) {
+            if (copies.contains(copy.propertiesId)) {
+                const qint32 titleId = copies[copy.propertiesId].titleId;
+                copies[copy.propertiesId] = copy;
+                copies[copy.propertiesId].titleId = titleId;
             } else if (titlesInPart.contains(copy.titleId)) {
-                copies[copy.id] = copy;
+                copies[copy.propertiesId] = copy;
             }
         }
         lastId = part.lastId;
@@ -39,7 +40,7 @@ struct Mirror {
     QSet<QString> shown() const
     {
         QSet<QString> out;
-        for (const FilmCopy& copy : copies)
+        for (const TFilmProperties& copy : copies)
             if (copy.status == kCopyPresent)
                 out.insert(QStringLiteral("%1|%2|%3")
                                .arg(copy.dateAdded)
@@ -50,10 +51,10 @@ struct Mirror {
 };
 
 // A user's copy `id` of his title `id + 10000`; the ID also in dateAdded to recognise it.
-inline FilmCopy copyOf(qint32 id, qint16 quality = 0, qint16 access = 0, qint16 status = kCopyPresent)
+inline TFilmProperties copyOf(qint32 id, qint16 quality = 0, qint16 access = 0, qint16 status = kCopyPresent)
 {
-    FilmCopy copy;
-    copy.id = id;
+    TFilmProperties copy;
+    copy.propertiesId = id;
     copy.titleId = id + 10000;
     copy.status = status;
     copy.accessRights = access;
@@ -63,9 +64,9 @@ inline FilmCopy copyOf(qint32 id, qint16 quality = 0, qint16 access = 0, qint16 
     return copy;
 }
 
-inline FilmTitle titleOf(qint32 copyId)
+inline TFilm titleOf(qint32 copyId)
 {
-    FilmTitle title;
+    TFilm title;
     title.id = copyId + 10000;
     title.name = QStringLiteral("Фильм %1").arg(copyId);
     title.review = QStringLiteral("review of %1").arg(copyId);
@@ -73,13 +74,13 @@ inline FilmTitle titleOf(qint32 copyId)
 }
 
 // Uploads copies with their titles in batches of 51, as the program does.
-inline bool uploadInBatches(ServerStore& store, qint32 user, const QList<FilmCopy>& copies)
+inline bool uploadInBatches(ServerStore& store, qint32 user, const QList<TFilmProperties>& copies)
 {
     for (qsizetype from = 0; from < copies.size(); from += 51) {
-        const QList<FilmCopy> batch = copies.mid(from, 51);
-        QList<FilmTitle> titles;
-        for (const FilmCopy& copy : batch)
-            titles.append(titleOf(copy.id));
+        const QList<TFilmProperties> batch = copies.mid(from, 51);
+        QList<TFilm> titles;
+        for (const TFilmProperties& copy : batch)
+            titles.append(titleOf(copy.propertiesId));
         if (store.storeOwnBatch(user, titles, batch).outcome != Outcome::Done)
             return false;
     }
