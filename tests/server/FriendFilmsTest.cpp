@@ -132,7 +132,13 @@ TEST_F(FriendFilmsTest, EveryFieldArrivesAsItWasUploaded)
     copy.dateAdded = 46008.123456789012;
     copy.dateLent = -1.0 / 3;
     copy.mediaCount = 32767;
-    ASSERT_EQ(store->storeOwnBatch(alice, {title}, {copy}).outcome, Outcome::Done);
+    // The uploader's owner, folder and borrower stay in his catalogue: the friend gets them empty.
+    TFilmProperties uploaded = copy;
+    uploaded.owner = 5;
+    uploaded.folderId = 12;
+    uploaded.borrowerId = 3;
+    uploaded.borrowerName = QStringLiteral("Сосед");
+    ASSERT_EQ(store->storeOwnBatch(alice, {title}, {uploaded}).outcome, Outcome::Done);
 
     const FriendListPart part = store->friendFilms(bob, alice, 0, 0);
     ASSERT_EQ(part.films.copies.size(), 1);
