@@ -694,7 +694,8 @@ scenario_server_address() {
 
 # Started as a desktop starts it on a double click: with a catalogue on its command line. The
 # About box comes from the Help menu's mnemonic, twice, and closes on Return; the file named is
-# the one remembered for the next start without a name.
+# the one remembered for the next start without a name. (That it is the same box each time, xdotool
+# cannot tell: the widget tests check it.)
 scenario_desktop_start() {
   local file="$HOME/Фильмы/Мои фильмы.cgdb"
   mkdir -p "$(dirname "$file")"
@@ -705,7 +706,7 @@ scenario_desktop_start() {
   check "the window shows the catalogue named on the command line" has_window '^Мои фильмы\.cgdb - Reelbook$'
   check "no default catalogue is made" test ! -e "$catalogue"
 
-  local time box first=""
+  local time box
   for time in 1 2; do
     step "Help, About by its mnemonic ($time)"
     xdotool windowfocus --sync "$main_window"
@@ -714,8 +715,6 @@ scenario_desktop_start() {
     xdotool key Return
     box=$(window_named '^About$')
     check "one box, not more ($time)" other_windows 1
-    if [[ -n $first ]]; then check "the same About box comes back" test "$box" == "$first"; fi
-    first=$box
     xdotool windowfocus --sync "$box"
     xdotool key Return
     wait_until 10 no_window '^About$' || session_fail "the About box did not close on Return"
