@@ -9,6 +9,7 @@ namespace {
 
 QString programFolder;
 QString lastLogPath;
+bool logBesideProgram = true;
 
 QString withSlash(QString folder)
 {
@@ -103,9 +104,27 @@ QString logTimeStamp(const QDateTime& when, const QLocale& locale)
     return stamp;
 }
 
+namespace {
+
+QString userLogPath()
+{
+    return withSlash(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)) +
+           QStringLiteral("log.txt");
+}
+
+} // namespace
+
 QString logFilePath()
 {
-    return lastLogPath.isEmpty() ? ProgramFolder() + QStringLiteral("log.txt") : lastLogPath;
+    if (!lastLogPath.isEmpty())
+        return lastLogPath;
+    return logBesideProgram ? ProgramFolder() + QStringLiteral("log.txt") : userLogPath();
+}
+
+void setLogBesideProgram(bool beside)
+{
+    logBesideProgram = beside;
+    lastLogPath.clear();
 }
 
 void WriteLog(const QString& text)
@@ -114,7 +133,7 @@ void WriteLog(const QString& text)
                              logLineText(text) + QStringLiteral("\r\n"))
                                 .toUtf8();
     const QString beside = ProgramFolder() + QStringLiteral("log.txt");
-    if (appendLine(beside, line)) {
+    if (logBesideProgram && appendLine(beside, line)) {
         lastLogPath = beside;
         return;
     }

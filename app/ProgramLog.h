@@ -25,6 +25,9 @@ QString logLineText(const QString& text);
 void WriteLog(const QString& text);
 // The file WriteLog last wrote to, or would write to first.
 QString logFilePath();
+// False: the log goes to the per-user data folder only, never beside the executable (an
+// installed program's folder is the system's, even when root runs it).
+void setLogBesideProgram(bool beside);
 
 class LogError : public std::runtime_error {
 public:

@@ -8,16 +8,20 @@
 #include "CatalogueFile.h"
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
+#include "CommandLine.h"
+#include "DataFolder.h"
 #include "ErrorBoxCapture.h"
 #include "FilmGrid.h"
 #include "FolderTree.h"
 #include "FriendRequests.h"
 #include "FriendsTab.h"
 #include "HandlerGuard.h"
+#include "HelpCommands.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
 #include "PanelMenu.h"
 #include "PendingFriendChecks.h"
+#include "ProgramIcon.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
 #include "ServerAddress.h"
@@ -124,6 +128,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
+    setWindowIcon(programIcon());
+    m_helpCommands = new HelpCommands(*this, *m_layout.TBXItem12, *m_layout.TBXItem11, *m_layout.TBXItem8);
 
     centreOnScreen();
     FormCreate();
@@ -143,6 +149,14 @@ void TMainForm::centreOnScreen()
 void TMainForm::FormCreate()
 {
     setProgramFolder(QCoreApplication::applicationDirPath());
+    if (!installedDataFolder().isEmpty()) {
+        setLogBesideProgram(false);
+        try {
+            WriteLog(QStringLiteral("Language files looked for in: ") + describeLanguageFolders());
+        } catch (const LogError&) {
+            // Nothing to tell anybody about: the log is only for finding faults.
+        }
+    }
 
     if (ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt() != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -164,7 +178,10 @@ void TMainForm::FormCreate()
     if (lastFile != QLatin1String("0") && !lastFile.isEmpty())
         removeStaleTemporaries(QFileInfo(lastFile).absolutePath());
 
-    const CatalogueChoice choice = chooseCatalogueFile(lastFile, m_documentsFolder);
+    // A file named on the command line (a double click on it) is opened instead.
+    const QString given = catalogueFromArguments(QCoreApplication::arguments());
+    const CatalogueChoice choice =
+        given.isEmpty() ? chooseCatalogueFile(lastFile, m_documentsFolder) : CatalogueChoice{given, false};
     if (choice.create) {
         CreateNewBase(choice.path);
         if (!QFileInfo::exists(choice.path))

@@ -12,6 +12,7 @@ class AddMoviesCommand;
 class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
+class HelpCommands;
 class PanelMenu;
 class TMessagesDispatcher;
 
@@ -36,6 +37,7 @@ public:
     PanelMenu& panelMenu() { return *m_panelMenu; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
+    HelpCommands& helpCommands() { return *m_helpCommands; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
     QString m_documentsFolder;
+    HelpCommands* m_helpCommands = nullptr; // owned by the window
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

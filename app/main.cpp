@@ -3,6 +3,7 @@
 #include "HandlerGuard.h"
 #include "MessageBoxPresenter.h"
 #include "OrderlyClose.h"
+#include "ProgramIcon.h"
 #include "ProgramLog.h"
 #include "SignalHandling.h"
 #include "TMainForm.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Reelbook"));
+    // The desktop's menu entry and the windows' icon, so that the desktop shows them as one.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.reelbook"));
+    QApplication::setWindowIcon(programIcon());
     // Before the first attachment, so that the engine keeps this program's handler behind its own.
     TerminationSignals sessionSignals;
     setHandlerErrorLog(&writeHandlerLog);

@@ -15,6 +15,7 @@ packages=(
   openssl
   libqt6sql6-sqlite libqt6sql6-psql
   postgresql-15
+  qt6-svg-dev appstream desktop-file-utils file
 )
 
 missing=()

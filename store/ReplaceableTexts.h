@@ -58,6 +58,7 @@ enum class TextId {
     ErrServerAddress,
     TxtWizardOneCatalogue,
     TxtCertificateChanged,
+    TxtShowPassword,
     Count
 };
 

@@ -3,7 +3,7 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
-# SCENARIO: input_row, grid_edits, add_movies, folders or file_open; with SERVER, the scripted
+# SCENARIO: input_row, grid_edits, add_movies, folders, file_open or desktop_start; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -692,8 +692,50 @@ scenario_server_address() {
     grep -qx "server=127.0.0.1:$port" "$HOME/.config/Tallowmere/Reelbook.conf"
 }
 
+# Started as a desktop starts it on a double click: with a catalogue on its command line. The
+# About box comes from the Help menu's mnemonic, twice, and closes on Return; the file named is
+# the one remembered for the next start without a name. (That it is the same box each time, xdotool
+# cannot tell: the widget tests check it.)
+scenario_desktop_start() {
+  local file="$HOME/Фильмы/Мои фильмы.cgdb"
+  mkdir -p "$(dirname "$file")"
+  "$probe" sample "$file" >/dev/null || session_fail "the sample catalogue could not be made"
+  local films
+  films=$("$probe" list "$file" | wc -l)
+  start_program "$program" "$file"
+  check "the window shows the catalogue named on the command line" has_window '^Мои фильмы\.cgdb - Reelbook$'
+  check "no default catalogue is made" test ! -e "$catalogue"
+
+  local time box
+  for time in 1 2; do
+    step "Help, About by its mnemonic ($time)"
+    xdotool windowfocus --sync "$main_window"
+    xdotool key alt+h
+    sleep 0.3
+    xdotool key Return
+    box=$(window_named '^About$')
+    check "one box, not more ($time)" other_windows 1
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    wait_until 10 no_window '^About$' || session_fail "the About box did not close on Return"
+    settle
+  done
+
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  check "the file named is remembered" \
+    grep -qxF "LastFile=$file" "$HOME/.config/Tallowmere/Reelbook.conf"
+  echo "-- start again without a name"
+  start_program "$program"
+  check "the remembered catalogue opens again" has_window '^Мои фильмы\.cgdb - Reelbook$'
+  check "still no default catalogue" test ! -e "$catalogue"
+  step "close again"
+  check "the program ends cleanly the second time" close_program
+  check "the sample's films are all there" test "$("$probe" list "$file" | wc -l)" -eq "$films" -a "$films" -gt 0
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -86,9 +86,9 @@ program_alive() {
   [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null
 }
 
-# start_program PROGRAM: starts it and waits for its main window.
+# start_program PROGRAM [ARGUMENTS...]: starts it and waits for its main window.
 start_program() {
-  (cd "$session_work" && exec "$1" >>"$session_work/program.log" 2>&1) &
+  (cd "$session_work" && exec "$@" >>"$session_work/program.log" 2>&1) &
   program_pid=$!
   wait_until 30 has_window ' - Reelbook$' || session_fail "the main window did not appear"
   main_window=$(visible_windows ' - Reelbook$' | head -n 1)
