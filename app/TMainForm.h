@@ -9,6 +9,7 @@
 #include <memory>
 
 class AddMoviesCommand;
+class ColumnLayout;
 class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
@@ -34,6 +35,7 @@ public:
     FolderTree& folderTree() { return *m_folderTree; }
     FriendsTab& friendsTab() { return *m_friendsTab; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
+    ColumnLayout& columns() { return *m_columns; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
 
@@ -74,6 +76,7 @@ private:
     FolderTree* m_folderTree = nullptr; // owned by its panel
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
+    std::unique_ptr<ColumnLayout> m_columns;
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;
