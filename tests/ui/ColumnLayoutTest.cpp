@@ -271,6 +271,17 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
     EXPECT_TRUE(w.hideCaptions->isEnabled());
     EXPECT_FALSE(w.hideCaptions->isChecked());
     EXPECT_TRUE(storedValues().empty());
+
+    // The grid widening a column for its own contents is no width the user chose.
+    const int rowNumbers = w.own->columnWidth(NxIncrement);
+    {
+        FilmGridUpdate update(*w.own);
+        for (int row = 0; row < 100000; ++row)
+            w.own->appendRow();
+    }
+    EXPECT_GT(w.own->columnWidth(NxIncrement), rowNumbers);
+    w.layout->saveWidths();
+    EXPECT_TRUE(storedValues().empty());
 }
 
 TEST_F(ColumnLayoutTest, AMoveWritesEveryPositionWithHiddenOnesAsMinusOneAndTheNextStartRestoresThem)
