@@ -706,9 +706,23 @@ setting_is() {
   }
 }
 
+# none_stored PREFIX: no setting's name starts with PREFIX.
+none_stored() {
+  ! grep -q "^$1" "$(settings_file)" 2>/dev/null
+}
+
 # The stored positions of the own movies grid, one line each.
 column_positions() {
   grep -E '^ColumnPos[0-9]+=' "$(settings_file)" | LC_ALL=C sort
+}
+position_count_is() {
+  [[ $(column_positions | grep -c .) == "$1" ]]
+}
+positions_are() {
+  [[ $(column_positions) == "$1" ]]
+}
+positions_differ() {
+  ! positions_are "$1"
 }
 
 columns_menu=(66 8)
@@ -741,16 +755,16 @@ scenario_columns() {
   xdotool key Return
   settle
   check "no box after the menu" no_other_window
-  check "hiding from the menu stores nothing yet" eval '! grep -q "^ColumnPos" "$(settings_file)" 2>/dev/null'
+  check "hiding from the menu stores nothing yet" none_stored ColumnPos
 
   step "the title column dragged by its header to the right of Качество"
   drag_header 300 560
-  check "the move stores every position of the grid" eval '[[ $(column_positions | grep -c .) == 16 ]]'
+  check "the move stores every position of the grid" position_count_is 16
   check "the column hidden from the menu is stored as hidden" setting_is ColumnPos2 -1
   check "the columns hidden as designed are stored as hidden" \
     eval 'setting_is ColumnPos12 -1 && setting_is ColumnPos14 -1 && setting_is ColumnPos15 -1'
-  check "the title column has moved" eval '! setting_is ColumnPos1 1 2>/dev/null'
-  check "the friends grid's layout is left alone" eval '! grep -q "^G2ColumnPos" "$(settings_file)"'
+  check "the title column has moved" none_stored ColumnPos1=1$
+  check "the friends grid's layout is left alone" none_stored G2ColumnPos
 
   step "Hide Captions: a quick second click, then one more click"
   xdotool mousemove --window "$main_window" "${hide_captions_button[@]}" click --repeat 2 --delay 80 1
@@ -770,7 +784,7 @@ scenario_columns() {
   check "the program starts again without any box" no_other_window
   step "close again"
   check "the program ends cleanly the second time" close_program
-  check "restoring the layout wrote no other positions" eval '[[ $(column_positions) == "$positions" ]]'
+  check "restoring the layout wrote no other positions" positions_are "$positions"
   check "the compact view is kept" setting_is HideCaptions 1
 
   echo "-- start a third time"
@@ -784,7 +798,7 @@ scenario_columns() {
   step "the row-number column dragged to the right of the title"
   drag_header 228 560
   check "the column hidden in the first run stayed hidden" setting_is ColumnPos2 -1
-  check "the positions were written again" eval '[[ $(column_positions) != "$positions" ]]'
+  check "the positions were written again" positions_differ "$positions"
   check "the program ends cleanly the third time" close_program
 }
 
