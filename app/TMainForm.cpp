@@ -8,6 +8,7 @@
 #include "CatalogueFile.h"
 #include "CatalogueFileDialogs.h"
 #include "CatalogueSchema.h"
+#include "ColumnLayout.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
 #include "ErrorBoxCapture.h"
@@ -130,6 +131,9 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
     setWindowIcon(programIcon());
     m_helpCommands = new HelpCommands(*this, *m_layout.TBXItem12, *m_layout.TBXItem11, *m_layout.TBXItem8);
+    m_columns = std::make_unique<ColumnLayout>(*m_layout.NextGrid1, *m_layout.TBXOwnMovies,
+                                               *m_friendsTab->NextGrid2, *m_layout.TBXFriendsMovies,
+                                               *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
 
     centreOnScreen();
     FormCreate();
@@ -170,6 +174,9 @@ void TMainForm::FormCreate()
     }
     setServerAddress(server);
 
+    // After the language: the column items take the headers' captions as they stand.
+    m_columns->BuildColumnMenus();
+
     m_documentsFolder = userDocumentsFolder();
 
     const QString lastFile = readText(SettingKeys::LastFile);
@@ -199,8 +206,10 @@ void TMainForm::FormCreate()
 
     m_layout.PageControl1->setCurrentIndex(0);
     m_timers.start();
+    m_columns->restoreCaptions();
     m_started = true;
     m_layoutReady = true;
+    m_columns->setLayoutReady(true);
 }
 
 bool TMainForm::OpenBase(const QString& path)

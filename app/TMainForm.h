@@ -9,6 +9,7 @@
 #include <memory>
 
 class AddMoviesCommand;
+class ColumnLayout;
 class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
@@ -35,6 +36,7 @@ public:
     FolderTree& folderTree() { return *m_folderTree; }
     FriendsTab& friendsTab() { return *m_friendsTab; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
+    ColumnLayout& columns() { return *m_columns; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
@@ -76,6 +78,7 @@ private:
     FolderTree* m_folderTree = nullptr; // owned by its panel
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
+    std::unique_ptr<ColumnLayout> m_columns;
     QString m_documentsFolder;
     HelpCommands* m_helpCommands = nullptr; // owned by the window
     bool m_started = false;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Names and defaults of the settings the program reads and writes.
 namespace SettingKeys {
 inline const QString wsMaximized = QStringLiteral("wsMaximized");
@@ -34,3 +36,17 @@ QString databasePassword();
 
 // True unless the setting ServerTls is 0 (missing: true).
 bool serverTlsEnabled();
+
+// The column layout of the two film grids; the column's index follows each name.
+namespace SettingKeys {
+inline const QString ColumnPos = QStringLiteral("ColumnPos");
+inline const QString G2ColumnPos = QStringLiteral("G2ColumnPos");
+inline const QString LongColumnWidth = QStringLiteral("LongColumnWidth");
+inline const QString ShortColumnWidth = QStringLiteral("ShortColumnWidth");
+inline const QString G2LongColumnWidth = QStringLiteral("G2LongColumnWidth");
+inline const QString G2ShortColumnWidth = QStringLiteral("G2ShortColumnWidth");
+} // namespace SettingKeys
+
+// A whole number stored under the program key; nothing when the value is missing or holds
+// anything else.
+std::optional<int> storedInteger(const QString& name);

@@ -386,8 +386,12 @@ int FilmGrid::Private::headerWidth(const GridColumn& column) const
 void FilmGrid::Private::widenToMinimum(int column)
 {
     const int minimum = q->columnMinimumWidth(column);
-    if (model->column(column).width < minimum)
-        q->setColumnWidth(column, minimum);
+    if (model->column(column).width >= minimum)
+        return;
+    // The grid's own doing, not a width the user chose.
+    quietColumns = true;
+    q->setColumnWidth(column, minimum);
+    quietColumns = false;
 }
 
 void FilmGrid::Private::scrollIntoView(int row)
@@ -517,6 +521,12 @@ int FilmGrid::columnMinimumWidth(int column) const
     const GridColumn& definition = d->model->column(column);
     return std::max({d->designWidths[static_cast<size_t>(column)], d->headerWidth(definition),
                      d->valueWidth(definition)});
+}
+
+void FilmGrid::setColumnDesignWidth(int column, int width)
+{
+    if (d->model->hasColumn(column) && width >= 0)
+        d->designWidths[static_cast<size_t>(column)] = width;
 }
 
 int FilmGrid::columnPosition(int column) const

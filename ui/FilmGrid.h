@@ -97,6 +97,9 @@ public:
     // grid's font, never below the width the column was added with. Columns are added at
     // least this wide, and widened again when their items or header change.
     int columnMinimumWidth(int column) const;
+    // The width a view of the column is designed with: it becomes the floor of the minimum
+    // width in place of the width the column was added with. The width itself is left as it is.
+    void setColumnDesignWidth(int column, int width);
     int columnPosition(int column) const;
     void setColumnPosition(int column, int position);
     void setHeaderDisplay(int column, GridDisplay display);

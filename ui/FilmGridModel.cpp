@@ -342,6 +342,11 @@ QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int
         return definition.headerDisplay == GridDisplay::ImageOnly ? QVariant() : QVariant(definition.header);
     case Qt::DecorationRole:
         return definition.headerImage.isNull() ? QVariant() : QVariant(definition.headerImage);
+    case Qt::ToolTipRole:
+        // A header that shows its picture only still names its column.
+        return definition.headerDisplay == GridDisplay::ImageOnly && !definition.header.isEmpty()
+                   ? QVariant(definition.header)
+                   : QVariant();
     default:
         return {};
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 class FilmGrid;
 struct FilmListColumns;
 
@@ -23,6 +25,13 @@ enum : int {
     Count = 14
 };
 } // namespace FriendsColumn
+
+// The widths of the columns, by index, where no width is stored, in the wide view and in the
+// compact one; the grid makes a column wider where its contents need it.
+inline constexpr std::array<int, FriendsColumn::Count> kFriendsWideWidths = {25,  159, 73, 108, 19,  168, 65,
+                                                                             113, 92,  72, 108, 106, 100, 69};
+inline constexpr std::array<int, FriendsColumn::Count> kFriendsCompactWidths = {
+    25, 201, 36, 25, 25, 167, 25, 110, 73, 49, 57, 100, 100, 25};
 
 // Adds the fourteen read-only columns to an empty grid, as designed, the title column shown as
 // sorted in descending order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 class FilmGrid;
 struct FilmListColumns;
 
@@ -25,6 +27,14 @@ enum : int {
     Count = 16
 };
 } // namespace OwnColumn
+
+// The widths of the columns, by index, where no width is stored: in the wide view (headers
+// and combo box cells with text and picture) and in the compact one (pictures only). The grid
+// makes a column wider where its contents need it.
+inline constexpr std::array<int, OwnColumn::Count> kOwnWideWidths = {25,  159, 73, 108, 19,  164, 65,  69,
+                                                                     106, 87,  88, 106, 100, 69,  100, 100};
+inline constexpr std::array<int, OwnColumn::Count> kOwnCompactWidths = {25, 201, 36, 25,  25,  167, 25,  25,
+                                                                        73, 27,  57, 100, 100, 25,  100, 100};
 
 // The most characters a title or a borrower's name can have in the catalogue.
 inline constexpr int kTitleMaxLength = 300;

@@ -734,8 +734,118 @@ scenario_desktop_start() {
   check "the sample's films are all there" test "$("$probe" list "$file" | wc -l)" -eq "$films" -a "$films" -gt 0
 }
 
+# --- The column layout: the Columns menu, a column dragged by its header, Hide Captions.
+
+settings_file() {
+  echo "$HOME/.config/Tallowmere/Reelbook.conf"
+}
+
+# setting_is NAME VALUE: the settings file holds NAME=VALUE.
+setting_is() {
+  grep -qx "$1=$2" "$(settings_file)" || {
+    echo "$1 is \"$(grep "^$1=" "$(settings_file)" | cut -d= -f2-)\", expected \"$2\"" >&2
+    return 1
+  }
+}
+
+# none_stored PREFIX: no setting's name starts with PREFIX.
+none_stored() {
+  ! grep -q "^$1" "$(settings_file)" 2>/dev/null
+}
+
+# The stored positions of the own movies grid, one line each.
+column_positions() {
+  grep -E '^ColumnPos[0-9]+=' "$(settings_file)" | LC_ALL=C sort
+}
+position_count_is() {
+  [[ $(column_positions | grep -c .) == "$1" ]]
+}
+positions_are() {
+  [[ $(column_positions) == "$1" ]]
+}
+positions_differ() {
+  ! positions_are "$1"
+}
+
+columns_menu=(66 8)
+hide_captions_button=(265 37)
+header_y=92
+
+# drag_header X1 X2: a header section pressed at X1 and dropped at X2, moved in steps.
+drag_header() {
+  local x=$1 to=$2 k
+  xdotool mousemove --window "$main_window" "$x" "$header_y" mousedown 1
+  for ((k = 1; k <= 10; k++)); do
+    xdotool mousemove --window "$main_window" $((x + (to - x) * k / 10)) "$header_y"
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  settle
+}
+
+scenario_columns() {
+  start_program "$program"
+
+  step "Columns, Own Movies, the third item (Носитель) from the keyboard"
+  click_at "${columns_menu[@]}"
+  sleep 0.3
+  xdotool key Down Right
+  sleep 0.3
+  # A bare modifier on the way picks nothing.
+  xdotool key Down Shift_L Down Control_L
+  xdotool key Return
+  settle
+  check "no box after the menu" no_other_window
+  check "hiding from the menu stores nothing yet" none_stored ColumnPos
+
+  step "the title column dragged by its header to the right of Качество"
+  drag_header 300 560
+  check "the move stores every position of the grid" position_count_is 16
+  check "the column hidden from the menu is stored as hidden" setting_is ColumnPos2 -1
+  check "the columns hidden as designed are stored as hidden" \
+    eval 'setting_is ColumnPos12 -1 && setting_is ColumnPos14 -1 && setting_is ColumnPos15 -1'
+  check "the title column has moved" none_stored ColumnPos1=1$
+  check "the friends grid's layout is left alone" none_stored G2ColumnPos
+
+  step "Hide Captions: a quick second click, then one more click"
+  xdotool mousemove --window "$main_window" "${hide_captions_button[@]}" click --repeat 2 --delay 80 1
+  settle
+  check "the quick second click switched back" setting_is HideCaptions 0
+  click_at "${hide_captions_button[@]}"
+  settle
+  check "the compact view is stored" setting_is HideCaptions 1
+
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  local positions
+  positions=$(column_positions)
+
+  echo "-- start again"
+  start_program "$program"
+  check "the program starts again without any box" no_other_window
+  step "close again"
+  check "the program ends cleanly the second time" close_program
+  check "restoring the layout wrote no other positions" positions_are "$positions"
+  check "the compact view is kept" setting_is HideCaptions 1
+
+  echo "-- start a third time"
+  start_program "$program"
+  # The switch came up pressed: one click releases it.
+  step "Hide Captions clicked once"
+  click_at "${hide_captions_button[@]}"
+  settle
+  check "the wide view is stored" setting_is HideCaptions 0
+  # A move writes what the grid shows: the column hidden in the first run is still hidden.
+  step "the row-number column dragged to the right of the title"
+  drag_header 228 560
+  check "the column hidden in the first run stayed hidden" setting_is ColumnPos2 -1
+  check "the positions were written again" positions_differ "$positions"
+  check "the program ends cleanly the third time" close_program
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

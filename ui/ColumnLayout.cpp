@@ -1,0 +1,267 @@
+#include "ColumnLayout.h"
+
+#include "FilmGrid.h"
+#include "FriendsMoviesColumns.h"
+#include "HandlerGuard.h"
+#include "OwnMoviesColumns.h"
+#include "SettingKeys.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QScopeGuard>
+
+namespace {
+
+// Wider than any screen: a stored width beyond it is no width the user dragged.
+constexpr int kWidestColumn = 10000;
+// Where dragging a column's edge stops for this long, its width is stored.
+constexpr int kWidthSaveDelayMs = 300;
+
+QString itemCaption(const QString& header)
+{
+    QString caption = header;
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString numbered(const QString& name, int column)
+{
+    return name + QString::number(column);
+}
+
+void writeInteger(const QString& name, int value)
+{
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, name, value, rtDWord);
+}
+
+} // namespace
+
+struct ColumnLayout::Grid {
+    FilmGrid& grid;
+    QMenu& menu;
+    std::span<const int> wideWidths;
+    std::span<const int> compactWidths;
+    QString positionKey;
+    QString wideKey;
+    QString compactKey;
+    int titleColumn;
+
+    // The stored position of a column, when there is one that can be applied: -1 (hidden) up
+    // to the last position; the title column is never hidden by what is stored.
+    std::optional<int> storedPosition(int column) const
+    {
+        const std::optional<int> position = storedInteger(numbered(positionKey, column));
+        if (!position || *position < -1 || *position >= grid.columnCount())
+            return std::nullopt;
+        if (*position < 0 && column == titleColumn)
+            return std::nullopt;
+        return position;
+    }
+
+    std::optional<int> storedWidth(int column, bool wide) const
+    {
+        const std::optional<int> width = storedInteger(numbered(wide ? wideKey : compactKey, column));
+        if (!width || *width < 1 || *width > kWidestColumn)
+            return std::nullopt;
+        return width;
+    }
+};
+
+ColumnLayout::ColumnLayout(FilmGrid& NextGrid1, QMenu& TBXOwnMovies, FilmGrid& NextGrid2,
+                           QMenu& TBXFriendsMovies, QMenu& TBSIColumns, QAction& TBXHideCaptions,
+                           QObject* parent)
+    : QObject(parent)
+    , m_own(new Grid{NextGrid1, TBXOwnMovies, kOwnWideWidths, kOwnCompactWidths, SettingKeys::ColumnPos,
+                     SettingKeys::LongColumnWidth, SettingKeys::ShortColumnWidth, OwnColumn::NxTextFilmName})
+    , m_friends(new Grid{NextGrid2, TBXFriendsMovies, kFriendsWideWidths, kFriendsCompactWidths,
+                         SettingKeys::G2ColumnPos, SettingKeys::G2LongColumnWidth,
+                         SettingKeys::G2ShortColumnWidth, FriendsColumn::NxTextFilmName2})
+    , m_columnsMenu(TBSIColumns)
+    , m_hideCaptions(TBXHideCaptions)
+{
+    m_widthTimer.setSingleShot(true);
+    m_widthTimer.setInterval(kWidthSaveDelayMs);
+    connect(&m_widthTimer, &QTimer::timeout, this, guardedSlot([this] { saveWidths(); }));
+
+    connect(&NextGrid1, &FilmGrid::columnMoved, this, guardedSlot([this] { NextGrid1ColumnMove(); }));
+    connect(&NextGrid2, &FilmGrid::columnMoved, this, guardedSlot([this] { NextGrid2ColumnMove(); }));
+    connect(&NextGrid1, &FilmGrid::columnResized, this,
+            guardedSlot([this](int column) { NextGrid1ColumnResize(column); }));
+    connect(&NextGrid2, &FilmGrid::columnResized, this,
+            guardedSlot([this](int column) { NextGrid2ColumnResize(column); }));
+
+    m_hideCaptions.setCheckable(true);
+    m_hideCaptions.setEnabled(true);
+    connect(&m_hideCaptions, &QAction::triggered, this, guardedSlot([this] { TBXHideCaptionsClick(); }));
+    applyTexts();
+}
+
+ColumnLayout::~ColumnLayout()
+{
+    guarded([this] { saveWidths(); });
+}
+
+void ColumnLayout::applyTexts()
+{
+    // [Menu] 3
+    m_columnsMenu.setTitle(QStringLiteral("Columns"));
+    // [const] 1
+    m_own->menu.setTitle(QStringLiteral("Own Movies"));
+    // [const] 2
+    m_friends->menu.setTitle(QStringLiteral("Friends Movies"));
+    // [Other] 4
+    m_hideCaptions.setText(QStringLiteral("Hide Captions"));
+    for (Grid* grid : {m_own.get(), m_friends.get()}) {
+        for (QAction* item : grid->menu.actions())
+            item->setText(itemCaption(grid->grid.column(item->data().toInt()).header));
+    }
+}
+
+void ColumnLayout::BuildColumnMenus()
+{
+    buildColumnMenu(*m_own);
+    buildColumnMenu(*m_friends);
+}
+
+void ColumnLayout::buildColumnMenu(Grid& g)
+{
+    FilmGrid& grid = g.grid;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (!grid.columnVisible(column))
+            continue; // hidden as designed: no item
+        auto* item = new QAction(itemCaption(grid.column(column).header), &g.menu);
+        item->setObjectName(grid.column(column).name);
+        item->setData(column);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, guardedSlot([this, &g, item] {
+                    if (&g == m_own.get())
+                        ClickColumnsGrid1Menu(item);
+                    else
+                        ClickColumnsGrid2Menu(item);
+                }));
+        const int position = g.storedPosition(column).value_or(grid.columnPosition(column));
+        if (position < 0) {
+            grid.setColumnVisible(column, false);
+            item->setChecked(false);
+        } else {
+            // The grid shifts the others; positions are applied in index order.
+            grid.setColumnPosition(column, position);
+            item->setChecked(true);
+        }
+        g.menu.addAction(item);
+    }
+}
+
+bool ColumnLayout::compact() const
+{
+    return m_hideCaptions.isChecked();
+}
+
+void ColumnLayout::restoreCaptions()
+{
+    const bool hide = storedInteger(SettingKeys::HideCaptions).value_or(0) != 0;
+    m_hideCaptions.setChecked(hide);
+    TogleCaptions(!hide);
+}
+
+void ColumnLayout::TogleCaptions(bool show)
+{
+    m_applying = true;
+    const auto applied = qScopeGuard([this] { m_applying = false; });
+    applyView(*m_own, show);
+    applyView(*m_friends, show);
+}
+
+void ColumnLayout::applyView(Grid& g, bool wide)
+{
+    FilmGrid& grid = g.grid;
+    const GridDisplay display = wide ? GridDisplay::TextAndImage : GridDisplay::ImageOnly;
+    const std::span<const int> widths = wide ? g.wideWidths : g.compactWidths;
+    FilmGridUpdate update(grid);
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        // The row number column shows its picture only, in either view.
+        if (column != 0)
+            grid.setHeaderDisplay(column, display);
+        if (grid.column(column).kind == GridColumnKind::ComboBox)
+            grid.setCellDisplay(column, display);
+        if (static_cast<size_t>(column) < widths.size())
+            grid.setColumnDesignWidth(column, widths[static_cast<size_t>(column)]);
+        grid.setColumnWidth(column, g.storedWidth(column, wide).value_or(grid.columnMinimumWidth(column)));
+    }
+}
+
+void ColumnLayout::TBXHideCaptionsClick()
+{
+    // Resizes still waiting belong to the view they were made in.
+    saveWidths();
+    const bool hide = m_hideCaptions.isChecked();
+    writeInteger(SettingKeys::HideCaptions, hide ? 1 : 0);
+    TogleCaptions(!hide);
+}
+
+void ColumnLayout::ClickColumnsGrid1Menu(QAction* item)
+{
+    toggleColumn(*m_own, item);
+}
+
+void ColumnLayout::ClickColumnsGrid2Menu(QAction* item)
+{
+    toggleColumn(*m_friends, item);
+}
+
+void ColumnLayout::toggleColumn(Grid& g, QAction* item)
+{
+    // Stored with the next move of a column of this grid, not now.
+    const int column = item->data().toInt();
+    const bool show = !g.grid.columnVisible(column);
+    g.grid.setColumnVisible(column, show);
+    item->setChecked(show);
+}
+
+void ColumnLayout::NextGrid1ColumnMove()
+{
+    columnMoved(*m_own);
+}
+
+void ColumnLayout::NextGrid2ColumnMove()
+{
+    columnMoved(*m_friends);
+}
+
+void ColumnLayout::columnMoved(Grid& g)
+{
+    if (!m_layoutReady)
+        return;
+    FilmGrid& grid = g.grid;
+    for (int column = 0; column < grid.columnCount(); ++column)
+        writeInteger(numbered(g.positionKey, column),
+                     grid.columnVisible(column) ? grid.columnPosition(column) : -1);
+    for (QAction* item : g.menu.actions())
+        item->setChecked(grid.columnVisible(item->data().toInt()));
+}
+
+void ColumnLayout::NextGrid1ColumnResize(int column)
+{
+    columnResized(*m_own, column);
+}
+
+void ColumnLayout::NextGrid2ColumnResize(int column)
+{
+    columnResized(*m_friends, column);
+}
+
+void ColumnLayout::columnResized(Grid& g, int column)
+{
+    if (!m_layoutReady || m_applying)
+        return;
+    m_pendingWidths[numbered(compact() ? g.compactKey : g.wideKey, column)] = g.grid.columnWidth(column);
+    m_widthTimer.start();
+}
+
+void ColumnLayout::saveWidths()
+{
+    m_widthTimer.stop();
+    const std::map<QString, int> pending = std::move(m_pendingWidths);
+    m_pendingWidths.clear();
+    for (const auto& [name, width] : pending)
+        writeInteger(name, width);
+}
