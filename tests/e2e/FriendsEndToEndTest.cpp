@@ -221,6 +221,8 @@ public:
         }
     }
 
+    // A command whose answer is read later, by ask({}) or ok({}).
+    void send(const QString& command) { m_process.write((command + u'\n').toUtf8()); }
     // The answer line; empty when none came in time.
     QString ask(const QString& command, int timeoutMs = 120000)
     {
@@ -423,9 +425,18 @@ TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     a->ok(u"film Alpha"_qs);
     a->ok(u"film\tThe Secret\thidden"_qs);
     b->ok(u"film Солярис"_qs);
-    a->sync();
-    b->sync();
-    a->sync();
+    if (postgres()) {
+        // Both servers write the shared database at the same moment.
+        a->send(u"sync 60"_qs);
+        b->sync();
+        a->ok({}, 90000);
+        a->sync();
+        b->sync();
+    } else {
+        a->sync();
+        b->sync();
+        a->sync();
+    }
     if (real) {
         EXPECT_EQ(a->lines(u"friend-films"_qs), QStringList{codeB + u":Солярис"_qs});
         EXPECT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Alpha"_qs});
