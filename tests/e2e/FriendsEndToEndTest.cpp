@@ -155,7 +155,13 @@ public:
         const QDeadlineTimer deadline(30000);
         while (!accepting(m_port) && !deadline.hasExpired() && m_process->state() == QProcess::Running)
             QThread::msleep(50);
-        ASSERT_TRUE(accepting(m_port)) << "the server does not listen on " << m_port;
+        if (!accepting(m_port)) {
+            QFile errors(m_dir + QStringLiteral("/server-stderr.txt"));
+            const QByteArray said =
+                errors.open(QIODevice::ReadOnly) ? errors.readAll().right(2000) : QByteArray();
+            FAIL() << "the server does not listen on " << m_port << "; the servers' stderr ends:\n"
+                   << said.toStdString();
+        }
     }
 
     void stop()
