@@ -88,7 +88,8 @@ bool accepting(quint16 port)
     return socket.waitForConnected(200);
 }
 
-// The server under test, on 127.0.0.1 with its database in `dir`.
+// The server under test, on 127.0.0.1 with its files in `dir` (its SQLite database too, unless
+// given another).
 class ServerProcess {
 public:
     // `database`: the server's --db; empty, an SQLite file in `dir`.
