@@ -163,7 +163,7 @@ public:
     {
         // Outside `sync` the exchanges stand still, so that each command sees a settled state.
         m_form.timers().pause();
-        QFile log(logFilePath());
+        QFile log(ownLogPath());
         m_logOffset = log.exists() ? log.size() : 0;
     }
 
@@ -561,9 +561,12 @@ private:
         return out.join(u'\t');
     }
 
+    // This client's log alone: other clients write theirs beside their own catalogues.
+    static QString ownLogPath() { return ProgramFolder() + QStringLiteral("log.txt"); }
+
     QStringList newLogLines()
     {
-        QFile log(logFilePath());
+        QFile log(ownLogPath());
         if (!log.open(QIODevice::ReadOnly))
             return {};
         if (log.size() < m_logOffset)
@@ -613,6 +616,8 @@ int run(GuardedApplication& app)
     int result = 1;
     {
         TMainForm form(dispatcher);
+        // The form points the log beside the program as it starts: back beside the catalogue.
+        setProgramFolder(programFolder);
         if (!form.started()) {
             reply(u"error the catalogue could not be opened: "_qs + presenter.take().join(u'\t'));
         } else {

@@ -5,10 +5,14 @@
 // --listen, --db, --config); unset, against the scripted stand-in, which confirms every
 // addition at once, keeps no lists and answers every status poll plainly: the steps that need
 // a server keeping state run only against the real one.
+//
+// The Postgres runs need REELBOOK_PG_URL (tests/server/pg/with-postgres.sh sets it): A and B
+// talk to two server processes, started together, that share a database made for the run there.
 
 #include "ProgramEnvironment.h"
 #include "TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,31 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// A new, empty database in the cluster REELBOOK_PG_URL names; its URL, or empty with `error` set.
+QString newPostgresDatabase(QString& error)
+{
+    QUrl url(qEnvironmentVariable("REELBOOK_PG_URL"));
+    if (!url.isValid() || url.host().isEmpty()) {
+        error = QStringLiteral("REELBOOK_PG_URL is not set or not a URL");
+        return {};
+    }
+    static int made = 0;
+    const QString name = QStringLiteral("e2e_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    QProcess createdb;
+    createdb.setProcessChannelMode(QProcess::MergedChannels);
+    createdb.start(QStringLiteral("/usr/lib/postgresql/15/bin/createdb"),
+                   {QStringLiteral("-h"), url.host(), QStringLiteral("-p"), QString::number(url.port(5432)),
+                    QStringLiteral("-U"), url.userName(), name});
+    if (!createdb.waitForFinished(60000) || createdb.exitStatus() != QProcess::NormalExit ||
+        createdb.exitCode() != 0) {
+        error = QStringLiteral("createdb failed: ") + createdb.errorString() + u' ' +
+                QString::fromLocal8Bit(createdb.readAll());
+        return {};
+    }
+    url.setPath(u'/' + name);
+    return url.toString();
+}
+
 bool accepting(quint16 port)
 {
     QTcpSocket socket;
@@ -58,12 +88,17 @@ bool accepting(quint16 port)
     return socket.waitForConnected(200);
 }
 
-// The server under test, on 127.0.0.1 with its database in `dir`.
+// The server under test, on 127.0.0.1 with its files in `dir` (its SQLite database too, unless
+// given another).
 class ServerProcess {
 public:
-    explicit ServerProcess(QString dir)
+    // `database`: the server's --db; empty, an SQLite file in `dir`.
+    explicit ServerProcess(QString dir, QString database = {})
         : m_dir(std::move(dir))
+        , m_database(std::move(database))
     {
+        if (m_database.isEmpty())
+            m_database = QStringLiteral("sqlite:") + m_dir + QStringLiteral("/server.sqlite");
     }
     ~ServerProcess() { stop(); }
 
@@ -72,6 +107,13 @@ public:
 
     // `status` goes into the real server's config as its [status] section.
     void start(const QString& status = {}, quint16 port = 0)
+    {
+        ASSERT_NO_FATAL_FAILURE(launch(status, port));
+        ASSERT_NO_FATAL_FAILURE(waitUntilListening());
+    }
+
+    // start() in two halves, so that several servers can be started at the same moment.
+    void launch(const QString& status = {}, quint16 port = 0)
     {
         stop();
         m_process = std::make_unique<QProcess>();
@@ -102,14 +144,25 @@ public:
         file.close();
         m_process->start(serverProgram(),
                          {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                          QStringLiteral("--db"),
-                          QStringLiteral("sqlite:") + m_dir + QStringLiteral("/server.sqlite"),
-                          QStringLiteral("--config"), config});
+                          QStringLiteral("--db"), m_database, QStringLiteral("--config"), config});
         ASSERT_TRUE(m_process->waitForStarted(10000)) << qPrintable(m_process->errorString());
+    }
+
+    void waitUntilListening()
+    {
+        if (scriptedServer())
+            return;
+        ASSERT_TRUE(m_process);
         const QDeadlineTimer deadline(30000);
         while (!accepting(m_port) && !deadline.hasExpired() && m_process->state() == QProcess::Running)
             QThread::msleep(50);
-        ASSERT_TRUE(accepting(m_port)) << "the server does not listen on " << m_port;
+        if (!accepting(m_port)) {
+            QFile errors(m_dir + QStringLiteral("/server-stderr.txt"));
+            const QByteArray said =
+                errors.open(QIODevice::ReadOnly) ? errors.readAll().right(2000) : QByteArray();
+            FAIL() << "the server does not listen on " << m_port << "; the servers' stderr ends:\n"
+                   << said.toStdString();
+        }
     }
 
     void stop()
@@ -145,6 +198,7 @@ public:
 
 private:
     QString m_dir;
+    QString m_database;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     int m_certificate = -1;
@@ -174,6 +228,8 @@ public:
         }
     }
 
+    // A command whose answer is read later, by ask({}) or ok({}).
+    void send(const QString& command) { m_process.write((command + u'\n').toUtf8()); }
     // The answer line; empty when none came in time.
     QString ask(const QString& command, int timeoutMs = 120000)
     {
@@ -211,27 +267,55 @@ private:
     QProcess m_process;
 };
 
-// The parameter: the exchanges run over TLS (the program's default) or plain.
-class FriendsEndToEndTest : public ::testing::TestWithParam<bool> {
+// How a run is set up: over TLS (the program's default) or plain; one server with an SQLite
+// file, or A and B each on a server of their own, the two sharing one PostgreSQL database.
+struct Setup {
+    bool tls;
+    bool postgres;
+    const char* name;
+};
+
+class FriendsEndToEndTest : public ::testing::TestWithParam<Setup> {
 protected:
     void SetUp() override
     {
         if (tls() && scriptedServer())
             GTEST_SKIP() << "the scripted server talks plain only";
+        if (postgres() && scriptedServer())
+            GTEST_SKIP() << "the scripted server keeps no database";
+        if (postgres() && !qEnvironmentVariableIsSet("REELBOOK_PG_URL"))
+            GTEST_SKIP() << "REELBOOK_PG_URL is not set (tests/server/pg/with-postgres.sh sets it)";
         ASSERT_TRUE(m_dir.isValid());
         m_dir.setAutoRemove(!qEnvironmentVariableIsSet("E2E_KEEP"));
+        if (postgres()) {
+            QString error;
+            m_database = newPostgresDatabase(error);
+            ASSERT_FALSE(m_database.isEmpty()) << qPrintable(error);
+        }
         server = newServer();
-        ASSERT_NO_FATAL_FAILURE(server->start());
+        if (postgres()) {
+            // Both at once on an empty database: they migrate it together.
+            serverOfB = newServer();
+            ASSERT_NO_FATAL_FAILURE(server->launch());
+            ASSERT_NO_FATAL_FAILURE(serverOfB->launch());
+            ASSERT_NO_FATAL_FAILURE(server->waitUntilListening());
+            ASSERT_NO_FATAL_FAILURE(serverOfB->waitUntilListening());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(server->start());
+        }
         a = newClient(QStringLiteral("A"));
         b = newClient(QStringLiteral("B"));
     }
-    static bool tls() { return GetParam(); }
+    static bool tls() { return GetParam().tls; }
+    static bool postgres() { return GetParam().postgres; }
     std::unique_ptr<ServerProcess> newServer()
     {
-        auto made = std::make_unique<ServerProcess>(m_dir.path());
+        auto made = std::make_unique<ServerProcess>(m_dir.path(), m_database);
         made->setCertificate(tls() ? 0 : -1);
         return made;
     }
+    // The server B talks to.
+    ServerProcess& bServer() { return serverOfB ? *serverOfB : *server; }
     std::unique_ptr<ClientProcess> newClient(const QString& name)
     {
         auto made = std::make_unique<ClientProcess>(name, m_dir.filePath(name.toLower()));
@@ -245,6 +329,7 @@ protected:
         a.reset();
         b.reset();
         server.reset();
+        serverOfB.reset();
     }
 
     // No exchange failed: the program logs each failure as a line with "!!".
@@ -278,7 +363,9 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<ServerProcess> server;
+    QString m_database;                    // the servers' --db; empty: an SQLite file in m_dir
+    std::unique_ptr<ServerProcess> server; // A's, and B's too unless serverOfB is set
+    std::unique_ptr<ServerProcess> serverOfB;
     std::unique_ptr<ClientProcess> a;
     std::unique_ptr<ClientProcess> b;
 };
@@ -290,7 +377,7 @@ TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     // The address typed into File > Catalogue Server is kept for the exchanges and later runs.
     EXPECT_EQ(a->ok(u"server "_qs + server->address()), server->address());
     EXPECT_EQ(a->ok(u"setting server"_qs), server->address());
-    EXPECT_EQ(b->ok(u"server "_qs + server->address()), server->address());
+    EXPECT_EQ(b->ok(u"server "_qs + bServer().address()), bServer().address());
     // A wrong address is refused and the one stored stays.
     EXPECT_TRUE(a->ask(u"server no-port-here"_qs).startsWith(u"error "));
     EXPECT_EQ(a->ok(u"setting server"_qs), server->address());
@@ -306,7 +393,8 @@ TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     EXPECT_EQ(a->ok(u"var NickName"_qs), u"Алиса");
     EXPECT_EQ(b->ok(u"var password"_qs), u"secret2");
     if (real) {
-        // The nickname is taken: the server's reason is shown and nothing is stored.
+        // The nickname is taken: the server's reason is shown and nothing is stored. With two
+        // servers, C asks A's about B's account, which B made through the other.
         auto c = newClient(QStringLiteral("C"));
         c->ok(u"server "_qs + server->address());
         EXPECT_TRUE(c->ask(u"register\tBoris\tsecret3\tother@example.org"_qs).startsWith(u"error "));
@@ -344,9 +432,18 @@ TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     a->ok(u"film Alpha"_qs);
     a->ok(u"film\tThe Secret\thidden"_qs);
     b->ok(u"film Солярис"_qs);
-    a->sync();
-    b->sync();
-    a->sync();
+    if (postgres()) {
+        // Both servers write the shared database at the same moment.
+        a->send(u"sync 60"_qs);
+        b->sync();
+        a->ok({}, 90000);
+        a->sync();
+        b->sync();
+    } else {
+        a->sync();
+        b->sync();
+        a->sync();
+    }
     if (real) {
         EXPECT_EQ(a->lines(u"friend-films"_qs), QStringList{codeB + u":Солярис"_qs});
         EXPECT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Alpha"_qs});
@@ -397,7 +494,8 @@ TEST_P(FriendsEndToEndTest, TwoUsersBecomeFriendsAndExchangeTheirLists)
     a->sync();
     b->sync();
     EXPECT_EQ(a->ok(u"setting server"_qs), second.address());
-    EXPECT_EQ(b->ok(u"setting server"_qs), second.address());
+    // With two servers B's own stays where it was, and B's films reach A through the other one.
+    EXPECT_EQ(b->ok(u"setting server"_qs), postgres() ? bServer().address() : second.address());
     server->stop();
     b->ok(u"film\tАндрей Рублёв"_qs);
     b->sync();
@@ -455,9 +553,11 @@ TEST_P(FriendsEndToEndTest, AChangedCertificateIsRefusedUntilTheUserAcceptsIt)
     EXPECT_TRUE(b->quit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transport, FriendsEndToEndTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Tls") : std::string("Plain");
+INSTANTIATE_TEST_SUITE_P(Transport, FriendsEndToEndTest,
+                         ::testing::Values(Setup{false, false, "Plain"}, Setup{true, false, "Tls"},
+                                           Setup{false, true, "PlainPostgres"}),
+                         [](const ::testing::TestParamInfo<Setup>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace
