@@ -3,7 +3,7 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
-# SCENARIO: input_row, grid_edits, add_movies, folders or file_open; with SERVER, the scripted
+# SCENARIO: input_row, grid_edits, add_movies, folders, file_open or language; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -48,6 +48,11 @@ finish() {
 trap finish EXIT
 session_start "$work"
 catalogue=$HOME/Documents/Dored.cgdb
+# The other scenarios were written against the built-in texts, most of them Russian: they run
+# in Russian, whatever the machine's locale.
+if [[ $scenario != language ]]; then
+  "$probe" setting LangFile Russian.ini || session_fail "the language setting could not be written"
+fi
 
 # check DESCRIPTION COMMAND...: a failed check is kept for the end.
 check() {
@@ -111,11 +116,12 @@ input_film() {
 }
 
 # Titles through Add Movie(s): the memo is typed into, then Добавить.
+add_movies_name='^Добавление фильмов$'
 add_movies() {
   step "Add Movie(s) with $# titles"
   click_at "${add_movies_button[@]}"
   local dialog
-  dialog=$(window_named '^Add Movie\(s\)$')
+  dialog=$(window_named "$add_movies_name")
   xdotool windowfocus --sync "$dialog"
   local text=""
   local title
@@ -125,7 +131,7 @@ add_movies() {
   read -r w h < <(xdotool getwindowgeometry "$dialog" | awk -Fx '/Geometry/ { sub(/.* /, "", $1); print $1, $2 }')
   # The add button sits at the bottom right; the click is queued behind the typed keys.
   click_at $((w - 140)) $((h - 24)) "$dialog"
-  wait_until 60 no_window '^Add Movie\(s\)$' || session_fail "the Add Movie(s) dialog did not close"
+  wait_until 60 no_window "$add_movies_name" || session_fail "the Add Movie(s) dialog did not close"
   settle
 }
 
@@ -657,9 +663,9 @@ scenario_server_address() {
 
   step "File, Catalogue Server... by its mnemonics"
   xdotool windowfocus --sync "$main_window"
-  xdotool key alt+f
+  xdotool key alt+Cyrillic_ef
   settle
-  xdotool key s
+  xdotool key Cyrillic_es
   local dialog
   dialog=$(window_named "$server_dialog_name")
   xdotool windowfocus --sync "$dialog"
@@ -692,8 +698,46 @@ scenario_server_address() {
     grep -qx "server=127.0.0.1:$port" "$HOME/.config/Tallowmere/Reelbook.conf"
 }
 
+# The Language menu from the keyboard: the stored choice comes up (named in other letter case),
+# Alt+L, Down and Return take the second language, which is stored at once, and the program goes
+# on in it; Alt+Я and Return take the first back, and the next start comes up in that.
+langfile_is() {
+  grep -qx "LangFile=$1" "$HOME/.config/Tallowmere/Reelbook.conf"
+}
+
+scenario_language() {
+  "$probe" setting LangFile english.INI || session_fail "the language setting could not be written"
+  start_program "$program"
+  check "the stored choice is written back as the file is named" langfile_is English.ini
+
+  step "a bare Alt, then Language, second item, by the keyboard"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt
+  settle
+  check "a bare Alt changes nothing" langfile_is English.ini
+  xdotool key alt+l
+  settle
+  xdotool key Down Return
+  wait_until 10 langfile_is Russian.ini || true
+  check "the new language is stored at once" langfile_is Russian.ini
+  check "no box" no_other_window
+  input_film "Фильм после смены языка"
+
+  step "back to the first language by its Russian menu"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+Cyrillic_ya
+  settle
+  xdotool key Return
+  wait_until 10 langfile_is English.ini || true
+  check "the first language is stored again" langfile_is English.ini
+  input_film "Film in English"
+  restart_and_close
+  check "the choice is kept over the restart" langfile_is English.ini
+  check "both films typed after the switches are stored" expect_names "Film in English" "Фильм после смены языка"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | language)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
