@@ -48,10 +48,12 @@ finish() {
 trap finish EXIT
 session_start "$work"
 catalogue=$HOME/Documents/Dored.cgdb
-# The other scenarios were written against the built-in texts, most of them Russian: they run
-# in Russian, whatever the machine's locale.
+# The other scenarios were written against the built-in texts: they run in those, from a
+# language file in the user's data folder, whatever the machine's locale.
 if [[ $scenario != language ]]; then
-  "$probe" setting LangFile Russian.ini || session_fail "the language setting could not be written"
+  mkdir -p "$HOME/.local/share/reelbook/Languages"
+  cp "$here/Builtin.ini" "$HOME/.local/share/reelbook/Languages/"
+  "$probe" setting LangFile Builtin.ini || session_fail "the language setting could not be written"
 fi
 
 # check DESCRIPTION COMMAND...: a failed check is kept for the end.
@@ -116,12 +118,11 @@ input_film() {
 }
 
 # Titles through Add Movie(s): the memo is typed into, then Добавить.
-add_movies_name='^Добавление фильмов$'
 add_movies() {
   step "Add Movie(s) with $# titles"
   click_at "${add_movies_button[@]}"
   local dialog
-  dialog=$(window_named "$add_movies_name")
+  dialog=$(window_named '^Add Movie\(s\)$')
   xdotool windowfocus --sync "$dialog"
   local text=""
   local title
@@ -131,7 +132,7 @@ add_movies() {
   read -r w h < <(xdotool getwindowgeometry "$dialog" | awk -Fx '/Geometry/ { sub(/.* /, "", $1); print $1, $2 }')
   # The add button sits at the bottom right; the click is queued behind the typed keys.
   click_at $((w - 140)) $((h - 24)) "$dialog"
-  wait_until 60 no_window "$add_movies_name" || session_fail "the Add Movie(s) dialog did not close"
+  wait_until 60 no_window '^Add Movie\(s\)$' || session_fail "the Add Movie(s) dialog did not close"
   settle
 }
 
@@ -663,9 +664,9 @@ scenario_server_address() {
 
   step "File, Catalogue Server... by its mnemonics"
   xdotool windowfocus --sync "$main_window"
-  xdotool key alt+Cyrillic_ef
+  xdotool key alt+f
   settle
-  xdotool key Cyrillic_es
+  xdotool key s
   local dialog
   dialog=$(window_named "$server_dialog_name")
   xdotool windowfocus --sync "$dialog"
@@ -700,7 +701,7 @@ scenario_server_address() {
 
 # The Language menu from the keyboard: the stored choice comes up (named in other letter case),
 # Alt+L, Down and Return take the second language, which is stored at once, and the program goes
-# on in it; Alt+Я and Return take the first back, and the next start comes up in that.
+# on in it; Alt+L and Return take the first back, and the next start comes up in that.
 langfile_is() {
   grep -qx "LangFile=$1" "$HOME/.config/Tallowmere/Reelbook.conf"
 }
@@ -723,9 +724,9 @@ scenario_language() {
   check "no box" no_other_window
   input_film "Фильм после смены языка"
 
-  step "back to the first language by its Russian menu"
+  step "back to the first language"
   xdotool windowfocus --sync "$main_window"
-  xdotool key alt+Cyrillic_ya
+  xdotool key alt+l
   settle
   xdotool key Return
   wait_until 10 langfile_is English.ini || true

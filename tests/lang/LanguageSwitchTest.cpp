@@ -1,3 +1,4 @@
+#include "CodeTables.h"
 #include "FilmGrid.h"
 #include "FilmOperations.h"
 #include "FolderTree.h"
@@ -7,6 +8,7 @@
 #include "Language.h"
 #include "LanguageList.h"
 #include "MainWindowFixture.h"
+#include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
 #include "ReplaceableTexts.h"
@@ -231,7 +233,7 @@ TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
     EXPECT_EQ(form.layout().PageControl1->tabText(0), u"Мои фильмы"_qs);
     EXPECT_EQ(form.layout().TBXDockableFolders->windowTitle(), u"Папки"_qs);
     EXPECT_EQ(form.friendsTab().TBXDockableFriendList->windowTitle(), u"Список друзей"_qs);
-    EXPECT_EQ(form.layout().TBLanguage->title(), u"&Язык"_qs);
+    EXPECT_EQ(form.layout().TBLanguage->title(), u"Язык (&Language)"_qs);
     EXPECT_EQ(form.layout().FileOpen->toolTip(), u"Открыть"_qs);
     EXPECT_EQ(form.layout().TBXOwnMovies->title(), u"Мои фильмы"_qs);
     EXPECT_EQ(grid.column(NxComboBoxDeviceType).header, u"Носитель"_qs);
@@ -297,4 +299,42 @@ TEST_F(LanguageSwitchTest, WithoutLanguageFilesTheBuiltInTextsStay)
     EXPECT_EQ(stored(SettingKeys::LangFile), u"0"_qs); // never written
     EXPECT_EQ(form.layout().PageControl1->tabText(0), u"Own Movies"_qs);
     EXPECT_EQ(form.layout().NextGrid1->column(NxComboBoxDeviceType).header, u"Носитель"_qs);
+}
+
+// The acceptance scenarios run on a language file of the built-in texts; it must be exactly that.
+TEST_F(LanguageSwitchTest, TheAcceptanceFileOfBuiltInTextsChangesNothing)
+{
+    QDir(languages).removeRecursively();
+    QStringList builtIn;
+    {
+        TMainForm form(dispatcher);
+        ASSERT_TRUE(form.started());
+        builtIn = windowTexts(form);
+        form.close();
+    }
+    QDir().mkpath(languages);
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(REELBOOK_ACCEPTANCE_DIR "/Builtin.ini"), languages + u"/Builtin.ini"_qs));
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    ASSERT_EQ(currentLanguageIndex(), 0);
+    QStringList fromFile = windowTexts(form);
+    fromFile.removeIf([](const QString& t) { return t.startsWith(u"TBLanguageItem"_qs); });
+    // [Headers] 5 serves both grids, whose built-in headers differ ("Рейтинг" and "Rating").
+    builtIn.removeOne(u"NextGrid2: Rating"_qs);
+    EXPECT_TRUE(fromFile.removeOne(u"NextGrid2: Рейтинг"_qs));
+    EXPECT_EQ(fromFile.join(u'\n').toStdString(), builtIn.join(u'\n').toStdString());
+    // Message texts as the message dialog shows them: the file writes its line breaks as #13.
+    for (int i = 0; i < static_cast<int>(TextId::Count); ++i) {
+        const auto id = static_cast<TextId>(i);
+        EXPECT_EQ(expandLineBreaks(Txt(id)).toStdString(), expandLineBreaks(defaultTxt(id)).toStdString())
+            << txtName(id);
+    }
+    EXPECT_EQ(codeTable(CodeTableId::Quality).join(u'|'),
+              u"DVD качество|Video CD|Сжато DivX|Экранка|Съемка ручной камерой"_qs);
+    TAddMovie addMovie;
+    EXPECT_EQ(addMovie.windowTitle(), u"Add Movie(s)"_qs);
+    TRegistrationWizard wizard(dispatcher);
+    EXPECT_EQ(wizard.windowTitle(), u"Регистрация"_qs);
+    EXPECT_EQ(wizard.Button5->text(), u"< &Back"_qs);
 }
