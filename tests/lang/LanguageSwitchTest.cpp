@@ -11,6 +11,7 @@
 #include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
+#include "ProgramLog.h"
 #include "ReplaceableTexts.h"
 #include "SettingKeys.h"
 #include "SharedTexts.h"
@@ -337,4 +338,32 @@ TEST_F(LanguageSwitchTest, TheAcceptanceFileOfBuiltInTextsChangesNothing)
     TRegistrationWizard wizard(dispatcher);
     EXPECT_EQ(wizard.windowTitle(), u"Регистрация"_qs);
     EXPECT_EQ(wizard.Button5->text(), u"< &Back"_qs);
+}
+
+TEST_F(LanguageSwitchTest, WhatAFileGetsWrongIsLoggedOnceAndTheRestApplies)
+{
+    writeLanguage(u"Broken.ini"_qs, "[Language]\nLanguage=Broken\nLangId=1031\n[const]\n1=First\n1=Second\n"
+                                    "no equals sign here\n2=Friends\n");
+    store(SettingKeys::LangFile, u"broken.ini"_qs);
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    EXPECT_EQ(form.layout().PageControl1->tabText(0), u"First"_qs);
+    EXPECT_EQ(form.layout().PageControl1->tabText(1), u"Friends"_qs);
+    // Away and back: the file is read again, its faults are not logged again.
+    languageItem(form, u"English"_qs)->trigger();
+    languageItem(form, u"Broken"_qs)->trigger();
+    EXPECT_EQ(form.layout().PageControl1->tabText(0), u"First"_qs);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << logFilePath().toStdString();
+    QStringList lines;
+    const QString broken = languages + u"/Broken.ini:"_qs;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (QString::fromUtf8(line).contains(broken))
+            lines << QString::fromUtf8(line);
+    }
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(u"Broken.ini:6: repeated key"_qs));
+    EXPECT_TRUE(lines[1].contains(u"Broken.ini:7: line without a key"_qs));
 }
