@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 
+#include "LanguageList.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,19 +13,10 @@ QString installedDataFolder()
     return folder.isDir() ? folder.canonicalFilePath() : QString();
 }
 
-QStringList languageFolders()
-{
-    QStringList folders{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Languages"))};
-    const QString data = installedDataFolder();
-    if (!data.isEmpty())
-        folders << data + QStringLiteral("/Languages");
-    return folders;
-}
-
 QString describeLanguageFolders()
 {
     QStringList described;
-    for (const QString& folder : languageFolders()) {
+    for (const QString& folder : searchedLanguageFolders()) {
         const qsizetype files =
             QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Readable).size();
         described << QStringLiteral("%1 (.ini files: %2)").arg(folder).arg(files);

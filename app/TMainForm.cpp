@@ -18,6 +18,11 @@
 #include "FriendsTab.h"
 #include "HandlerGuard.h"
 #include "HelpCommands.h"
+#include "Language.h"
+#include "LanguageFile.h"
+#include "LanguageList.h"
+#include "LanguageMenu.h"
+#include "MainWindowTexts.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
 #include "PanelMenu.h"
@@ -28,6 +33,7 @@
 #include "ServerAddress.h"
 #include "ServerAddressCommand.h"
 #include "SettingKeys.h"
+#include "SharedTexts.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
 #include "TRegistrationWizard.h"
@@ -162,6 +168,11 @@ void TMainForm::FormCreate()
         }
     }
 
+    LoadLanguageList();
+    if (const int start = ChooseStartLanguage(); start >= 0)
+        ApplyLanguage(start);
+    BuildLanguageMenu();
+
     if (ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized).toInt() != 0)
         setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -210,6 +221,57 @@ void TMainForm::FormCreate()
     m_started = true;
     m_layoutReady = true;
     m_columns->setLayoutReady(true);
+}
+
+void TMainForm::LoadLanguageList()
+{
+    setLanguageList(::LoadLanguageList(searchedLanguageFolders(), &WriteLog));
+}
+
+int TMainForm::ChooseStartLanguage() const
+{
+    return ::ChooseStartLanguage(languageList(), readText(SettingKeys::LangFile), userLanguageId());
+}
+
+void TMainForm::ApplyLanguage(int index)
+{
+    if (index < 0 || index >= languageList().size())
+        return;
+    const TLangFile record = languageList()[index];
+    // A file gone since the start reads as one without keys: every text it sets is empty.
+    LanguageFile file = LanguageFile::read(record.path);
+    logLanguageProblems(file, &WriteLog);
+    setCurrentLanguage(index, Language(std::move(file)));
+    applyLanguageTexts();
+    m_qtTexts.load(QLocale(localeNameOfLanguageId(static_cast<uint32_t>(record.languageId))));
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LangFile, record.fileName, rtString);
+}
+
+void TMainForm::applyLanguageTexts()
+{
+    const Language& language = currentLanguage();
+    const QStringList ownBefore = columnHeaders(*m_layout.NextGrid1);
+    const QStringList friendsBefore = columnHeaders(*m_friendsTab->NextGrid2);
+    applySharedTexts(language);
+    applyMainWindowTexts(m_layout, language);
+    m_folderTree->applyTexts(language);
+    m_friendsTab->applyTexts(language);
+    m_panelMenu->applyTexts();
+    // The grids hold codes: their combo items give the texts shown, at once.
+    m_layout.PrepereNextGrid->trigger();
+    renameColumnMenuItems(*m_layout.TBXOwnMovies, ownBefore, *m_layout.NextGrid1);
+    renameColumnMenuItems(*m_layout.TBXFriendsMovies, friendsBefore, *m_friendsTab->NextGrid2);
+}
+
+void TMainForm::BuildLanguageMenu()
+{
+    ::BuildLanguageMenu(*m_layout.TBLanguage, languageList(),
+                        [this](QAction* item) { guarded([&] { ClickLanguageMenu(item); }); });
+}
+
+void TMainForm::ClickLanguageMenu(QAction* item)
+{
+    ApplyLanguage(item->data().toInt());
 }
 
 bool TMainForm::OpenBase(const QString& path)

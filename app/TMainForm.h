@@ -44,6 +44,15 @@ public:
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
 
+    // The language files found beside the program (and where it is installed), the one to
+    // start with (an index into languageList(), -1 for none), applying one to the window and
+    // the shared texts, and the Language menu with its items.
+    void LoadLanguageList();
+    int ChooseStartLanguage() const;
+    void ApplyLanguage(int index);
+    void BuildLanguageMenu();
+    void ClickLanguageMenu(QAction* item);
+
     void FileOpenAccept(const QString& file);
     void FileNewAccept(const QString& file);
     void FileSaveAsAccept(const QString& file);
@@ -68,6 +77,8 @@ private:
     // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.
     static QString moveIncompleteAside(const QString& path);
     void resumeExchanges();
+    // Every text of the window, its panels and grids in the language in use.
+    void applyLanguageTexts();
 
     TMessagesDispatcher& m_dispatcher;
     QtTranslations m_qtTexts;

@@ -54,8 +54,8 @@ struct TFriend {
 };
 
 struct TLangFile {
-    QByteArray fileName;
-    QByteArray path;
-    QByteArray languageName;
+    QString fileName;
+    QString path;
+    QString languageName;
     int32_t languageId = 0;
 };

@@ -561,6 +561,14 @@ void FilmGrid::setCellDisplay(int column, GridDisplay display)
     d->inputRow->update();
 }
 
+void FilmGrid::setColumnInputCaption(int column, const QString& caption)
+{
+    if (!d->model->hasColumn(column))
+        return;
+    d->model->columnDefinition(column).inputCaption = caption;
+    d->inputRow->update();
+}
+
 // Rows
 
 int FilmGrid::rowCount() const

@@ -104,6 +104,8 @@ public:
     void setColumnPosition(int column, int position);
     void setHeaderDisplay(int column, GridDisplay display);
     void setCellDisplay(int column, GridDisplay display);
+    // What the empty cell of the input row shows in a text column.
+    void setColumnInputCaption(int column, const QString& caption);
 
     // Rows
     int rowCount() const;

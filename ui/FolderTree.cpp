@@ -5,6 +5,7 @@
 #include "FolderOperations.h"
 #include "FolderPictures.h"
 #include "HandlerGuard.h"
+#include "Language.h"
 #include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
@@ -201,6 +202,15 @@ std::optional<QString> FolderTree::askName(const QString& caption, const QString
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+void FolderTree::applyTexts(const Language& language)
+{
+    // [Folders] 2, 3
+    m_addButton->setText(language.text(u"Folders", 2, u"Добавить"_qs));
+    m_deleteAction->setText(language.text(u"Folders", 3, u"Удалить"_qs));
+    if (QTreeWidgetItem* root = m_tree->topLevelItem(0); root && folderOf(root) == 0)
+        root->setText(0, Txt(TextId::TxtRootFolder));
 }
 
 void FolderTree::RefreshTree()

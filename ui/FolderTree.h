@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class Language;
 class OwnMoviesGrid;
 class QAction;
 class QMenu;
@@ -45,6 +46,10 @@ public:
     // The sub-menu's item that adds a folder of the kind, 1 to 7.
     QAction* addKindAction(int kind) const;
     QAction* deleteAction() const { return m_deleteAction; }
+
+    // The toolbar's captions in the language ([Folders] 2 and 3) and the root node's caption
+    // from the table of texts.
+    void applyTexts(const Language& language);
 
     // Replaces the input dialog, for tests.
     void setNameAsker(NameAsker asker) { m_askName = std::move(asker); }

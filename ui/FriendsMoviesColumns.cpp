@@ -3,6 +3,9 @@
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "GridPictures.h"
+#include "Language.h"
+
+using namespace FriendsColumn;
 
 namespace {
 
@@ -107,4 +110,28 @@ FilmListColumns friendsMoviesFilmListColumns()
     c.seen = u"NxComboBoxSee2"_qs;
     c.description = u"NxImageDescription2"_qs;
     return c;
+}
+
+void applyFriendsMoviesHeaders(FilmGrid& grid, const Language& language)
+{
+    const struct {
+        int column;
+        int key;
+        const char16_t* header;
+    } headers[] = {
+        {NxIncrement2, 0, u""},
+        {NxTextFilmName2, 1, u"Название"},
+        {NxComboBoxDeviceType2, 2, u"Носитель"},
+        {NxComboBoxFilmQuality2, 3, u"Качество"},
+        {NxNumberFilmsCount2, 4, u"шт."},
+        {NxRateFilm2, 5, u"Rating"},
+        {NxComboBoxMarket2, 7, u"Маркер"},
+        {NxDateAdded2, 8, u"Добавлен"},
+        {NxComboBoxSee2, 9, u"Просмотрен"},
+        {NxComboBoxFriendName2, 10, u"У друга"},
+        {NxDateFriend2, 11, u"Дата выдачи другу"},
+        {NxImageDescription2, 12, u"Описание"},
+    };
+    for (const auto& h : headers)
+        grid.setColumnHeader(h.column, language.text(u"Headers", h.key, QString::fromUtf16(h.header)));
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 class FilmGrid;
+class Language;
 struct FilmListColumns;
 
 // The columns of the friends' films grid, by index in design order.
@@ -38,3 +39,6 @@ inline constexpr std::array<int, FriendsColumn::Count> kFriendsCompactWidths = {
 void addFriendsMoviesColumns(FilmGrid& grid);
 // The columns the film list fills, by name; the lending columns stay empty.
 FilmListColumns friendsMoviesFilmListColumns();
+// The headers in the language: [Headers] 0 to 12 but 6, which is the own grid's access column
+// (the keys name the same meaning in both grids). The hidden key columns keep their headers.
+void applyFriendsMoviesHeaders(FilmGrid& grid, const Language& language);

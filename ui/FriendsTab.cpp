@@ -6,6 +6,7 @@
 #include "FriendsMoviesColumns.h"
 #include "FriendsTabOperations.h"
 #include "HandlerGuard.h"
+#include "Language.h"
 #include "MessageDialogs.h"
 #include "ReplaceableTexts.h"
 #include "StoredVariables.h"
@@ -171,6 +172,38 @@ void FriendsTab::PrepereNextGridExecute()
         NextGrid2->setColumnItems(c.column, codeTable(c.table), NextGrid2->column(c.column).itemImages);
         NextGrid2->setColumnDefault(c.column, 0);
     }
+}
+
+void FriendsTab::applyTexts(const Language& language)
+{
+    // [FriendsList] 1 to 6
+    TBXDockableFriendList->setWindowTitle(language.text(u"FriendsList", 1, u"Friends List"_qs));
+    TBXItem24->setText(Txt(TextId::TxtAddFriendButton));
+    TBXItem23->setText(Txt(TextId::TxtDeleteFriendButton));
+    for (int row = 0; row < ListViewFriends->count(); ++row) {
+        if (imageOf(ListViewFriends->item(row)) == FriendPictures::AllFriends)
+            ListViewFriends->item(row)->setText(Txt(TextId::TxtAllFriends));
+    }
+    Panel2->setText(language.text(u"FriendsList", 5, QString()));
+    Label5->setText(language.text(u"FriendsList", 6, QString()));
+    // [SearchPanel] 1
+    TBXDockableSerchFriends->setWindowTitle(language.text(u"SearchPanel", 1, u"Search Panel"_qs));
+    // [regWelcome] 1 to 5
+    const struct {
+        const char* label;
+        TextId text;
+    } steps[] = {
+        {"Label1", TextId::TxtRegWelcomeHeading},
+        {"Label2", TextId::TxtRegWelcomeStep1},
+        {"Label3", TextId::TxtRegWelcomeStep2},
+        {"Label4", TextId::TxtRegWelcomeStep3},
+    };
+    for (const auto& step : steps) {
+        if (auto* label = Panel1->findChild<QLabel*>(QLatin1String(step.label), Qt::FindDirectChildrenOnly))
+            label->setText(Txt(step.text));
+    }
+    BitBtn3->setText(Txt(TextId::TxtRegWelcomeButton));
+    applyFriendsMoviesHeaders(*NextGrid2, language);
 }
 
 void FriendsTab::addEntry(const QString& caption, int code, int image)

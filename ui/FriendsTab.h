@@ -7,6 +7,7 @@
 #include <functional>
 
 class FilmGrid;
+class Language;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -33,6 +34,9 @@ public:
 
     // Fills the combo box columns from the code tables.
     void PrepereNextGridExecute();
+    // The tab's texts in the language: [FriendsList], [regWelcome] through the table of texts,
+    // [SearchPanel] 1 for its search panel and the grid's [Headers].
+    void applyTexts(const Language& language);
 
     void RefreshFriends();
     void RefreshFriendsGrid(bool clear);

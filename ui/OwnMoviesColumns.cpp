@@ -3,6 +3,7 @@
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "GridPictures.h"
+#include "Language.h"
 #include "PlatformDateTime.h"
 
 namespace {
@@ -128,4 +129,20 @@ FilmListColumns ownMoviesFilmListColumns()
     c.description = u"NxImageDescription"_qs;
     c.deleteButton = u"NxImageDelete"_qs;
     return c;
+}
+
+void applyOwnMoviesHeaders(FilmGrid& grid, const Language& language)
+{
+    const QString headers[] = {
+        QString(),      u"Название"_qs,   u"Носитель"_qs, u"Качество"_qs,
+        u"шт."_qs,      u"Рейтинг"_qs,    u"Доступ"_qs,   u"Маркер"_qs,
+        u"Добавлен"_qs, u"Просмотрен"_qs, u"У друга"_qs,  u"Дата выдачи другу"_qs,
+        u"Описание"_qs, u"Удалить"_qs,
+    };
+    // [Headers] N sets the header of the column of index N.
+    for (int key = 0; key <= OwnColumn::NxImageDelete; ++key)
+        grid.setColumnHeader(key, language.text(u"Headers", key, headers[key]));
+    // [Other] 5
+    grid.setColumnInputCaption(OwnColumn::NxTextFilmName,
+                               language.text(u"Other", 5, u"Click here to add new Film"_qs));
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 class FilmGrid;
+class Language;
 struct FilmListColumns;
 
 // The columns of the own movies grid, by index in design order.
@@ -45,3 +46,6 @@ inline constexpr int kBorrowerMaxLength = 120;
 void addOwnMoviesColumns(FilmGrid& grid);
 // The columns the film list fills, by name.
 FilmListColumns ownMoviesFilmListColumns();
+// The headers and the input row's caption in the language: [Headers] 0 to 13, [Other] 5.
+// The hidden key columns keep their headers.
+void applyOwnMoviesHeaders(FilmGrid& grid, const Language& language);

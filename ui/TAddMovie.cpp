@@ -2,6 +2,7 @@
 
 #include "CodeTables.h"
 #include "GridPictures.h"
+#include "Language.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -99,6 +100,7 @@ TAddMovie::TAddMovie(QWidget* parent)
     for (const auto& row : rows) {
         auto* label = new QLabel(QString::fromUtf8(row.text), GroupBox1);
         label->setBuddy(row.field);
+        m_propertyLabels.append(label);
         form->addWidget(label);
         form->addWidget(row.field);
     }
@@ -131,6 +133,34 @@ TAddMovie::TAddMovie(QWidget* parent)
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(right);
+    m_titlesLabel = Label1;
+    m_properties = GroupBox1;
+    applyTexts(currentLanguage());
+}
+
+void TAddMovie::applyTexts(const Language& language)
+{
+    const auto text = [&](int key, const QString& builtIn) {
+        return language.text(u"AddMovies", key, builtIn);
+    };
+    setWindowTitle(text(1, u"Add Movie(s)"_qs));
+    m_titlesLabel->setText(text(2, u"Название фильма(ов):"_qs));
+    m_properties->setTitle(text(3, u"Свойства фильма(ов)"_qs));
+    // Keys 4 to 11, in the order of the labels.
+    const QString properties[] = {
+        u"Тип носителя фильма:"_qs,
+        u"Качество фильма на носителе:"_qs,
+        u"Количество носителей(дисков):"_qs,
+        u"Рейтинг фильма:"_qs,
+        u"Права доступа: "_qs,
+        u"Маркер:"_qs,
+        u"Дата добавления в коллекцию:"_qs,
+        u"Фильм просмотрен:"_qs,
+    };
+    for (int i = 0; i < m_propertyLabels.size(); ++i)
+        m_propertyLabels[i]->setText(text(4 + i, properties[i]));
+    BitBtn1->setText(text(12, u"Добавить"_qs));
+    BitBtn2->setText(text(13, u"Отмена"_qs));
 }
 
 void TAddMovie::showEvent(QShowEvent* event)

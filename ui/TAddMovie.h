@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class Language;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
@@ -43,6 +44,10 @@ public:
     QPushButton* BitBtn1 = nullptr;   // add
     QPushButton* BitBtn2 = nullptr;   // cancel
 
+    // The dialog's texts in the language, section AddMovies; called when it is made, with the
+    // language in use.
+    void applyTexts(const Language& language);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -55,4 +60,8 @@ private:
     void ComboBoxEx3Change(int index);
     void ComboBoxEx4Change(int index);
     void ComboBoxEx5Change(int index);
+
+    QLabel* m_titlesLabel = nullptr; // Label1
+    QGroupBox* m_properties = nullptr;
+    QList<QLabel*> m_propertyLabels; // Label5, Label3, Label4, Label6 to Label9, Label2
 };

@@ -2,6 +2,7 @@
 
 #include "CertificateChangeNotice.h"
 #include "HandlerGuard.h"
+#include "Language.h"
 #include "MessageDialogs.h"
 #include "RegistrationExchange.h"
 #include "RegistrationRecords.h"
@@ -225,7 +226,54 @@ TRegistrationWizard::TRegistrationWizard(TMessagesDispatcher& dispatcher, QWidge
     connect(Button6, &QPushButton::clicked, this, guardedSlot([this] { Button6Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, guardedSlot([this] { BitBtn1Click(); }));
 
+    applyTexts(currentLanguage());
     showPage(TabSheet1);
+}
+
+void TRegistrationWizard::applyTexts(const Language& language)
+{
+    const auto text = [&](int key, const QString& builtIn) {
+        return language.text(u"RegistrationWizard", key, builtIn);
+    };
+    setWindowTitle(text(0, u"Регистрация"_qs));
+    Button4->setText(Txt(TextId::TxtWizardNext)); // key 1
+    Button5->setText(text(2, u"< &Back"_qs));
+    Button6->setText(text(11, u"&Cancel"_qs));
+    RadioButton1->setText(text(7, u"Создать новый экаунт"_qs));
+    CheckBox1->setText(text(8, u"Я прочитал и согласен"_qs));
+    RadioButton2->setText(text(9, u"Открыть существующий"_qs));
+    CheckBox2->setText(text(26, u"Хочу получать новости о выходе новых версий"_qs));
+    BitBtn1->setText(text(35, u"Copy to Clipboard"_qs));
+    const struct {
+        const char* label;
+        int key;
+        const char16_t* builtIn;
+    } labels[] = {
+        {"Label12", 6, u"Вы желаете:"},
+        {"Label1", 10, u"Лицензионное соглашение:"},
+        {"Label2", 21, u"Укажите данные для регистрации:"},
+        {"Label4", 22, u"Поля отмеченные звездочкой(*) обязательны для заполнения"},
+        {"Label5", 23, u"Псевдоним под которым вас будут видеть остальные:"},
+        {"Label6", 24, u"Пароль для входа в сеть* (минимум 5 символов):"},
+        {"Label7", 25, u"Ваш электронный адрес(e-mail):"},
+        {"Label8", 27,
+         u"Замечание: Указывайте e-mail если желаете воспользоваться возможностью восстановления пароля в "
+         u"случае его утери. "},
+        {"Label3", 31, u"Регистрация на сервере"},
+        {"Label9", 32, u"Пожалуйста подождите пока программа соединиться с сервером и зарегистрирует вас."},
+        {"Label10", 33, u"Вы успешно зарегистрированы!"},
+        {"Label11", 34, u"Ваш уникальный код:"},
+        {"Label13", 41, u"Параметры вашего экаунта:"},
+        {"Label16", 42, u"Ваш уникальный код:"},
+        {"Label15", 43, u"Пароль для входа в сеть* (минимум 5 символов):"},
+    };
+    for (const auto& l : labels) {
+        if (auto* label = findChild<QLabel*>(QLatin1String(l.label)))
+            label->setText(text(l.key, QString::fromUtf16(l.builtIn)));
+    }
+    // The note on the existing-account page is the program's own.
+    if (auto* note = findChild<QLabel*>(QStringLiteral("OneCatalogueNote")))
+        note->setText(Txt(TextId::TxtWizardOneCatalogue));
 }
 
 TRegistrationWizard::~TRegistrationWizard() = default;

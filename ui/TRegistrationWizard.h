@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class Language;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,11 @@ public:
     bool waiting() const;
 
     void reject() override;
+
+    // The wizard's texts in the language, section RegistrationWizard (the texts its pages put
+    // on the buttons come from the table of texts); called when it is made, with the language
+    // in use.
+    void applyTexts(const Language& language);
 
     QStackedWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

@@ -3,7 +3,8 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
-# SCENARIO: input_row, grid_edits, add_movies, folders, file_open or desktop_start; with SERVER, the scripted
+# SCENARIO: input_row, grid_edits, add_movies, folders, file_open, desktop_start, columns or
+# language; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -48,6 +49,13 @@ finish() {
 trap finish EXIT
 session_start "$work"
 catalogue=$HOME/Documents/Dored.cgdb
+# The other scenarios were written against the built-in texts: they run in those, from a
+# language file in the user's data folder, whatever the machine's locale.
+if [[ $scenario != language ]]; then
+  mkdir -p "$HOME/.local/share/reelbook/Languages"
+  cp "$here/Builtin.ini" "$HOME/.local/share/reelbook/Languages/"
+  "$probe" setting LangFile Builtin.ini || session_fail "the language setting could not be written"
+fi
 
 # check DESCRIPTION COMMAND...: a failed check is kept for the end.
 check() {
@@ -844,8 +852,46 @@ scenario_columns() {
   check "the program ends cleanly the third time" close_program
 }
 
+# The Language menu from the keyboard: the stored choice comes up (named in other letter case),
+# Alt+L, Down and Return take the second language, which is stored at once, and the program goes
+# on in it; Alt+L and Return take the first back, and the next start comes up in that.
+langfile_is() {
+  grep -qx "LangFile=$1" "$HOME/.config/Tallowmere/Reelbook.conf"
+}
+
+scenario_language() {
+  "$probe" setting LangFile english.INI || session_fail "the language setting could not be written"
+  start_program "$program"
+  check "the stored choice is written back as the file is named" langfile_is English.ini
+
+  step "a bare Alt, then Language, second item, by the keyboard"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt
+  settle
+  check "a bare Alt changes nothing" langfile_is English.ini
+  xdotool key alt+l
+  settle
+  xdotool key Down Return
+  wait_until 10 langfile_is Russian.ini || true
+  check "the new language is stored at once" langfile_is Russian.ini
+  check "no box" no_other_window
+  input_film "Фильм после смены языка"
+
+  step "back to the first language"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+l
+  settle
+  xdotool key Return
+  wait_until 10 langfile_is English.ini || true
+  check "the first language is stored again" langfile_is English.ini
+  input_film "Film in English"
+  restart_and_close
+  check "the choice is kept over the restart" langfile_is English.ini
+  check "both films typed after the switches are stored" expect_names "Film in English" "Фильм после смены языка"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
