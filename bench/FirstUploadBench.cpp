@@ -10,8 +10,8 @@
 #include "SettingsStore.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
+#include "TSendOwmListThread.h"
 #include "TransactionGuard.h"
-#include "UploadOperations.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -71,38 +71,39 @@ struct Batch {
     QList<FilmCopy> copies;
 };
 
-// The batches the upload sends, read from the catalogue with the upload's own operations and
-// steps: the collect in one transaction, then the check and mark of every row sent in another.
+// The batches the upload sends, made by the upload's own steps as a run of batches that follow
+// one another makes them: the collect in one transaction, the check and mark of every row sent
+// in another.
 QList<Batch> readBatches()
 {
+    TMessagesDispatcher dispatcher;
     QList<Batch> batches;
+    int32_t after = 0;
     for (;;) {
-        Batch batch;
+        TSendOwmListThread worker(dispatcher, LoginBlock{}, QString(), after);
         {
             ScopedCommit collect(catalogue().transaction);
-            const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
-            for (const TFilmProperties& c : unsent.copies) {
-                batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker,
-                                     c.accessRights, c.quality, c.dateAdded, c.dateLent, c.mediaCount});
-                if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
-                    batch.titles.append({t->id, t->name, t->status, t->archiveId, t->numberInArchive, t->seen,
-                                         t->rating, t->review});
-            }
+            worker.GetList();
+            catalogue().query.close();
             collect.commit();
         }
-        if (batch.copies.isEmpty())
+        if (worker.batch().properties.isEmpty())
             break;
+        Batch batch;
+        for (const TPropertiesSend& c : worker.batch().properties)
+            batch.copies.append({c.propertiesId, c.titleId, c.status, c.filmType, c.marker, c.accessRights,
+                                 c.quality, c.dateAdded, c.dateLent, c.mediaCount});
+        for (const TFilmSend& t : worker.batch().films)
+            batch.titles.append(
+                {t.id, t.name, t.status, t.archiveId, t.numberInArchive, t.seen, t.rating, t.review});
         {
             ScopedCommit mark(catalogue().transaction);
-            for (const FilmCopy& c : batch.copies)
-                if (ReadFilmCopy(c.id))
-                    MarkCopySent(c.id);
-            for (const FilmTitle& t : batch.titles)
-                if (ReadFilmTitle(t.id))
-                    MarkTitleSent(t.id);
+            worker.UpdateSendStatus();
+            catalogue().query.close();
             mark.commit();
         }
         batches.append(batch);
+        after = worker.followUpWanted() ? worker.lastScanned() : 0;
     }
     return batches;
 }
