@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +128,10 @@ static void BM_FirstUpload10000(benchmark::State& state)
         dispatcher.setLogWriter([&](const QString&) { ++errors; });
         state.ResumeTiming();
 
+        // Sleeps until the next event as the program's event loop does; the timer only makes
+        // sure that a wait ends now and then.
+        QTimer wake;
+        wake.start(100);
         dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         dispatcher.Tick();
         const QDeadlineTimer deadline(600000);
@@ -134,7 +139,7 @@ static void BM_FirstUpload10000(benchmark::State& state)
                !deadline.hasExpired()) {
             if (!dispatcher.busy())
                 dispatcher.Tick();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
 
         state.PauseTiming();
