@@ -10,13 +10,14 @@
 #include "SettingsStore.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
+#include "TSendOwmListThread.h"
 #include "TransactionGuard.h"
-#include "UploadOperations.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -71,36 +72,37 @@ struct Batch {
     QList<TFilmProperties> copies;
 };
 
-// The batches the upload sends, read from the catalogue with the upload's own operations and
-// steps: the collect in one transaction, then the check and mark of every row sent in another.
+// The batches the upload sends, made by the upload's own steps as a run of batches that follow
+// one another makes them: the collect in one transaction, the check and mark of every row sent
+// in another.
 QList<Batch> readBatches()
 {
+    TMessagesDispatcher dispatcher;
     QList<Batch> batches;
+    int32_t after = 0;
     for (;;) {
-        Batch batch;
+        TSendOwmListThread worker(dispatcher, LoginBlock{}, QString(), after);
         {
             ScopedCommit collect(catalogue().transaction);
-            const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kBatchSize);
-            for (const TFilmProperties& c : unsent.copies) {
-                batch.copies.append(c);
-                if (const std::optional<TFilm> t = ReadFilmTitle(c.titleId))
-                    batch.titles.append(*t);
-            }
+            worker.GetList();
+            catalogue().query.close();
             collect.commit();
         }
-        if (batch.copies.isEmpty())
+        if (worker.batch().properties.isEmpty())
             break;
+        Batch batch;
+        for (const TPropertiesSend& c : worker.batch().properties)
+            batch.copies.append(c.toCopy());
+        for (const TFilmSend& t : worker.batch().films)
+            batch.titles.append(t.toTitle());
         {
             ScopedCommit mark(catalogue().transaction);
-            for (const TFilmProperties& c : batch.copies)
-                if (ReadFilmCopy(c.propertiesId))
-                    MarkCopySent(c.propertiesId);
-            for (const TFilm& t : batch.titles)
-                if (ReadFilmTitle(t.id))
-                    MarkTitleSent(t.id);
+            worker.UpdateSendStatus();
+            catalogue().query.close();
             mark.commit();
         }
         batches.append(batch);
+        after = worker.followUpWanted() ? worker.lastScanned() : 0;
     }
     return batches;
 }
@@ -124,6 +126,10 @@ static void BM_FirstUpload10000(benchmark::State& state)
         dispatcher.setLogWriter([&](const QString&) { ++errors; });
         state.ResumeTiming();
 
+        // Sleeps until the next event as the program's event loop does; the timer only makes
+        // sure that a wait ends now and then.
+        QTimer wake;
+        wake.start(100);
         dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         dispatcher.Tick();
         const QDeadlineTimer deadline(600000);
@@ -131,7 +137,7 @@ static void BM_FirstUpload10000(benchmark::State& state)
                !deadline.hasExpired()) {
             if (!dispatcher.busy())
                 dispatcher.Tick();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
 
         state.PauseTiming();

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// The upload's collect on a large catalogue in which only the last rows are unsent: the
-// whole table is scanned for them.
+// The upload's collect, titles included, on a large catalogue in which only the last rows are
+// unsent: a collect from the first row on (as at every request for an upload) passes every row.
 static void BM_UploadCollect(benchmark::State& state)
 {
     BenchCatalogue bench;
@@ -19,8 +19,7 @@ static void BM_UploadCollect(benchmark::State& state)
     for (auto _ : state) {
         ScopedCommit step(catalogue().transaction);
         const UnsentOwnCopies unsent = ReadUnsentOwnCopies(51);
-        for (const TFilmProperties& copy : unsent.copies)
-            benchmark::DoNotOptimize(ReadFilmTitle(copy.titleId));
+        benchmark::DoNotOptimize(unsent.titles);
         if (unsent.copies.size() != 51)
             state.SkipWithError("wrong batch size");
     }

@@ -1,5 +1,6 @@
 #include "TMessagesDispatcher.h"
 
+#include "CatalogueDatabase.h"
 #include "CatalogueError.h"
 #include "ExchangeWorker.h"
 #include "ServerAddress.h"
@@ -10,6 +11,7 @@
 #include "TGetServerStatus.h"
 #include "TRequestContactList.h"
 #include "TSendOwmListThread.h"
+#include "TransactionGuard.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -69,6 +71,7 @@ void TMessagesDispatcher::Reset()
 {
     m_resetSinceStart = true;
     m_uploadFollows = false;
+    m_uploadScanAfter = 0;
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;
@@ -78,12 +81,16 @@ void TMessagesDispatcher::raise(int kind, int by)
 {
     if (kind >= 1 && kind <= kKinds)
         m_pending[kind - 1] += by;
+    if (kind == kUploadOwnList && by > 0)
+        m_uploadFromStart = true;
 }
 
 void TMessagesDispatcher::raiseTo(int kind, int count)
 {
     if (kind >= 1 && kind <= kKinds)
         m_pending[kind - 1] = std::max(m_pending[kind - 1], count);
+    if (kind == kUploadOwnList && count > 0)
+        m_uploadFromStart = true;
 }
 
 void TMessagesDispatcher::ClearUploads()
@@ -177,8 +184,11 @@ int TMessagesDispatcher::nextKind(bool accountValid) const
 ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& login)
 {
     switch (kind) {
-    case kUploadOwnList:
-        return new TSendOwmListThread(*this, login, ServerAddress());
+    case kUploadOwnList: {
+        const int32_t after = m_uploadFromStart ? 0 : m_uploadScanAfter;
+        m_uploadFromStart = false;
+        return new TSendOwmListThread(*this, login, ServerAddress(), after);
+    }
     case kServerStatus:
         return new TGetServerStatus(*this, login, ServerAddress());
     case kAddFriend:
@@ -203,11 +213,17 @@ void TMessagesDispatcher::startNextWorker()
 {
     if (m_busy || m_closing)
         return;
-    if (storedInt(QStringLiteral("UseInternet")) == 0)
-        return;
-    if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
-        return;
-    const Account account = readAccount();
+    Account account;
+    {
+        // The reads share one transaction: each start of one writes to the file.
+        ScopedCommit reads(catalogue().transaction);
+        if (storedInt(QStringLiteral("UseInternet")) == 0)
+            return;
+        if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
+            return;
+        account = readAccount();
+        reads.commit();
+    }
     const int kind = nextKind(account.valid);
     if (kind == 0) {
         // Kinds 7 to 10 are never raised by the program and start nothing.
@@ -248,9 +264,12 @@ void TMessagesDispatcher::WorkerDone()
 void TMessagesDispatcher::finishWorker()
 {
     bool followUp = false;
+    int32_t scanned = 0;
     if (m_worker) {
         m_worker->wait();
         followUp = m_worker->followUpWanted();
+        if (const auto* upload = qobject_cast<const TSendOwmListThread*>(m_worker.data()))
+            scanned = upload->lastScanned();
         m_worker->deleteLater();
         m_worker = nullptr;
     }
@@ -276,8 +295,10 @@ void TMessagesDispatcher::finishWorker()
     }
     // The next batch of a long upload goes as soon as this one is stored; kinds that wait
     // longer still go first (nextKind), so polls keep their pace.
-    if (kind == kUploadOwnList)
+    if (kind == kUploadOwnList) {
         m_uploadFollows = followUp && !m_resetSinceStart;
+        m_uploadScanAfter = m_uploadFollows ? scanned : 0;
+    }
     if (m_uploadFollows) {
         m_pending[kUploadOwnList - 1] = std::max(m_pending[kUploadOwnList - 1], 1);
         QMetaObject::invokeMethod(this, &TMessagesDispatcher::Tick, Qt::QueuedConnection);

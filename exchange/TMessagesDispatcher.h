@@ -122,6 +122,11 @@ private:
     bool m_closing = false;
     // A long upload is under way: every completion starts the next worker at once.
     bool m_uploadFollows = false;
+    // Where the next batch of that upload starts its collect. Any request for an upload from
+    // outside makes the next collect start from the first row, so that rows changed behind
+    // this point are found too.
+    qint32 m_uploadScanAfter = 0;
+    bool m_uploadFromStart = true;
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;

@@ -6,7 +6,10 @@
 #include "TMessagesDispatcher.h"
 #include "UploadOperations.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <utility>
 
 namespace {
 
@@ -20,16 +23,19 @@ QSet<QString>& reportedUntitled()
 } // namespace
 
 TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login,
-                                       QString serverAddress)
+                                       QString serverAddress, int32_t scanAfter)
     : ExchangeWorker(dispatcher, "TSendOwmListThread", std::move(login), std::move(serverAddress))
+    , m_scanAfter(scanAfter)
+    , m_lastScanned(scanAfter)
 {
 }
 
 void TSendOwmListThread::GetList()
 {
     m_batch = {};
-    const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch);
+    const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch, m_scanAfter);
     m_collected = static_cast<int>(unsent.copies.size());
+    m_lastScanned = unsent.lastId;
     // A copy without its title can never be sent; the others go without it.
     for (int32_t id : unsent.untitled) {
         const QString key = unsent.catalogueFile + QLatin1Char('\n') + QString::number(id);
@@ -45,11 +51,13 @@ void TSendOwmListThread::GetList()
         m_batch.properties.append(TPropertiesSend::fromCopy(copy));
     m_dispatcher.ClearUploads();
 
-    const QList<TPropertiesSend> properties = m_batch.properties;
-    for (const TPropertiesSend& p : properties) {
+    QHash<int32_t, const TFilm*> titles;
+    for (const TFilm& title : unsent.titles)
+        titles.insert(title.id, &title);
+    for (const TPropertiesSend& p : std::as_const(m_batch.properties)) {
         if (m_batch.hasFilm(p.titleId))
             continue;
-        const std::optional<TFilm> title = ReadFilmTitle(p.titleId);
+        const TFilm* title = titles.value(p.titleId);
         if (!title)
             throw EEmptyResult(formatTxt(TextId::ErrAddFilm, QStringLiteral("1")));
         m_batch.films.append(TFilmSend::fromTitle(*title));
@@ -60,20 +68,30 @@ void TSendOwmListThread::UpdateSendStatus()
 {
     // A row changed after it was collected still waits for its next upload: only rows that
     // hold what the server received are marked sent.
-    bool marked = false;
-    for (const TPropertiesSend& sent : m_batch.properties) {
-        const std::optional<TFilmProperties> now = ReadFilmCopy(sent.propertiesId);
-        if (now && TPropertiesSend::fromCopy(*now).encode() == sent.encode()) {
-            MarkCopySent(sent.propertiesId);
-            marked = true;
-        }
-    }
-    for (const TFilmSend& sent : m_batch.films) {
-        const std::optional<TFilm> now = ReadFilmTitle(sent.id);
-        if (now && TFilmSend::fromTitle(*now).encode() == sent.encode())
-            MarkTitleSent(sent.id);
-    }
-    m_moreMayWait = marked && m_collected >= kMaxBatch;
+    QList<int32_t> ids;
+    for (const TPropertiesSend& sent : std::as_const(m_batch.properties))
+        ids.append(sent.propertiesId);
+    QHash<int32_t, QByteArray> copiesNow;
+    for (const TFilmProperties& copy : ReadFilmCopies(ids))
+        copiesNow.insert(copy.propertiesId, TPropertiesSend::fromCopy(copy).encode());
+    QList<int32_t> unchanged;
+    for (const TPropertiesSend& sent : std::as_const(m_batch.properties))
+        if (copiesNow.value(sent.propertiesId) == sent.encode())
+            unchanged.append(sent.propertiesId);
+    MarkCopiesSent(unchanged);
+
+    ids.clear();
+    for (const TFilmSend& sent : std::as_const(m_batch.films))
+        ids.append(sent.id);
+    QHash<int32_t, QByteArray> titlesNow;
+    for (const TFilm& title : ReadFilmTitles(ids))
+        titlesNow.insert(title.id, TFilmSend::fromTitle(title).encode());
+    QList<int32_t> unchangedTitles;
+    for (const TFilmSend& sent : std::as_const(m_batch.films))
+        if (titlesNow.value(sent.id) == sent.encode())
+            unchangedTitles.append(sent.id);
+    MarkTitlesSent(unchangedTitles);
+    m_moreMayWait = !unchanged.isEmpty() && m_collected >= kMaxBatch;
 }
 
 void TSendOwmListThread::work()

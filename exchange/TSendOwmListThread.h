@@ -11,7 +11,10 @@ public:
     static constexpr int kMessageCode = 5;
     static constexpr int kMaxBatch = 51;
 
-    TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress);
+    // Collects copies with PROPERTIES_ID above `scanAfter` only: the next batch of a run that
+    // goes on from where the previous one stopped.
+    TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress,
+                       int32_t scanAfter = 0);
 
     // The main-thread steps, public so that tests can run them alone.
     void GetList();
@@ -19,12 +22,16 @@ public:
     const TAllFilms& batch() const { return m_batch; }
     // A full batch was stored and at least one of its rows marked sent: more may wait.
     bool followUpWanted() const override { return m_moreMayWait; }
+    // Where a following batch goes on: the highest PROPERTIES_ID the collect read.
+    int32_t lastScanned() const { return m_lastScanned; }
 
 protected:
     void work() override;
 
 private:
     TAllFilms m_batch;
+    const int32_t m_scanAfter;
+    int32_t m_lastScanned;
     int m_collected = 0;
     bool m_moreMayWait = false;
 };

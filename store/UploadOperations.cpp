@@ -3,6 +3,11 @@
 #include "CatalogueDatabase.h"
 #include "TransactionGuard.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 int16_t int16At(const CatalogueQuery& row, const char* column)
@@ -56,41 +61,95 @@ TFilm titleFromRow(const CatalogueQuery& row)
     return f;
 }
 
-void markSent(const QString& statement, int32_t id)
+// Runs `statement`, which ends in "between :val1 and :val2", once for each run of consecutive
+// numbers among `ids`, so that it touches exactly those rows: a batch of rows added one after
+// another takes one statement instead of one for each row. `row` gets each row a select yields.
+template <typename OnRow>
+void forEachRun(const QString& statement, QList<int32_t> ids, bool select, OnRow&& row)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    ScopedCommit commit(c.transaction);
+    for (qsizetype first = 0; first < ids.size();) {
+        qsizetype last = first;
+        while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1)
+            ++last;
+        q.setSql(statement);
+        q.bind(0, ids[first]);
+        q.bind(1, ids[last]);
+        if (select) {
+            for (q.open(); !q.eof(); q.next())
+                row(q);
+        } else {
+            q.execute();
+        }
+        q.close();
+        first = last + 1;
+    }
+    commit.commit();
+}
+
+// Up to `count` unsent own copies above `after`, lowest first.
+QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count)
 {
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    q.setSql(statement);
-    q.bind(0, id);
-    q.execute();
+    // Walks the primary key from `after`: a batch that follows another starts where that one
+    // stopped instead of passing every row sent before. "+0" keeps the engine from first
+    // reading the whole index on FRIEND_ID_LNK, which every own row matches.
+    q.setSql(QStringLiteral("select * from FILM_PROPERTIES where SEND_STATUS=0 AND FRIEND_ID_LNK+0=0"));
+    q.addSql(QStringLiteral("AND PROPERTIES_ID>:val1 order by PROPERTIES_ID"));
+    q.bind(0, after);
+    QList<TFilmProperties> copies;
+    for (q.open(); !q.eof() && copies.size() < count; q.next())
+        copies.append(copyFromRow(q));
     q.close();
     commit.commit();
+    return copies;
 }
 
 } // namespace
 
-UnsentOwnCopies ReadUnsentOwnCopies(int limit)
+UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
 {
     Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
     UnsentOwnCopies out;
     out.catalogueFile = c.currentFile;
-    // The join tells the copies whose title is missing, which could never be sent.
-    q.setSql(QStringLiteral("select p.*, f.ID as TITLE_ROW from FILM_PROPERTIES p"));
-    q.addSql(QStringLiteral("left join ALL_FILMS f on f.ID=p.ALL_FILMS_ID "
-                            "where p.SEND_STATUS=0 AND p.FRIEND_ID_LNK=0"));
-    q.open();
-    const int titleRow = q.fieldIndex(QStringLiteral("TITLE_ROW"));
-    while (!q.eof() && out.copies.size() < limit) {
-        if (q.field(titleRow).isNull())
-            out.untitled.append(int32At(q, "PROPERTIES_ID"));
-        else
-            out.copies.append(copyFromRow(q));
-        q.next();
+    out.lastId = after;
+    QHash<int32_t, TFilm> titles;
+    QSet<int32_t> taken;
+    while (out.copies.size() < limit) {
+        const qsizetype wanted = limit - out.copies.size();
+        const QList<TFilmProperties> read = readUnsentAfter(out.lastId, wanted);
+        if (read.isEmpty())
+            break;
+        out.lastId = read.last().propertiesId;
+        QList<int32_t> unknown;
+        for (const TFilmProperties& copy : read)
+            if (copy.titleId != 0 && !titles.contains(copy.titleId) && !unknown.contains(copy.titleId))
+                unknown.append(copy.titleId);
+        for (TFilm& title : ReadFilmTitles(unknown))
+            titles.insert(title.id, std::move(title));
+        // A copy whose title is missing could never be sent.
+        for (const TFilmProperties& copy : read) {
+            const auto title = titles.constFind(copy.titleId);
+            if (title == titles.constEnd()) {
+                out.untitled.append(copy.propertiesId);
+                continue;
+            }
+            out.copies.append(copy);
+            if (!taken.contains(copy.titleId)) {
+                taken.insert(copy.titleId);
+                out.titles.append(*title);
+            }
+        }
+        if (read.size() < wanted)
+            break;
     }
-    q.close();
     commit.commit();
     return out;
 }
@@ -127,13 +186,41 @@ std::optional<TFilm> ReadFilmTitle(int32_t titleId)
     return title;
 }
 
+QList<TFilmProperties> ReadFilmCopies(const QList<int32_t>& propertiesIds)
+{
+    QList<TFilmProperties> copies;
+    forEachRun(QStringLiteral("select * from FILM_PROPERTIES where PROPERTIES_ID between :val1 and :val2"),
+               propertiesIds, true, [&](const CatalogueQuery& row) { copies.append(copyFromRow(row)); });
+    return copies;
+}
+
+QList<TFilm> ReadFilmTitles(const QList<int32_t>& titleIds)
+{
+    QList<TFilm> titles;
+    forEachRun(QStringLiteral("select * from All_Films where Id between :val1 and :val2"), titleIds, true,
+               [&](const CatalogueQuery& row) { titles.append(titleFromRow(row)); });
+    return titles;
+}
+
 void MarkCopySent(int32_t propertiesId)
 {
-    markSent(QStringLiteral("Update FILM_PROPERTIES SET SEND_STATUS=1 where PROPERTIES_ID=:val1"),
-             propertiesId);
+    MarkCopiesSent({propertiesId});
 }
 
 void MarkTitleSent(int32_t titleId)
 {
-    markSent(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID=:val1"), titleId);
+    MarkTitlesSent({titleId});
+}
+
+void MarkCopiesSent(const QList<int32_t>& propertiesIds)
+{
+    forEachRun(QStringLiteral(
+                   "Update FILM_PROPERTIES SET SEND_STATUS=1 where PROPERTIES_ID between :val1 and :val2"),
+               propertiesIds, false, [](const CatalogueQuery&) {});
+}
+
+void MarkTitlesSent(const QList<int32_t>& titleIds)
+{
+    forEachRun(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID between :val1 and :val2"),
+               titleIds, false, [](const CatalogueQuery&) {});
 }

@@ -259,3 +259,98 @@ TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepThe
     EXPECT_EQ(unsent(), 0);
     EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kServerStatus), 0);
 }
+
+TEST_F(OwnListUploadTest, ARunOfBatchesGoesOnFromItsLastCopyAndARequestForAnUploadLooksFromTheFirst)
+{
+    // A copy of the first batch is made unsent again as soon as that batch is stored: by an
+    // edit, which asks for an upload as the grid does, or behind the program's back.
+    for (const bool requested : {true, false}) {
+        SCOPED_TRACE(requested ? "requested" : "not requested");
+        newCatalogue(requested ? u"requested.cgdb"_qs : u"behind.cgdb"_qs);
+        dispatcher.Reset();
+        SetVar(u"UseInternet"_qs, u"1"_qs);
+        SetVar(u"login"_qs, u"4242"_qs);
+        {
+            std::lock_guard lock(mutex);
+            received.clear();
+        }
+        addFilms(160);
+        qint32 edited = 0;
+        const QMetaObject::Connection hook =
+            QObject::connect(&dispatcher, &TMessagesDispatcher::workerFinished, [&](int kind) {
+                if (kind != TMessagesDispatcher::kUploadOwnList || edited != 0)
+                    return;
+                edited = readBatch(messages().constFirst().data).propertyIds[10];
+                if (requested) {
+                    TFilm film;
+                    film.name = u"Edited"_qs;
+                    TFilmProperties props;
+                    props.propertiesId = edited;
+                    props.filmType = 2;
+                    UpdateFilm(film, props);
+                    dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+                } else {
+                    execSql(
+                        u"update FILM_PROPERTIES set SEND_STATUS=0 where PROPERTIES_ID=%1"_qs.arg(edited));
+                }
+            });
+        upload();
+        QObject::disconnect(hook);
+        ASSERT_NE(edited, 0);
+        QList<Batch> batches;
+        for (const Message& m : messages())
+            batches << readBatch(m.data);
+        ASSERT_GE(batches.size(), 4);
+        EXPECT_EQ(batches[0].properties, 51);
+        // Each batch after the first goes on above the copies the one before it took.
+        for (qsizetype i = 2; i < batches.size(); ++i)
+            EXPECT_GT(batches[i].propertyIds.constFirst(), batches[i - 1].propertyIds.constLast());
+        if (requested) {
+            EXPECT_EQ(batches[1].propertyIds.constFirst(), edited);
+            EXPECT_EQ(batches.size(), 4);
+            EXPECT_EQ(unsent(), 0);
+        } else {
+            // Found by the next request, from the first copy on.
+            EXPECT_EQ(batches.size(), 4);
+            EXPECT_EQ(rows(u"select PROPERTIES_ID from FILM_PROPERTIES where SEND_STATUS=0"_qs),
+                      (QList<QVariantList>{{edited}}));
+            upload();
+            ASSERT_EQ(messages().size(), 5);
+            EXPECT_EQ(readBatch(messages()[4].data).propertyIds, (QList<qint32>{edited}));
+            EXPECT_EQ(unsent(), 0);
+        }
+        EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(OwnListUploadTest, OnlyTheBatchsRowsThatStillHoldWhatWasSentAreMarked)
+{
+    // Own copies 2 and 3, a friend's copy 4 with its title 4 between them and own copies 5 to 7.
+    addFilms(2);
+    execSql(u"insert into FRIEND_TABLE (FRIEND_ID, NICNAME_U) values (9, 'f')"_qs);
+    execSql(u"insert into ALL_FILMS (ID, NAME_U) values (gen_id(ID_GEN, 1), 'Theirs')"_qs);
+    execSql(
+        u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK) values ((select max(ID) from ALL_FILMS), 9)"_qs);
+    addFilms(3);
+    ASSERT_EQ(rows(u"select PROPERTIES_ID, ALL_FILMS_ID from FILM_PROPERTIES where FRIEND_ID_LNK=9"_qs),
+              (QList<QVariantList>{{4, 4}}));
+
+    for (const qint32 lent : {2, 3, 5, 6, 7}) {
+        SCOPED_TRACE(lent);
+        execSql(u"update FILM_PROPERTIES set SEND_STATUS=0"_qs);
+        execSql(u"update ALL_FILMS set SEND_STATUS=0"_qs);
+        TSendOwmListThread worker(dispatcher, LoginBlock{}, ServerAddress());
+        worker.GetList();
+        ASSERT_EQ(worker.batch().properties.size(), 5);
+        LendFilm(lent, u"Someone %1"_qs.arg(lent));
+
+        catalogue().transaction.start();
+        worker.UpdateSendStatus();
+        catalogue().transaction.commit();
+        QList<QVariantList> expected;
+        for (qint32 id = 2; id <= 7; ++id)
+            expected.append({id, id == lent || id == 4 ? 0 : 1});
+        EXPECT_EQ(rows(u"select PROPERTIES_ID, SEND_STATUS from FILM_PROPERTIES order by 1"_qs), expected);
+        EXPECT_EQ(rows(u"select ID from ALL_FILMS where SEND_STATUS=0"_qs), (QList<QVariantList>{{4}}));
+    }
+}
