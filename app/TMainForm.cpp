@@ -20,6 +20,7 @@
 #include "PendingFriendChecks.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
+#include "SearchPanel.h"
 #include "ServerAddress.h"
 #include "ServerAddressCommand.h"
 #include "SettingKeys.h"
@@ -124,6 +125,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
+    m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
+    m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
 
     centreOnScreen();
     FormCreate();

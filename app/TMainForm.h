@@ -13,6 +13,8 @@ class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
 class PanelMenu;
+class OwnMoviesSearchPanel;
+class FriendsSearchPanel;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -34,6 +36,8 @@ public:
     FolderTree& folderTree() { return *m_folderTree; }
     FriendsTab& friendsTab() { return *m_friendsTab; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
+    OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
+    FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
 
@@ -74,6 +78,8 @@ private:
     FolderTree* m_folderTree = nullptr; // owned by its panel
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
+    OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
+    FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
     bool m_started = false;
     bool m_layoutReady = false;

@@ -1,5 +1,6 @@
 #include "FilmGridModel.h"
 
+#include "CaseFolding.h"
 #include "PlatformDateTime.h"
 
 #include <QCollator>
@@ -377,11 +378,28 @@ void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
         column.reals[row] = value.toDouble();
         break;
     case Slot::Text:
-        column.texts[row] = value.toString();
+        storeText(column, row, value.toString());
         break;
     case Slot::None:
         break;
     }
+}
+
+void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
+{
+    // A refresh writes most titles again unchanged: their folded copies stay good.
+    if (column.keepFolded && !column.foldStale[row] && column.texts[row] != value)
+        column.foldStale[row] = 1;
+    column.texts[row] = value;
+}
+
+const QString& FilmGridModel::foldedText(Column& column, size_t row)
+{
+    if (column.foldStale[row]) {
+        column.folded[row] = foldCase(column.texts[row]);
+        column.foldStale[row] = 0;
+    }
+    return column.folded[row];
 }
 
 QVariant FilmGridModel::stored(const Column& column, size_t row) const
@@ -476,6 +494,10 @@ int FilmGridModel::appendRow()
         case Slot::None:
             break;
         }
+        if (column.keepFolded) {
+            column.folded.emplace_back();
+            column.foldStale.push_back(1);
+        }
     }
     visible_.push_back(1);
     ids_.push_back(nextId_++);
@@ -503,6 +525,10 @@ void FilmGridModel::deleteRow(int row)
             column.reals.erase(column.reals.begin() + at);
         if (!column.texts.empty())
             column.texts.erase(column.texts.begin() + at);
+        if (column.keepFolded) {
+            column.folded.erase(column.folded.begin() + at);
+            column.foldStale.erase(column.foldStale.begin() + at);
+        }
     }
     visible_.erase(visible_.begin() + at);
     ids_.erase(ids_.begin() + at);
@@ -539,6 +565,8 @@ void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
         compactVector(column.ints, drop, kept);
         compactVector(column.reals, drop, kept);
         compactVector(column.texts, drop, kept);
+        compactVector(column.folded, drop, kept);
+        compactVector(column.foldStale, drop, kept);
     }
     compactVector(visible_, drop, kept);
     compactVector(ids_, drop, kept);
@@ -555,6 +583,8 @@ void FilmGridModel::clearRows()
         column.ints = {};
         column.reals = {};
         column.texts = {};
+        column.folded = {};
+        column.foldStale = {};
     }
     visible_ = {};
     ids_ = {};
@@ -608,6 +638,8 @@ void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
         permuteVector(each.ints, order);
         permuteVector(each.reals, order);
         permuteVector(each.texts, order);
+        permuteVector(each.folded, order);
+        permuteVector(each.foldStale, order);
     }
     permuteVector(visible_, order);
     permuteVector(ids_, order);
@@ -679,7 +711,7 @@ void FilmGridModel::setCell(int column, int row, const QString& value)
         return;
     }
     notePrevious(each, row);
-    each.texts[static_cast<size_t>(row)] = value;
+    storeText(each, static_cast<size_t>(row), value);
     cellStored(column, row);
 }
 
@@ -747,6 +779,43 @@ void FilmGridModel::setRowVisible(int row, bool visible)
         shown_.erase(at);
         endRemoveRows();
     }
+}
+
+void FilmGridModel::keepFolded(int column)
+{
+    if (!hasColumn(column))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot != Slot::Text || each.keepFolded)
+        return;
+    each.keepFolded = true;
+    each.folded.assign(visible_.size(), QString());
+    each.foldStale.assign(visible_.size(), 1);
+}
+
+void FilmGridModel::showRowsContaining(int column, const QString& text,
+                                       const std::function<bool(int row)>& consider)
+{
+    const QString needle = foldCase(text);
+    if (!needle.isEmpty() && !hasColumn(column))
+        return;
+    // Null only for an empty text, which shows every row considered.
+    Column* each = hasColumn(column) ? &columns_[static_cast<size_t>(column)] : nullptr;
+    beginUpdate();
+    for (size_t row = 0; row < visible_.size(); ++row) {
+        if (consider && !consider(static_cast<int>(row)))
+            continue;
+        bool shown = needle.isEmpty();
+        if (!shown && each->keepFolded)
+            shown = foldedText(*each, row).contains(needle);
+        else if (!shown)
+            shown = foldCase(FilmGridValues::text(each->definition, stored(*each, row))).contains(needle);
+        if ((visible_[row] != 0) != shown) {
+            markRestructure();
+            visible_[row] = shown ? 1 : 0;
+        }
+    }
+    endUpdate();
 }
 
 int FilmGridModel::gridRow(int viewRow) const

@@ -90,6 +90,14 @@ public:
     bool rowVisible(int row) const { return visible_[static_cast<size_t>(row)] != 0; }
     void setRowVisible(int row, bool visible);
 
+    // Searches: a column kept folded holds a case-folded copy of its texts, each made when a
+    // search first needs it after its cell changed.
+    void keepFolded(int column);
+    // In one update bracket: every row for which `consider` holds (every row without it)
+    // becomes visible when its text in `column` contains `text` whatever the case of either,
+    // and hidden otherwise; an empty text shows them.
+    void showRowsContaining(int column, const QString& text, const std::function<bool(int row)>& consider);
+
     // Mapping between view rows and grid rows, valid while not restructuring.
     int gridRow(int viewRow) const;
     int viewRow(int gridRow) const; // -1 when the row is not shown
@@ -112,11 +120,17 @@ private:
         std::vector<qint32> ints;
         std::vector<double> reals;
         std::vector<QString> texts;
+        bool keepFolded = false;
+        std::vector<QString> folded;   // while keepFolded: the texts case-folded,
+        std::vector<quint8> foldStale; // where not stale
     };
 
     static Slot slotFor(const GridColumn& column);
     void storeDefault(Column& column, const QVariant& value);
     void store(Column& column, size_t row, const QVariant& value);
+    static void storeText(Column& column, size_t row, const QString& value);
+    // The text of a cell as a search compares it.
+    const QString& foldedText(Column& column, size_t row);
     // After a cell changed: the view and the change event, or a note for the bracket's end.
     void cellStored(int column, int row);
     // Outside brackets, before a cell is written: keeps its value for previousValue().

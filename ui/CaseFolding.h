@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Full Unicode case folding (the default mapping, without the Turkic special case): texts
+// that differ only in the case of their letters fold to the same text, "Straße" and
+// "STRASSE" included, so that a substring of one folded text found in another is a
+// case-insensitive match.
+QString foldCase(const QString& text);
