@@ -5,54 +5,62 @@
 
 namespace {
 
-enum class Letters { LowerAscii, Ascii, Other };
-
-Letters lettersOf(const QString& text)
+// Written so that the compiler can run them over many units at once.
+bool isAscii(const char16_t* text, size_t length)
 {
-    Letters letters = Letters::LowerAscii;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return Letters::Other;
-        if (c >= u'A' && c <= u'Z')
-            letters = Letters::Ascii;
+    char16_t bits = 0;
+    for (size_t i = 0; i < length; ++i)
+        bits |= text[i];
+    return bits < 0x80;
+}
+
+void lowerAscii(const char16_t* text, size_t length, char16_t* to)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t unit = text[i];
+        to[i] = char16_t(unit - u'A') < 26 ? char16_t(unit + (u'a' - u'A')) : unit;
     }
-    return letters;
 }
 
 } // namespace
 
-QString foldCase(const QString& text)
+void appendFoldedCase(QStringView text, std::u16string& out)
 {
-    switch (lettersOf(text)) {
-    case Letters::LowerAscii: // folds to itself: shared, not copied
-        return text;
-    case Letters::Ascii: {
-        QString folded = text;
-        for (QChar& c : folded) {
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() + (u'a' - u'A'));
-        }
-        return folded;
-    }
-    case Letters::Other:
-        break;
+    const size_t at = out.size();
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const auto count = static_cast<size_t>(text.size());
+    if (isAscii(units, count)) {
+        out.resize(at + count);
+        lowerAscii(units, count, out.data() + at);
+        return;
     }
     // A code unit folds to at most three; the first try almost always fits.
-    QString folded(text.size() + 8, Qt::Uninitialized);
+    size_t room = count + 8;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(at + room);
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length =
-            u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), static_cast<int32_t>(folded.size()),
-                          reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
-                          U_FOLD_CASE_DEFAULT, &status);
+        const int32_t length = u_strFoldCase(
+            reinterpret_cast<UChar*>(out.data() + at), static_cast<int32_t>(room),
+            reinterpret_cast<const UChar*>(units), static_cast<int32_t>(count), U_FOLD_CASE_DEFAULT, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            folded.resize(length);
+            room = static_cast<size_t>(length);
             continue;
         }
         if (U_FAILURE(status))
             break;
-        folded.resize(length);
-        return folded;
+        out.resize(at + static_cast<size_t>(length));
+        return;
     }
-    return text.toCaseFolded(); // simple folding: never reached with a sound ICU
+    // Never reached with a sound ICU: simple folding then.
+    const QString simple = text.toString().toCaseFolded();
+    out.resize(at);
+    out.append(reinterpret_cast<const char16_t*>(simple.utf16()), static_cast<size_t>(simple.size()));
+}
+
+QString foldCase(const QString& text)
+{
+    std::u16string folded;
+    folded.reserve(static_cast<size_t>(text.size()));
+    appendFoldedCase(text, folded);
+    return QString(reinterpret_cast<const QChar*>(folded.data()), static_cast<qsizetype>(folded.size()));
 }

@@ -5,6 +5,8 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringMatcher>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <numeric>
@@ -387,19 +389,88 @@ void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
 
 void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
 {
-    // A refresh writes most titles again unchanged: their folded copies stay good.
-    if (column.keepFolded && !column.foldStale[row] && column.texts[row] != value)
-        column.foldStale[row] = 1;
+    // A refresh writes most titles again unchanged: the folded copy stays good.
+    if (column.keepFolded && !column.foldedStale && column.texts[row] != value)
+        foldedStale(column);
     column.texts[row] = value;
 }
 
-const QString& FilmGridModel::foldedText(Column& column, size_t row)
+void FilmGridModel::foldedRowsChanged()
 {
-    if (column.foldStale[row]) {
-        column.folded[row] = foldCase(column.texts[row]);
-        column.foldStale[row] = 0;
+    for (Column& column : columns_) {
+        if (column.keepFolded && !column.foldedStale)
+            foldedStale(column);
     }
-    return column.folded[row];
+}
+
+void FilmGridModel::foldedStale(Column& column)
+{
+    column.foldedStale = true;
+    if (!refoldTimer_.isActive())
+        refoldTimer_.start(0, this);
+}
+
+void FilmGridModel::refold(Column& column)
+{
+    column.folded.clear();
+    column.foldedStarts.clear();
+    column.foldedStarts.reserve(column.texts.size() + 1);
+    for (const QString& text : column.texts) {
+        column.foldedStarts.push_back(column.folded.size());
+        appendFoldedCase(text, column.folded);
+    }
+    column.foldedStarts.push_back(column.folded.size());
+    column.foldedStale = false;
+}
+
+void FilmGridModel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != refoldTimer_.timerId()) {
+        QAbstractTableModel::timerEvent(event);
+        return;
+    }
+    refoldTimer_.stop();
+    for (Column& column : columns_) {
+        if (column.keepFolded && column.foldedStale)
+            refold(column);
+    }
+}
+
+std::vector<quint8> FilmGridModel::rowsContaining(Column& column, const QString& needle)
+{
+    const size_t rows = visible_.size();
+    std::vector<quint8> found(rows, 0);
+    if (!column.keepFolded) {
+        for (size_t row = 0; row < rows; ++row)
+            found[row] =
+                foldCase(FilmGridValues::text(column.definition, stored(column, row))).contains(needle);
+        return found;
+    }
+    if (column.foldedStale)
+        refold(column);
+    // One pass over all the folded texts; a hit across the end of a row's text is none.
+    const QStringMatcher matcher(needle);
+    const QStringView all(column.folded.data(), static_cast<qsizetype>(column.folded.size()));
+    const auto length = static_cast<size_t>(needle.size());
+    const std::vector<size_t>& starts = column.foldedStarts;
+    size_t row = 0;
+    qsizetype from = 0;
+    while (true) {
+        // A single character is found faster without the matcher's table.
+        const qsizetype hit = length == 1 ? all.indexOf(needle.front(), from) : matcher.indexIn(all, from);
+        if (hit < 0)
+            break;
+        const auto at = static_cast<size_t>(hit);
+        while (starts[row + 1] <= at)
+            ++row;
+        if (at + length <= starts[row + 1]) {
+            found[row] = 1;
+            from = static_cast<qsizetype>(starts[row + 1]); // the rest of the row needs no look
+        } else {
+            from = hit + 1;
+        }
+    }
+    return found;
 }
 
 QVariant FilmGridModel::stored(const Column& column, size_t row) const
@@ -494,11 +565,8 @@ int FilmGridModel::appendRow()
         case Slot::None:
             break;
         }
-        if (column.keepFolded) {
-            column.folded.emplace_back();
-            column.foldStale.push_back(1);
-        }
     }
+    foldedRowsChanged();
     visible_.push_back(1);
     ids_.push_back(nextId_++);
     if (depth_ == 0) {
@@ -525,11 +593,8 @@ void FilmGridModel::deleteRow(int row)
             column.reals.erase(column.reals.begin() + at);
         if (!column.texts.empty())
             column.texts.erase(column.texts.begin() + at);
-        if (column.keepFolded) {
-            column.folded.erase(column.folded.begin() + at);
-            column.foldStale.erase(column.foldStale.begin() + at);
-        }
     }
+    foldedRowsChanged();
     visible_.erase(visible_.begin() + at);
     ids_.erase(ids_.begin() + at);
     if (depth_ > 0)
@@ -565,9 +630,8 @@ void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
         compactVector(column.ints, drop, kept);
         compactVector(column.reals, drop, kept);
         compactVector(column.texts, drop, kept);
-        compactVector(column.folded, drop, kept);
-        compactVector(column.foldStale, drop, kept);
     }
+    foldedRowsChanged();
     compactVector(visible_, drop, kept);
     compactVector(ids_, drop, kept);
     endUpdate();
@@ -583,9 +647,8 @@ void FilmGridModel::clearRows()
         column.ints = {};
         column.reals = {};
         column.texts = {};
-        column.folded = {};
-        column.foldStale = {};
     }
+    foldedRowsChanged();
     visible_ = {};
     ids_ = {};
     endUpdate();
@@ -638,9 +701,8 @@ void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
         permuteVector(each.ints, order);
         permuteVector(each.reals, order);
         permuteVector(each.texts, order);
-        permuteVector(each.folded, order);
-        permuteVector(each.foldStale, order);
     }
+    foldedRowsChanged();
     permuteVector(visible_, order);
     permuteVector(ids_, order);
     endUpdate();
@@ -789,8 +851,7 @@ void FilmGridModel::keepFolded(int column)
     if (each.slot != Slot::Text || each.keepFolded)
         return;
     each.keepFolded = true;
-    each.folded.assign(visible_.size(), QString());
-    each.foldStale.assign(visible_.size(), 1);
+    foldedStale(each);
 }
 
 void FilmGridModel::showRowsContaining(int column, const QString& text,
@@ -799,17 +860,14 @@ void FilmGridModel::showRowsContaining(int column, const QString& text,
     const QString needle = foldCase(text);
     if (!needle.isEmpty() && !hasColumn(column))
         return;
-    // Null only for an empty text, which shows every row considered.
-    Column* each = hasColumn(column) ? &columns_[static_cast<size_t>(column)] : nullptr;
+    std::vector<quint8> found;
+    if (!needle.isEmpty())
+        found = rowsContaining(columns_[static_cast<size_t>(column)], needle);
     beginUpdate();
     for (size_t row = 0; row < visible_.size(); ++row) {
         if (consider && !consider(static_cast<int>(row)))
             continue;
-        bool shown = needle.isEmpty();
-        if (!shown && each->keepFolded)
-            shown = foldedText(*each, row).contains(needle);
-        else if (!shown)
-            shown = foldCase(FilmGridValues::text(each->definition, stored(*each, row))).contains(needle);
+        const bool shown = needle.isEmpty() || found[row];
         if ((visible_[row] != 0) != shown) {
             markRestructure();
             visible_[row] = shown ? 1 : 0;

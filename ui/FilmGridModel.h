@@ -3,9 +3,11 @@
 #include "FilmGrid.h"
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Roles of the grid's models beyond Qt's own.
@@ -90,8 +92,9 @@ public:
     bool rowVisible(int row) const { return visible_[static_cast<size_t>(row)] != 0; }
     void setRowVisible(int row, bool visible);
 
-    // Searches: a column kept folded holds a case-folded copy of its texts, each made when a
-    // search first needs it after its cell changed.
+    // Searches: a column kept folded holds a case-folded copy of all its texts in one piece,
+    // made again once the program is idle after any of them changed or rows came, went or
+    // moved (or by a search that comes first).
     void keepFolded(int column);
     // In one update bracket: every row for which `consider` holds (every row without it)
     // becomes visible when its text in `column` contains `text` whatever the case of either,
@@ -109,6 +112,9 @@ signals:
     void aboutToRestructure();
     void restructured();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     enum class Slot { None, Int, Real, Text };
     struct Column {
@@ -121,16 +127,21 @@ private:
         std::vector<double> reals;
         std::vector<QString> texts;
         bool keepFolded = false;
-        std::vector<QString> folded;   // while keepFolded: the texts case-folded,
-        std::vector<quint8> foldStale; // where not stale
+        bool foldedStale = true;
+        std::u16string folded;            // the texts case-folded, one after the other
+        std::vector<size_t> foldedStarts; // where each row's begins in it, and the end
     };
 
     static Slot slotFor(const GridColumn& column);
     void storeDefault(Column& column, const QVariant& value);
     void store(Column& column, size_t row, const QVariant& value);
-    static void storeText(Column& column, size_t row, const QString& value);
-    // The text of a cell as a search compares it.
-    const QString& foldedText(Column& column, size_t row);
+    void storeText(Column& column, size_t row, const QString& value);
+    // Rows came, went or moved: the folded copies are made again.
+    void foldedRowsChanged();
+    void foldedStale(Column& column);
+    static void refold(Column& column);
+    // For each row whether its text in the column contains the folded needle.
+    std::vector<quint8> rowsContaining(Column& column, const QString& needle);
     // After a cell changed: the view and the change event, or a note for the bracket's end.
     void cellStored(int column, int row);
     // Outside brackets, before a cell is written: keeps its value for previousValue().
@@ -151,4 +162,5 @@ private:
     int sortColumn_ = -1;
     FilmGrid::EditCheck editCheck_;
     QVariant previous_;
+    QBasicTimer refoldTimer_; // folds the stale copies when the program is idle
 };
