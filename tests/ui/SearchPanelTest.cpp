@@ -76,7 +76,9 @@ TEST(GridSearchTest, FoldedCopiesFollowTheRowsWhereverTheyGo)
         append(text);
     grid.keepFolded(column);
 
-    const QStringList needles = {u"ALPHA"_qs, u"a"_qs, u"гамма"_qs, u"ta"_qs, u"q"_qs, u"Z"_qs};
+    // "ab" and "aг" run across the ends of neighbouring titles.
+    const QStringList needles = {u"ALPHA"_qs, u"a"_qs, u"гамма"_qs, u"ta"_qs,
+                                 u"q"_qs,     u"Z"_qs, u"ab"_qs,    u"aг"_qs};
     const auto expectSearchesAgree = [&](const char* after) {
         for (const QString& needle : needles) {
             grid.showRowsContaining(column, needle);
