@@ -106,7 +106,7 @@ void SearchPanel::titleChanged(int column, int row)
         Qt::QueuedConnection);
 }
 
-int SearchPanel::height(const QWidget* control) const
+int SearchPanel::controlHeight(const QWidget* control) const
 {
     return control->sizeHint().height();
 }
@@ -114,14 +114,14 @@ int SearchPanel::height(const QWidget* control) const
 void SearchPanel::TBXDockableSearchPanelResize()
 {
     const int width = std::max(0, this->width() - kLeft - m_rightMargin);
-    const int labelHeight = height(m_label);
-    const int editHeight = height(m_edit);
+    const int labelHeight = controlHeight(m_label);
+    const int editHeight = controlHeight(m_edit);
     // A large font pushes the controls down rather than over each other.
     const int editTop = std::max(kEditTop, labelHeight + 2 * kGap);
     const int buttonTop = std::max(kButtonTop, editTop + editHeight + kGap);
     m_label->setGeometry(kLeft, std::max(kGap, editTop - labelHeight - kGap), width, labelHeight);
     m_edit->setGeometry(kLeft, editTop, width, editHeight);
-    m_button->setGeometry(kLeft, buttonTop, width, height(m_button));
+    m_button->setGeometry(kLeft, buttonTop, width, controlHeight(m_button));
 }
 
 void SearchPanel::resizeEvent(QResizeEvent* event)
@@ -132,10 +132,10 @@ void SearchPanel::resizeEvent(QResizeEvent* event)
 
 QSize SearchPanel::minimumSizeHint() const
 {
-    const int editTop = std::max(kEditTop, height(m_label) + 2 * kGap);
-    const int buttonTop = std::max(kButtonTop, editTop + height(m_edit) + kGap);
+    const int editTop = std::max(kEditTop, controlHeight(m_label) + 2 * kGap);
+    const int buttonTop = std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap);
     const int widest = std::max({m_label->minimumSizeHint().width(), m_button->sizeHint().width(), 40});
-    return {kLeft + std::min(widest, 120) + m_rightMargin, buttonTop + height(m_button) + kBottom};
+    return {kLeft + std::min(widest, 120) + m_rightMargin, buttonTop + controlHeight(m_button) + kBottom};
 }
 
 QSize SearchPanel::sizeHint() const

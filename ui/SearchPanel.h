@@ -59,7 +59,7 @@ private:
     // A title edited in place may no longer contain the text: its row is looked at again once
     // the editor has closed.
     void titleChanged(int column, int row);
-    int height(const QWidget* control) const;
+    int controlHeight(const QWidget* control) const;
 
     QDockWidget& m_dock;
     FilmListBinding& m_films;
