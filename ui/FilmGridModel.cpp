@@ -391,7 +391,7 @@ void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
 {
     // A refresh writes most titles again unchanged: the folded copy stays good.
     if (column.keepFolded && !column.foldedStale && column.texts[row] != value)
-        foldedStale(column);
+        markFoldedStale(column);
     column.texts[row] = value;
 }
 
@@ -399,11 +399,11 @@ void FilmGridModel::foldedRowsChanged()
 {
     for (Column& column : columns_) {
         if (column.keepFolded && !column.foldedStale)
-            foldedStale(column);
+            markFoldedStale(column);
     }
 }
 
-void FilmGridModel::foldedStale(Column& column)
+void FilmGridModel::markFoldedStale(Column& column)
 {
     column.foldedStale = true;
     if (!refoldTimer_.isActive())
@@ -851,7 +851,7 @@ void FilmGridModel::keepFolded(int column)
     if (each.slot != Slot::Text || each.keepFolded)
         return;
     each.keepFolded = true;
-    foldedStale(each);
+    markFoldedStale(each);
 }
 
 void FilmGridModel::showRowsContaining(int column, const QString& text,

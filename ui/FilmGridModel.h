@@ -138,7 +138,7 @@ private:
     void storeText(Column& column, size_t row, const QString& value);
     // Rows came, went or moved: the folded copies are made again.
     void foldedRowsChanged();
-    void foldedStale(Column& column);
+    void markFoldedStale(Column& column);
     static void refold(Column& column);
     // For each row whether its text in the column contains the folded needle.
     std::vector<quint8> rowsContaining(Column& column, const QString& needle);
