@@ -30,6 +30,7 @@
 #include "ProgramIcon.h"
 #include "ProgramLog.h"
 #include "ReplaceableTexts.h"
+#include "SearchPanel.h"
 #include "ServerAddress.h"
 #include "ServerAddressCommand.h"
 #include "SettingKeys.h"
@@ -140,6 +141,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_columns = std::make_unique<ColumnLayout>(*m_layout.NextGrid1, *m_layout.TBXOwnMovies,
                                                *m_friendsTab->NextGrid2, *m_layout.TBXFriendsMovies,
                                                *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
+    m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
+    m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
 
     centreOnScreen();
     FormCreate();

@@ -15,6 +15,8 @@ class OwnMoviesGrid;
 class FriendsTab;
 class HelpCommands;
 class PanelMenu;
+class OwnMoviesSearchPanel;
+class FriendsSearchPanel;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -37,6 +39,8 @@ public:
     FriendsTab& friendsTab() { return *m_friendsTab; }
     PanelMenu& panelMenu() { return *m_panelMenu; }
     ColumnLayout& columns() { return *m_columns; }
+    OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
+    FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
@@ -90,6 +94,8 @@ private:
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
     std::unique_ptr<ColumnLayout> m_columns;
+    OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
+    FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
     HelpCommands* m_helpCommands = nullptr; // owned by the window
     bool m_started = false;

@@ -740,6 +740,26 @@ void FilmGrid::scrollToRow(int row)
         d->scrollIntoView(row);
 }
 
+int FilmGrid::firstVisibleRow() const
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (d->model->rowVisible(row))
+            return row;
+    }
+    return -1;
+}
+
+void FilmGrid::keepFolded(int column)
+{
+    d->model->keepFolded(column);
+}
+
+void FilmGrid::showRowsContaining(int column, const QString& text,
+                                  const std::function<bool(int row)>& consider)
+{
+    d->model->showRowsContaining(column, text, consider);
+}
+
 // Geometry
 
 QWidget* FilmGrid::cellArea() const

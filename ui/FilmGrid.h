@@ -144,6 +144,17 @@ public:
     void setRowSelected(int row, bool selected);
     std::vector<int> selectedRows() const; // ascending
     void scrollToRow(int row);
+    int firstVisibleRow() const; // -1 when every row is hidden
+
+    // Searching a text column: with keepFolded the column keeps a case-folded copy of its
+    // cells, so that searching does not fold every cell again.
+    void keepFolded(int column);
+    // In one update bracket: every row for which `consider` holds (every row without it)
+    // becomes visible when its cell in `column` contains `text` whatever the case of the
+    // letters of either (full Unicode case folding), and hidden otherwise; an empty text
+    // shows them. A hidden row keeps its place and values but leaves the selection.
+    void showRowsContaining(int column, const QString& text,
+                            const std::function<bool(int row)>& consider = {});
 
     // Geometry for mouse handlers, in the coordinates of the cell area.
     QWidget* cellArea() const;

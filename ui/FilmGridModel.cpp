@@ -1,9 +1,12 @@
 #include "FilmGridModel.h"
 
+#include "CaseFolding.h"
 #include "PlatformDateTime.h"
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringMatcher>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <numeric>
@@ -382,11 +385,97 @@ void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
         column.reals[row] = value.toDouble();
         break;
     case Slot::Text:
-        column.texts[row] = value.toString();
+        storeText(column, row, value.toString());
         break;
     case Slot::None:
         break;
     }
+}
+
+void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
+{
+    // A refresh writes most titles again unchanged: the folded copy stays good.
+    if (column.keepFolded && !column.foldedStale && column.texts[row] != value)
+        markFoldedStale(column);
+    column.texts[row] = value;
+}
+
+void FilmGridModel::foldedRowsChanged()
+{
+    for (Column& column : columns_) {
+        if (column.keepFolded && !column.foldedStale)
+            markFoldedStale(column);
+    }
+}
+
+void FilmGridModel::markFoldedStale(Column& column)
+{
+    column.foldedStale = true;
+    if (!refoldTimer_.isActive())
+        refoldTimer_.start(0, this);
+}
+
+void FilmGridModel::refold(Column& column)
+{
+    column.folded.clear();
+    column.foldedStarts.clear();
+    column.foldedStarts.reserve(column.texts.size() + 1);
+    for (const QString& text : column.texts) {
+        column.foldedStarts.push_back(column.folded.size());
+        appendFoldedCase(text, column.folded);
+    }
+    column.foldedStarts.push_back(column.folded.size());
+    column.foldedStale = false;
+}
+
+void FilmGridModel::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != refoldTimer_.timerId()) {
+        QAbstractTableModel::timerEvent(event);
+        return;
+    }
+    refoldTimer_.stop();
+    for (Column& column : columns_) {
+        if (column.keepFolded && column.foldedStale)
+            refold(column);
+    }
+}
+
+std::vector<quint8> FilmGridModel::rowsContaining(Column& column, const QString& needle)
+{
+    const size_t rows = visible_.size();
+    std::vector<quint8> found(rows, 0);
+    if (!column.keepFolded) {
+        for (size_t row = 0; row < rows; ++row)
+            found[row] =
+                foldCase(FilmGridValues::text(column.definition, stored(column, row))).contains(needle);
+        return found;
+    }
+    if (column.foldedStale)
+        refold(column);
+    // One pass over all the folded texts; a hit across the end of a row's text is none.
+    const QStringMatcher matcher(needle);
+    const QStringView all(column.folded.data(), static_cast<qsizetype>(column.folded.size()));
+    const auto length = static_cast<size_t>(needle.size());
+    const std::vector<size_t>& starts = column.foldedStarts;
+    size_t row = 0;
+    qsizetype from = 0;
+    while (true) {
+        // A single character is found faster without the matcher's table.
+        const qsizetype hit = length == 1 ? all.indexOf(needle.front(), from) : matcher.indexIn(all, from);
+        if (hit < 0)
+            break;
+        const auto at = static_cast<size_t>(hit);
+        while (starts[row + 1] <= at)
+            ++row;
+        if (at + length <= starts[row + 1]) {
+            found[row] = 1;
+            from = static_cast<qsizetype>(starts[row + 1]); // the rest of the row needs no look
+        } else {
+            from = hit + 1;
+        }
+    }
+    return found;
 }
 
 QVariant FilmGridModel::stored(const Column& column, size_t row) const
@@ -482,6 +571,7 @@ int FilmGridModel::appendRow()
             break;
         }
     }
+    foldedRowsChanged();
     visible_.push_back(1);
     ids_.push_back(nextId_++);
     if (depth_ == 0) {
@@ -509,6 +599,7 @@ void FilmGridModel::deleteRow(int row)
         if (!column.texts.empty())
             column.texts.erase(column.texts.begin() + at);
     }
+    foldedRowsChanged();
     visible_.erase(visible_.begin() + at);
     ids_.erase(ids_.begin() + at);
     if (depth_ > 0)
@@ -545,6 +636,7 @@ void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
         compactVector(column.reals, drop, kept);
         compactVector(column.texts, drop, kept);
     }
+    foldedRowsChanged();
     compactVector(visible_, drop, kept);
     compactVector(ids_, drop, kept);
     endUpdate();
@@ -561,6 +653,7 @@ void FilmGridModel::clearRows()
         column.reals = {};
         column.texts = {};
     }
+    foldedRowsChanged();
     visible_ = {};
     ids_ = {};
     endUpdate();
@@ -614,6 +707,7 @@ void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
         permuteVector(each.reals, order);
         permuteVector(each.texts, order);
     }
+    foldedRowsChanged();
     permuteVector(visible_, order);
     permuteVector(ids_, order);
     endUpdate();
@@ -684,7 +778,7 @@ void FilmGridModel::setCell(int column, int row, const QString& value)
         return;
     }
     notePrevious(each, row);
-    each.texts[static_cast<size_t>(row)] = value;
+    storeText(each, static_cast<size_t>(row), value);
     cellStored(column, row);
 }
 
@@ -752,6 +846,39 @@ void FilmGridModel::setRowVisible(int row, bool visible)
         shown_.erase(at);
         endRemoveRows();
     }
+}
+
+void FilmGridModel::keepFolded(int column)
+{
+    if (!hasColumn(column))
+        return;
+    Column& each = columns_[static_cast<size_t>(column)];
+    if (each.slot != Slot::Text || each.keepFolded)
+        return;
+    each.keepFolded = true;
+    markFoldedStale(each);
+}
+
+void FilmGridModel::showRowsContaining(int column, const QString& text,
+                                       const std::function<bool(int row)>& consider)
+{
+    const QString needle = foldCase(text);
+    if (!needle.isEmpty() && !hasColumn(column))
+        return;
+    std::vector<quint8> found;
+    if (!needle.isEmpty())
+        found = rowsContaining(columns_[static_cast<size_t>(column)], needle);
+    beginUpdate();
+    for (size_t row = 0; row < visible_.size(); ++row) {
+        if (consider && !consider(static_cast<int>(row)))
+            continue;
+        const bool shown = needle.isEmpty() || found[row];
+        if ((visible_[row] != 0) != shown) {
+            markRestructure();
+            visible_[row] = shown ? 1 : 0;
+        }
+    }
+    endUpdate();
 }
 
 int FilmGridModel::gridRow(int viewRow) const

@@ -3,9 +3,11 @@
 #include "FilmGrid.h"
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Roles of the grid's models beyond Qt's own.
@@ -90,6 +92,15 @@ public:
     bool rowVisible(int row) const { return visible_[static_cast<size_t>(row)] != 0; }
     void setRowVisible(int row, bool visible);
 
+    // Searches: a column kept folded holds a case-folded copy of all its texts in one piece,
+    // made again once the program is idle after any of them changed or rows came, went or
+    // moved (or by a search that comes first).
+    void keepFolded(int column);
+    // In one update bracket: every row for which `consider` holds (every row without it)
+    // becomes visible when its text in `column` contains `text` whatever the case of either,
+    // and hidden otherwise; an empty text shows them.
+    void showRowsContaining(int column, const QString& text, const std::function<bool(int row)>& consider);
+
     // Mapping between view rows and grid rows, valid while not restructuring.
     int gridRow(int viewRow) const;
     int viewRow(int gridRow) const; // -1 when the row is not shown
@@ -100,6 +111,9 @@ signals:
     void cellChanged(int column, int row);
     void aboutToRestructure();
     void restructured();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     enum class Slot { None, Int, Real, Text };
@@ -112,11 +126,22 @@ private:
         std::vector<qint32> ints;
         std::vector<double> reals;
         std::vector<QString> texts;
+        bool keepFolded = false;
+        bool foldedStale = true;
+        std::u16string folded;            // the texts case-folded, one after the other
+        std::vector<size_t> foldedStarts; // where each row's begins in it, and the end
     };
 
     static Slot slotFor(const GridColumn& column);
     void storeDefault(Column& column, const QVariant& value);
     void store(Column& column, size_t row, const QVariant& value);
+    void storeText(Column& column, size_t row, const QString& value);
+    // Rows came, went or moved: the folded copies are made again.
+    void foldedRowsChanged();
+    void markFoldedStale(Column& column);
+    static void refold(Column& column);
+    // For each row whether its text in the column contains the folded needle.
+    std::vector<quint8> rowsContaining(Column& column, const QString& needle);
     // After a cell changed: the view and the change event, or a note for the bracket's end.
     void cellStored(int column, int row);
     // Outside brackets, before a cell is written: keeps its value for previousValue().
@@ -137,4 +162,5 @@ private:
     int sortColumn_ = -1;
     FilmGrid::EditCheck editCheck_;
     QVariant previous_;
+    QBasicTimer refoldTimer_; // folds the stale copies when the program is idle
 };

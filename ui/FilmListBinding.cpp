@@ -58,10 +58,16 @@ void FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing,
 
     if (removeMissing)
         deleteUnmarked();
-    for (int row = 0; row < grid_.rowCount(); ++row) {
-        if (grid_.cellBool(keep, row))
-            grid_.setRowVisible(row, true);
-    }
+    const int name = column(Field::Name);
+    grid_.showRowsContaining(name, name >= 0 ? titleSearch() : QString(),
+                             [this, keep](int row) { return grid_.cellBool(keep, row); });
+}
+
+void FilmListBinding::setTitleSearch(std::function<QString()> text)
+{
+    titleSearch_ = std::move(text);
+    if (const int name = column(Field::Name); name >= 0)
+        grid_.keepFolded(name);
 }
 
 void FilmListBinding::write(int row, const FilmListRow& film)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class FilmGrid;
 
@@ -67,9 +68,15 @@ public:
     // of lent copies.
     void setFriends(const QList<TFriend>& friends);
 
+    // The text the title search stands at: every refresh shows only the marked rows whose
+    // title contains it. The title column then keeps a folded copy of its cells.
+    void setTitleSearch(std::function<QString()> text);
+    QString titleSearch() const { return titleSearch_ ? titleSearch_() : QString(); }
+
     // In one update bracket: with clear-first removes every row; clears every keep mark;
     // writes each film into the row with its key, appending one when there is none, and
-    // marks it; with remove-missing deletes the unmarked rows. Marked rows become visible.
+    // marks it; with remove-missing deletes the unmarked rows. Marked rows become visible
+    // when their title contains the title search's text, and hidden otherwise.
     void merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
     // Deletes every row whose keep mark is not set.
     void deleteUnmarked();
@@ -83,4 +90,5 @@ private:
     FilmGrid& grid_;
     std::array<int, static_cast<size_t>(Field::Count)> columns_{};
     QHash<int32_t, QString> nickByCode_;
+    std::function<QString()> titleSearch_;
 };

@@ -93,7 +93,7 @@ FriendsTab::FriendsTab(QMainWindow& tab, QWidget& client, TMessagesDispatcher& d
 
     TBXDockableSerchFriends = new QDockWidget(QStringLiteral("Search Panel"), &tab);
     TBXDockableSerchFriends->setObjectName(QStringLiteral("TBXDockableSerchFriends"));
-    TBXDockableSerchFriends->setWidget(new QWidget(TBXDockableSerchFriends));
+    // Its contents are the friends search panel's.
     tab.addDockWidget(Qt::LeftDockWidgetArea, TBXDockableSerchFriends);
     tab.splitDockWidget(TBXDockableFriendList, TBXDockableSerchFriends, Qt::Vertical);
 

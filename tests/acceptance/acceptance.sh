@@ -3,8 +3,8 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
-# SCENARIO: input_row, grid_edits, add_movies, folders, file_open, desktop_start, columns or
-# language; with SERVER, the scripted
+# SCENARIO: input_row, grid_edits, add_movies, folders, file_open, desktop_start, columns,
+# language or search; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -890,8 +890,63 @@ scenario_language() {
   check "both films typed after the switches are stored" expect_names "Film in English" "Фильм после смены языка"
 }
 
+# Places in the own movies tab's search panel: the search box and its clear button.
+search_box=(98 499)
+clear_search_button=(98 523)
+
+# Searches typed into the search panel while films are added and deleted; the search only
+# hides rows, so the catalogue must hold every film but the one deleted from a narrowed grid.
+scenario_search() {
+  start_program "$program"
+  add_movies "Alpha Centauri" "Beta" "Ёлка Зелёная" "alphabet soup"
+
+  step "a search typed into the search box, Shift for capitals, bare modifiers"
+  click_at "${search_box[@]}"
+  sleep 0.2
+  type_text "ALPHA"
+  xdotool key Shift_L Control_L
+  settle
+  check "no box after the search" no_other_window
+
+  # Hidden at once by the search that still stands, stored all the same.
+  input_film "Bravo 3"
+
+  step "narrowed to one film, which is deleted with Delete and Return"
+  click_at "${search_box[@]}"
+  sleep 0.2
+  xdotool key ctrl+a
+  type_text "bEtA"
+  settle
+  click_at $(row_title 1)
+  sleep 0.3
+  xdotool key Delete
+  wait_until 10 other_windows 1 || session_fail "Delete asked nothing"
+  local box
+  box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until 10 no_other_window || session_fail "the question did not close on Return"
+  settle
+
+  step "Cyrillic typed in the other case"
+  click_at "${search_box[@]}"
+  sleep 0.2
+  xdotool key ctrl+a
+  type_text "ёЛКА"
+  settle
+
+  step "the clear button clicked twice quickly"
+  xdotool mousemove --window "$main_window" "${clear_search_button[@]}" click --repeat 2 --delay 80 1
+  settle
+  check "no box after clearing the search" no_other_window
+
+  restart_and_close
+  check "every film is stored but the one deleted while shown" \
+    expect_names "Alpha Centauri" "Ёлка Зелёная" "alphabet soup" "Bravo 3"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language)
+input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

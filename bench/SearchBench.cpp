@@ -1,0 +1,110 @@
+#include "BenchCatalogue.h"
+#include "FilmGrid.h"
+#include "OwnMoviesGrid.h"
+#include "SearchPanel.h"
+#include "TMessagesDispatcher.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The own movies tab as the program builds it, shown, with its search panel.
+struct SearchBench {
+    explicit SearchBench(int films)
+    {
+        bench.fill(films);
+        window.setCentralWidget(grid);
+        window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        window.resize(1400, 900);
+        window.show();
+        own.PrepereNextGridExecute();
+        own.RefreshGrid(0, true, true);
+        QCoreApplication::processEvents(); // the program is idle before the user types
+    }
+    BenchCatalogue bench;
+    TMessagesDispatcher dispatcher;
+    QMainWindow window;
+    FilmGrid* grid = new FilmGrid;
+    OwnMoviesGrid own{*grid, dispatcher};
+    QDockWidget* dock = new QDockWidget(&window);
+    OwnMoviesSearchPanel* panel = new OwnMoviesSearchPanel(*dock, own);
+};
+
+// The titles are "Film number N of the bench collection": typing this narrows 100,000 rows
+// to 1 by tenths, and deleting it widens them again.
+const QString kTyped = QStringLiteral("number 12345");
+
+double milliseconds(std::chrono::steady_clock::duration elapsed)
+{
+    return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+} // namespace
+
+// One key typed into the search box or deleted from it. (Painting the frame that shows the
+// result is BM_GridPaint's.)
+static void BM_SearchKeystroke(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)));
+    QLineEdit& edit = *b.panel->Edit1;
+    bool typing = true;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (typing)
+            edit.insert(kTyped.at(edit.text().size()));
+        else
+            edit.backspace();
+        slowest = std::max(slowest, milliseconds(std::chrono::steady_clock::now() - start));
+        if (edit.text().size() == kTyped.size())
+            typing = false;
+        else if (edit.text().size() == 1)
+            typing = true;
+    }
+    if (b.grid->rowCount() != state.range(0))
+        state.SkipWithError("rows were removed");
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The first key after a reload: the titles were folded when the program was idle after it.
+static void BM_SearchFirstKeystroke(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)));
+    QLineEdit& edit = *b.panel->Edit1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        edit.insert(QStringLiteral("5"));
+    }
+}
+BENCHMARK(BM_SearchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Emptying the search text, which reloads the grid from the catalogue.
+static void BM_SearchClear(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)));
+    QLineEdit& edit = *b.panel->Edit1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.setText(QStringLiteral("number 5"));
+        state.ResumeTiming();
+        b.panel->bbtnSearchClick();
+        if (b.grid->firstVisibleRow() != 0)
+            state.SkipWithError("the grid was not shown whole again");
+    }
+    if (b.grid->rowCount() != state.range(0))
+        state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SearchClear)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

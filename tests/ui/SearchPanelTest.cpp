@@ -1,0 +1,449 @@
+#include "SearchPanel.h"
+#include "CaseFolding.h"
+#include "CatalogueFixture.h"
+#include "FilmGrid.h"
+#include "FilmListBinding.h"
+#include "FilmOperations.h"
+#include "FriendFilmsOperations.h"
+#include "FriendsMoviesColumns.h"
+#include "FriendsTab.h"
+#include "KeyboardInput.h"
+#include "OwnMoviesColumns.h"
+#include "OwnMoviesGrid.h"
+#include "TMessagesDispatcher.h"
+#include "WaitFor.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
+
+namespace {
+
+// Titles of the grid's rows in row order: every row, or the visible ones.
+QStringList titlesOf(const FilmGrid& grid, int column, bool visibleOnly)
+{
+    QStringList titles;
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        if (!visibleOnly || grid.rowVisible(row))
+            titles << grid.cellText(column, row);
+    }
+    return titles;
+}
+
+} // namespace
+
+TEST(CaseFoldingTest, FoldsEveryScriptsCapitalsAndExpandsWhereUnicodeDoes)
+{
+    const struct {
+        QString text;
+        QString folded;
+    } cases[] = {
+        {u""_qs, u""_qs},
+        {u"already folded 42"_qs, u"already folded 42"_qs},
+        {u"Hello WORLD"_qs, u"hello world"_qs},
+        {u"ЁЛКА Ёжик"_qs, u"ёлка ёжик"_qs},
+        {u"ΣΑΣ Όλα"_qs, u"σασ όλα"_qs},
+        {u"Straße ẞ"_qs, u"strasse ss"_qs},
+        {u"ﬁlm"_qs, u"film"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foldCase(c.text), c.folded) << c.text.toStdString();
+}
+
+// The folded copies a grid keeps for searching follow rows that are sorted, deleted, written
+// quietly, cleared and appended: every search agrees with folding each title afresh.
+TEST(GridSearchTest, FoldedCopiesFollowTheRowsWhereverTheyGo)
+{
+    FilmGrid grid;
+    GridColumn title;
+    title.name = u"title"_qs;
+    title.kind = GridColumnKind::Text;
+    const int column = grid.addColumn(title);
+    const auto append = [&](const QString& text) { grid.setCell(column, grid.appendRow(), text); };
+    for (const QString& text : {u"Alpha"_qs, u"beta"_qs, u"ГАММА"_qs, u"Delta alpha"_qs, u"Epsilon"_qs})
+        append(text);
+    grid.keepFolded(column);
+
+    // "ab" and "aг" run across the ends of neighbouring titles.
+    const QStringList needles = {u"ALPHA"_qs, u"a"_qs, u"гамма"_qs, u"ta"_qs,
+                                 u"q"_qs,     u"Z"_qs, u"ab"_qs,    u"aг"_qs};
+    const auto expectSearchesAgree = [&](const char* after) {
+        for (const QString& needle : needles) {
+            grid.showRowsContaining(column, needle);
+            for (int row = 0; row < grid.rowCount(); ++row) {
+                const QString text = grid.cellText(column, row);
+                EXPECT_EQ(grid.rowVisible(row), foldCase(text).contains(foldCase(needle)))
+                    << after << ": " << needle.toStdString() << " in " << text.toStdString();
+            }
+        }
+    };
+    expectSearchesAgree("filled");
+    grid.sortByColumn(column, Qt::DescendingOrder);
+    expectSearchesAgree("sorted");
+    grid.deleteRow(1);
+    grid.deleteRowsWhere([&](int row) { return grid.cellText(column, row) == u"Epsilon"_qs; });
+    expectSearchesAgree("deleted");
+    {
+        FilmGridUpdate quiet(grid);
+        grid.setCell(column, 0, u"Quiet ZETA"_qs);
+        grid.setCell(column, 1, QVariant(u"gamma q"_qs));
+    }
+    append(u"new Alpha"_qs);
+    expectSearchesAgree("written");
+    grid.clearRows();
+    append(u"Zulu"_qs);
+    append(u"alpha again"_qs);
+    expectSearchesAgree("cleared");
+    grid.showRowsContaining(column, {});
+    EXPECT_TRUE(grid.rowVisible(0) && grid.rowVisible(1));
+}
+
+class OwnMoviesSearchTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        newCatalogue();
+        window = std::make_unique<QMainWindow>();
+        grid = new FilmGrid;
+        window->setCentralWidget(grid);
+        own = std::make_unique<OwnMoviesGrid>(*grid, dispatcher);
+        own->setFolderFilter([this] { return folder; });
+        auto* dock = new QDockWidget(window.get());
+        dock->setObjectName(u"TBXDockableSearchPanel"_qs);
+        window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+        panel = new OwnMoviesSearchPanel(*dock, *own);
+        window->resize(1400, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        own->PrepereNextGridExecute();
+    }
+    void TearDown() override
+    {
+        own.reset();
+        window.reset();
+        CatalogueFixture::TearDown();
+    }
+
+    void load(const QStringList& titles, int inFolder = 0)
+    {
+        for (const QString& title : titles)
+            addFilm(title, inFolder);
+        own->RefreshGrid(0, true, true);
+    }
+    QStringList shown() const { return titlesOf(*grid, OwnColumn::NxTextFilmName, true); }
+    QStringList all() const { return titlesOf(*grid, OwnColumn::NxTextFilmName, false); }
+    int rowOf(const QString& title) const { return static_cast<int>(all().indexOf(title)); }
+    void search(const QString& text) { panel->Edit1->setText(text); }
+    QTableView* view() const { return qobject_cast<QTableView*>(grid->cellArea()->parentWidget()); }
+    QWidget* cellEditor() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid->cellArea() && grid->cellArea()->isAncestorOf(focus) ? focus : nullptr;
+    }
+    // The title cell of a grid row opened for editing with a double click, as a mouse does it.
+    void editTitle(int row, const QString& typed)
+    {
+        const int shownRow = static_cast<int>(shown().indexOf(all().at(row)));
+        const QPoint cell =
+            view()->visualRect(view()->model()->index(shownRow, OwnColumn::NxTextFilmName)).center();
+        QTest::mouseClick(grid->cellArea(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(grid->cellArea(), Qt::LeftButton, {}, cell);
+        ASSERT_SOON(cellEditor() != nullptr);
+        KeyboardInput::sendKey(Qt::Key_A, Qt::ControlModifier);
+        KeyboardInput::type(typed);
+        KeyboardInput::sendKey(Qt::Key_Return);
+        ASSERT_SOON(cellEditor() == nullptr);
+    }
+    QString storedTitle(int propertiesId)
+    {
+        return scalar(u"select f.NAME_U from FILM_PROPERTIES p join ALL_FILMS f on f.ID=p.ALL_FILMS_ID "
+                      "where p.PROPERTIES_ID=?"_qs,
+                      {propertiesId})
+            .toString();
+    }
+
+    const QStringList titles = {u"Matrix"_qs,  u"The Matrix Reloaded"_qs, u"Animatrix"_qs, u"Brazil"_qs,
+                                u"Up"_qs,      u"Ёжик в тумане"_qs,       u"ЁЛКИ 2"_qs,    u"Москва"_qs,
+                                u"STRASSE"_qs, u"Kleine Straße"_qs};
+    TMessagesDispatcher dispatcher;
+    std::unique_ptr<QMainWindow> window;
+    FilmGrid* grid = nullptr;
+    std::unique_ptr<OwnMoviesGrid> own;
+    OwnMoviesSearchPanel* panel = nullptr;
+    int32_t folder = 0;
+};
+
+TEST_F(OwnMoviesSearchTest, ShowsExactlyTheTitlesContainingTheTextWhateverTheCase)
+{
+    load(titles);
+    const QStringList before = all();
+    ASSERT_EQ(before.size(), titles.size());
+    const struct {
+        const char* what;
+        QString text;
+        QStringList shown;
+    } cases[] = {
+        {"at the start", u"BRA"_qs, {u"Brazil"_qs}},
+        {"inside", u"e mat"_qs, {u"The Matrix Reloaded"_qs}},
+        {"at the end", u"NIMATRIX"_qs, {u"Animatrix"_qs}},
+        {"anywhere", u"mAtRiX"_qs, {u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs}},
+        {"a single blank",
+         u" "_qs,
+         {u"The Matrix Reloaded"_qs, u"Ёжик в тумане"_qs, u"ЁЛКИ 2"_qs, u"Kleine Straße"_qs}},
+        {"nothing matching", u"zzz"_qs, {}},
+        {"Cyrillic lower case finds capitals", u"ёлки"_qs, {u"ЁЛКИ 2"_qs}},
+        {"Cyrillic capitals find lower case", u"ЁЖИК В"_qs, {u"Ёжик в тумане"_qs}},
+        {"Cyrillic mixed", u"мОСКВ"_qs, {u"Москва"_qs}},
+        {"sharp s and double s", u"straße"_qs, {u"STRASSE"_qs, u"Kleine Straße"_qs}},
+        {"the whole title", u"up"_qs, {u"Up"_qs}},
+    };
+    // One after the other: each search looks at every row, those an earlier one hid too.
+    for (const auto& c : cases) {
+        search(c.text);
+        EXPECT_THAT(shown(), UnorderedElementsAreArray(c.shown)) << c.what;
+        EXPECT_EQ(all(), before) << c.what << ": rows are hidden, never removed or moved";
+    }
+}
+
+TEST_F(OwnMoviesSearchTest, HiddenRowsLeaveTheSelectionSoDeleteTakesOnlyWhatIsShown)
+{
+    load(titles);
+    grid->setRowSelected(rowOf(u"Matrix"_qs), true);
+    grid->setRowSelected(rowOf(u"Brazil"_qs), true);
+    const int matrixId = grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(u"Matrix"_qs));
+    const int brazilId = grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(u"Brazil"_qs));
+    search(u"matrix"_qs);
+    EXPECT_THAT(grid->selectedRows(), ElementsAre(rowOf(u"Matrix"_qs)));
+    EXPECT_EQ(grid->cellText(OwnColumn::NxTextFilmName, rowOf(u"Brazil"_qs)), u"Brazil"_qs);
+
+    presenter.answerNext(mrYes);
+    own->DeleteSelectedItems();
+    EXPECT_EQ(scalar(u"select STATUS from FILM_PROPERTIES where PROPERTIES_ID=?"_qs, {matrixId}).toInt(), 1);
+    EXPECT_EQ(scalar(u"select STATUS from FILM_PROPERTIES where PROPERTIES_ID=?"_qs, {brazilId}).toInt(), 0);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"The Matrix Reloaded"_qs, u"Animatrix"_qs));
+    EXPECT_TRUE(all().contains(u"Brazil"_qs));
+}
+
+TEST_F(OwnMoviesSearchTest, EmptyingTheTextReloadsTheFolderFromTheCatalogue)
+{
+    folder = InsertFolder(u"Shelf"_qs, 0, 0);
+    load({u"Matrix"_qs, u"Brazil"_qs}, folder);
+    addFilm(u"Not on the shelf"_qs);
+    search(u"matrix"_qs);
+    EXPECT_THAT(shown(), ElementsAre(u"Matrix"_qs));
+    addFilm(u"Shelved since"_qs, folder); // the grid knows nothing of it yet
+    EXPECT_FALSE(all().contains(u"Shelved since"_qs));
+
+    // A quick second click finds the text empty already.
+    const QPoint centre = panel->bbtnSearch->rect().center();
+    QTest::mouseClick(panel->bbtnSearch, Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(panel->bbtnSearch, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(panel->Edit1->text(), QString());
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil"_qs, u"Shelved since"_qs));
+    EXPECT_EQ(all(), shown());
+}
+
+TEST_F(OwnMoviesSearchTest, EveryRefreshAppliesTheTextThatStandsInTheBox)
+{
+    load(titles);
+    search(u"MATRIX"_qs);
+    // Films added through the input row, typed as a keyboard does: the refresh that shows them
+    // narrows them too.
+    for (const QString& title : {u"Matrix Resurrections"_qs, u"Solaris"_qs}) {
+        QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {},
+                          {grid->columnLeft(OwnColumn::NxTextFilmName) - grid->horizontalScroll() + 6,
+                           grid->inputRowArea()->height() / 2});
+        KeyboardInput::type(title);
+        KeyboardInput::sendKey(Qt::Key_Return);
+        ASSERT_SOON(all().count(title) == 1 && grid->rowCount() == all().size() &&
+                    grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(title)) != 0);
+    }
+    ASSERT_SOON(grid->rowCount() == titles.size() + 2); // the input row's own entries gone
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
+                                              u"Matrix Resurrections"_qs));
+    // A folder click reloads the grid; the text still stands.
+    own->RefreshGrid(0, true, true);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
+                                              u"Matrix Resurrections"_qs));
+    EXPECT_EQ(grid->rowCount(), titles.size() + 2);
+}
+
+TEST_F(OwnMoviesSearchTest, TitleEditedInPlaceIsLookedAtAgain)
+{
+    load(titles);
+    search(u"matrix"_qs);
+    const int animatrix = rowOf(u"Animatrix"_qs);
+    const int id = grid->cellInt(OwnColumn::NxNumberBaseId, animatrix);
+    editTitle(animatrix, u"Animatrix Two"_qs);
+    EXPECT_EQ(storedTitle(id), u"Animatrix Two"_qs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid->rowVisible(animatrix));
+
+    editTitle(animatrix, u"Solaris"_qs);
+    EXPECT_EQ(storedTitle(id), u"Solaris"_qs);
+    EXPECT_SOON(!grid->rowVisible(animatrix));
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs));
+    EXPECT_EQ(grid->cellText(OwnColumn::NxTextFilmName, animatrix), u"Solaris"_qs);
+}
+
+TEST_F(OwnMoviesSearchTest, TypedIntoTheFocusedBoxWithShiftForCapitals)
+{
+    load(titles);
+    QTest::mouseClick(panel->Edit1, Qt::LeftButton);
+    ASSERT_SOON(QApplication::focusWidget() == panel->Edit1);
+    grid->setRowSelected(rowOf(u"Matrix"_qs), true);
+
+    KeyboardInput::type(u"MAT"_qs);
+    EXPECT_EQ(panel->Edit1->text(), u"MAT"_qs);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs));
+    // A bare modifier changes no text: no search, no reload (which would drop the selection).
+    KeyboardInput::sendKey(Qt::Key_Shift);
+    KeyboardInput::sendKey(Qt::Key_Control);
+    EXPECT_EQ(panel->Edit1->text(), u"MAT"_qs);
+    EXPECT_THAT(grid->selectedRows(), ElementsAre(rowOf(u"Matrix"_qs)));
+
+    for (int i = 0; i < 3; ++i)
+        KeyboardInput::sendKey(Qt::Key_Backspace);
+    EXPECT_EQ(panel->Edit1->text(), QString());
+    EXPECT_EQ(shown(), all());
+    EXPECT_EQ(all().size(), titles.size());
+
+    KeyboardInput::type(u"ЁЛ"_qs);
+    EXPECT_THAT(shown(), ElementsAre(u"ЁЛКИ 2"_qs));
+    KeyboardInput::sendKey(Qt::Key_A, Qt::ControlModifier);
+    KeyboardInput::type(u"Ёж"_qs);
+    EXPECT_EQ(panel->Edit1->text(), u"Ёж"_qs);
+    EXPECT_THAT(shown(), ElementsAre(u"Ёжик в тумане"_qs));
+}
+
+TEST_F(OwnMoviesSearchTest, ShowsItsTextsAndItsControlsFollowThePanelsWidth)
+{
+    EXPECT_EQ(panel->dock().windowTitle(), u"Search Panel"_qs);
+    EXPECT_EQ(panel->TBXLabel1->text(), u"Название фильма:"_qs);
+    EXPECT_EQ(panel->bbtnSearch->text(), u"Очистить строку поиска"_qs);
+    EXPECT_EQ(panel->Edit1->objectName(), u"Edit1"_qs);
+    EXPECT_EQ(panel->bbtnSearch->objectName(), u"bbtnSearch"_qs);
+    EXPECT_EQ(panel->TBXLabel1->objectName(), u"TBXLabel1"_qs);
+    EXPECT_EQ(panel->Edit1->text(), QString());
+    for (const int width : {244, 320}) {
+        panel->resize(width, 120);
+        EXPECT_EQ(panel->Edit1->geometry(), QRect(8, 32, width - 23, panel->Edit1->height()));
+        EXPECT_EQ(panel->bbtnSearch->geometry().left(), 8);
+        EXPECT_EQ(panel->bbtnSearch->width(), width - 23);
+        EXPECT_GE(panel->bbtnSearch->geometry().top(), 56);
+        EXPECT_GE(panel->bbtnSearch->geometry().top(), panel->Edit1->geometry().bottom());
+        EXPECT_LT(panel->TBXLabel1->geometry().bottom(), 32);
+    }
+}
+
+class FriendsSearchTest : public CatalogueFixture {
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        newCatalogue();
+        window = std::make_unique<QMainWindow>();
+        auto* client = new QWidget;
+        window->setCentralWidget(client);
+        tab = std::make_unique<FriendsTab>(*window, *client, dispatcher);
+        panel = new FriendsSearchPanel(*tab);
+        window->resize(1400, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tab->PrepereNextGridExecute();
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        window.reset();
+        CatalogueFixture::TearDown();
+    }
+
+    int addFriendFilm(const QString& name, int owner)
+    {
+        const int id = addFilm(name);
+        execSql(u"UPDATE FILM_PROPERTIES SET FRIEND_ID_LNK=? WHERE PROPERTIES_ID=?"_qs, {owner, id});
+        return id;
+    }
+    QStringList shown() const { return titlesOf(*tab->NextGrid2, FriendsColumn::NxTextFilmName2, true); }
+    QStringList all() const { return titlesOf(*tab->NextGrid2, FriendsColumn::NxTextFilmName2, false); }
+
+    TMessagesDispatcher dispatcher;
+    std::unique_ptr<QMainWindow> window;
+    std::unique_ptr<FriendsTab> tab;
+    FriendsSearchPanel* panel = nullptr;
+};
+
+TEST_F(FriendsSearchTest, SearchStandsWhileAFriendsDownloadAddsRows)
+{
+    execSql(u"INSERT INTO FRIEND_TABLE (FRIEND_ID, NICNAME_U, ADDED) VALUES (5, 'Анна', 2)"_qs);
+    addFriendFilm(u"Matrix"_qs, 5);
+    addFriendFilm(u"Brazil"_qs, 5);
+    tab->RefreshFriends();
+    panel->Edit2->setText(u"MATRIX"_qs);
+    EXPECT_THAT(shown(), ElementsAre(u"Matrix"_qs));
+
+    // A part of the friend's films arrives, stored as the download's apply step stores it.
+    ReceivedFriendPart part;
+    part.lastId = 900;
+    int32_t globalId = 900;
+    for (const QString& title : {u"Матрица: Matrix Revisited"_qs, u"Solaris"_qs}) {
+        TFilm film;
+        film.id = ++globalId;
+        film.name = title;
+        TFilmProperties copy;
+        copy.propertiesId = globalId;
+        copy.titleId = globalId;
+        copy.mediaCount = 1;
+        copy.dateAdded = 45000;
+        part.titles.append(film);
+        part.copies.append(copy);
+    }
+    ApplyFriendPart(5, part);
+    // The list is rebuilt after the next contact-list fetch, which merges the grid.
+    tab->RefreshFriends();
+    EXPECT_THAT(all(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil"_qs, u"Матрица: Matrix Revisited"_qs,
+                                            u"Solaris"_qs));
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Матрица: Matrix Revisited"_qs));
+
+    // The friend chosen in the list: the grid is loaded again, the text still applies.
+    QListWidget& list = *tab->ListViewFriends;
+    const QRect friendEntry = list.visualItemRect(list.item(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, friendEntry.center());
+    ASSERT_TRUE(list.item(1)->isSelected());
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Матрица: Matrix Revisited"_qs));
+    panel->Edit2->setText(u"матрица"_qs);
+    EXPECT_THAT(shown(), ElementsAre(u"Матрица: Matrix Revisited"_qs));
+
+    panel->bbtnSearchFriend->click();
+    EXPECT_EQ(panel->Edit2->text(), QString());
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil"_qs, u"Матрица: Matrix Revisited"_qs,
+                                              u"Solaris"_qs));
+}
+
+TEST_F(FriendsSearchTest, FriendsPanelHasItsOwnControlsAndWidth)
+{
+    EXPECT_EQ(tab->TBXDockableSerchFriends->widget(), panel);
+    EXPECT_EQ(tab->TBXDockableSerchFriends->windowTitle(), u"Search Panel"_qs);
+    EXPECT_EQ(panel->TBXLabel2->text(), u"Название фильма:"_qs);
+    EXPECT_EQ(panel->bbtnSearchFriend->text(), u"Очистить строку поиска"_qs);
+    EXPECT_EQ(panel->Edit2->objectName(), u"Edit2"_qs);
+    EXPECT_EQ(panel->bbtnSearchFriend->objectName(), u"bbtnSearchFriend"_qs);
+    panel->resize(244, 120);
+    EXPECT_EQ(panel->Edit2->geometry().left(), 8);
+    EXPECT_EQ(panel->Edit2->width(), 225);
+    EXPECT_EQ(panel->bbtnSearchFriend->width(), 225);
+}
