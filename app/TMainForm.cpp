@@ -259,6 +259,8 @@ void TMainForm::applyLanguageTexts()
     applyMainWindowTexts(m_layout, language);
     m_folderTree->applyTexts(language);
     m_friendsTab->applyTexts(language);
+    m_ownMoviesSearch->applyTexts(language);
+    m_friendsSearch->applyTexts(language);
     m_panelMenu->applyTexts();
     // The grids hold codes: their combo items give the texts shown, at once.
     m_layout.PrepereNextGrid->trigger();

@@ -55,14 +55,11 @@ QString SearchPanel::text() const
     return m_edit->text();
 }
 
-void SearchPanel::applyTexts()
+void SearchPanel::applyTexts(const Language& language)
 {
-    // [SearchPanel] 1
-    m_dock.setWindowTitle(QStringLiteral("Search Panel"));
-    // [SearchPanel] 2
-    m_label->setText(QStringLiteral("Название фильма:"));
-    // [SearchPanel] 3
-    m_button->setText(QStringLiteral("Очистить строку поиска"));
+    m_dock.setWindowTitle(language.text(u"SearchPanel", 1, QStringLiteral("Search Panel")));
+    m_label->setText(language.text(u"SearchPanel", 2, QStringLiteral("Название фильма:")));
+    m_button->setText(language.text(u"SearchPanel", 3, QStringLiteral("Очистить строку поиска")));
     updateGeometry();
     TBXDockableSearchPanelResize();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -25,8 +27,8 @@ public:
     QString text() const;
     QDockWidget& dock() const { return m_dock; }
 
-    // Sets every text the panel shows.
-    void applyTexts();
+    // Sets every text the panel shows in the language given.
+    void applyTexts(const Language& language = currentLanguage());
     // The controls follow the panel's width, as if anchored left, top and right.
     void TBXDockableSearchPanelResize();
 
