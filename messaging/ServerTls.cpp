@@ -1,30 +1,10 @@
-#include "TlsListener.h"
+#include "ServerTls.h"
 
 #include "MessagingError.h"
 
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
-
-#include <unistd.h>
-
-TlsListener::TlsListener(QSslConfiguration configuration, QObject* parent)
-    : QTcpServer(parent)
-    , m_configuration(std::move(configuration))
-{
-}
-
-void TlsListener::incomingConnection(qintptr descriptor)
-{
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        ::close(int(descriptor));
-        return;
-    }
-    socket->setSslConfiguration(m_configuration);
-    addPendingConnection(socket);
-}
 
 namespace {
 
