@@ -2,8 +2,9 @@
 // exchange on a connection of its own, each client paced by a 4-second tick as the program is.
 // Per tick a client sends one exchange, in turn: status, upload of 51 rows, status, download of
 // a 250-row part, status. Each client's first exchange, a contact list, pays for Argon2id and
-// is counted apart; the ticks are measured from one tick after every first exchange has been
-// answered. Then one client alone polls the status every 20 ms, for the ratio.
+// is counted apart (a few at a time); the ticks are measured from one tick after every first
+// exchange has been answered. Then one client alone polls the status every 20 ms, for the
+// ratio.
 //
 // REELBOOK_LOAD_SECONDS sets the measured time (default 15); REELBOOK_PG_URL a PostgreSQL
 // database for the PostgreSQL runs, emptied first (tests/server/pg/with-postgres.sh gives one).
@@ -22,6 +23,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSslSocket>
@@ -47,9 +49,10 @@
 namespace {
 
 constexpr int kTickMs = 4000;
-// The first exchanges start over this many ticks: a thousand clients starting within one
-// tick would ask for more Argon2id than the server may run at once.
-constexpr int kStartTicks = 4;
+// At most this many first exchanges at once: a thousand clients starting within one tick
+// would ask for more Argon2id than the server runs at once, their requests would time out and
+// be retried, each paying again.
+constexpr int kFirstsAtOnce = 8;
 constexpr int kBatchRows = 51;
 constexpr int kPartRows = 250;
 // Accounts whose lists the clients download: each has more than a part's rows and about
@@ -161,11 +164,13 @@ struct Client {
 class ClientLoop : public QObject {
 public:
     // intervalMs and kind for the single client's polls; kinds in turn otherwise.
-    ClientLoop(Shared& shared, std::vector<Client> clients, int intervalMs, std::optional<Kind> only)
+    ClientLoop(Shared& shared, std::vector<Client> clients, int intervalMs, std::optional<Kind> only,
+               int firstSlots)
         : m_shared(shared)
         , m_clients(std::move(clients))
         , m_intervalMs(intervalMs)
         , m_only(only)
+        , m_firstSlots(firstSlots)
     {
         m_status = requestFrame(7, TServerStatus().encode());
     }
@@ -178,8 +183,12 @@ public:
             client.timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(client.timer, &QTimer::timeout, this, [this, &client] { tick(client); });
             client.timer->setSingleShot(true);
-            client.timer->start(client.startMs);
+            if (m_only)
+                client.timer->start(client.startMs);
         }
+        if (!m_only)
+            for (int i = 0; i < m_firstSlots; ++i)
+                startNextFirst();
     }
 
     void flush()
@@ -200,11 +209,18 @@ private:
             ++m_shared.skippedTicks;
             return;
         }
-        const Kind kind = m_only              ? *m_only
-                          : client.ticks == 0 ? kFirst
-                                              : kMix[client.ticks % std::size(kMix)];
+        const Kind kind = m_only ? *m_only : kMix[client.ticks % std::size(kMix)];
         ++client.ticks;
         exchange(client, kind);
+    }
+
+    void startNextFirst()
+    {
+        if (m_nextFirst >= m_clients.size() || !m_shared.ticking.load())
+            return;
+        Client& client = m_clients[m_nextFirst++];
+        ++client.ticks;
+        exchange(client, kFirst);
     }
 
     QByteArray frameFor(Client& client, Kind kind)
@@ -248,6 +264,10 @@ private:
             if (kind == kFirst) {
                 m_samples.push_back({kind, started, ended - started, ok});
                 ++m_shared.firstsAnswered;
+                // The ticks go on from a moment of the tick's length at random, as the
+                // program's clients are spread.
+                client.timer->start(int(QRandomGenerator::global()->bounded(m_intervalMs)));
+                QTimer::singleShot(0, this, [this] { startNextFirst(); });
             } else if (started >= m_shared.windowStartNs.load() && started < m_shared.windowEndNs.load()) {
                 m_samples.push_back({kind, started, ended - started, ok});
             }
@@ -286,6 +306,8 @@ private:
     const std::optional<Kind> m_only;
     QByteArray m_status;
     std::vector<Sample> m_samples;
+    const int m_firstSlots;
+    std::size_t m_nextFirst = 0;
 };
 
 // Client loops on threads of their own.
@@ -300,7 +322,8 @@ public:
             for (std::size_t i = t; i < clients.size(); i += threads)
                 own.push_back(clients[i]);
             auto thread = std::make_unique<QThread>();
-            auto* loop = new ClientLoop(shared, std::move(own), intervalMs, only);
+            auto* loop = new ClientLoop(shared, std::move(own), intervalMs, only,
+                                        std::max(kFirstsAtOnce / threads, 1));
             loop->moveToThread(thread.get());
             thread->start();
             QMetaObject::invokeMethod(loop, [loop] { loop->start(); });
@@ -357,7 +380,7 @@ QString prepareAccounts(const DatabaseLocation& location, int libraries, int cli
         ServerDatabase schema(location, QStringLiteral("load-schema"));
     }
     ServerStoreOptions options;
-    options.concurrentHashing = 8;
+    options.concurrentHashing = 16;
     options.dailyAdditionLimit = clients + libraries;
     ServerStoreShared shared(options);
     const int accounts = libraries + clients;
@@ -366,12 +389,12 @@ QString prepareAccounts(const DatabaseLocation& location, int libraries, int cli
     QString error;
     auto inThreads = [&](const std::function<void(ServerStore&, int)>& work) {
         std::vector<std::unique_ptr<QThread>> threads;
-        for (int t = 0; t < 8; ++t) {
+        for (int t = 0; t < 16; ++t) {
             threads.emplace_back(QThread::create([&, t] {
                 try {
                     ServerDatabase db(location, ServerDatabase::threadConnectionName(QStringLiteral("load")));
                     ServerStore store(db, shared);
-                    for (int i = t; i < accounts; i += 8)
+                    for (int i = t; i < accounts; i += 16)
                         work(store, i);
                 } catch (const std::exception& e) {
                     std::lock_guard lock(mutex);
@@ -431,6 +454,7 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             dir.path());
         if (location.kind == DatabaseLocation::Kind::PostgreSQL)
             emptyPostgres(location);
+        const qint64 setupStarted = nowNs();
         const int libraries = std::min(kLibraries, clients);
         std::vector<qint32> codes;
         if (const QString error = prepareAccounts(location, libraries, clients, codes); !error.isEmpty()) {
@@ -479,20 +503,21 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             return;
         }
 
+        const qint64 setupEnded = nowNs();
+        qint64 firstsEnded = 0;
         std::vector<Client> all;
-        const int spreadMs = clients > 1 ? kStartTicks * kTickMs : 0;
         for (int i = 0; i < clients; ++i) {
             Client client;
             client.code = codes[libraries + i];
             client.library = codes[i % libraries];
-            client.startMs = int(qint64(i) * spreadMs / clients);
             all.push_back(client);
         }
         const int settleMs = std::min(kTickMs, seconds * 1000);
         {
             ClientThreads threads(shared, all, kClientThreads, kTickMs, std::nullopt);
-            waitUntil([&] { return shared.firstsAnswered.load() == clients; }, spreadMs + 120'000);
-            shared.windowStartNs = nowNs() + qint64(settleMs) * 1'000'000;
+            waitUntil([&] { return shared.firstsAnswered.load() == clients; }, 300'000);
+            firstsEnded = nowNs();
+            shared.windowStartNs = firstsEnded + qint64(settleMs) * 1'000'000;
             shared.windowEndNs = shared.windowStartNs.load() + qint64(seconds) * 1'000'000'000;
             waitUntil([&] { return nowNs() >= shared.windowEndNs.load(); }, settleMs + seconds * 1000 + 1000);
             shared.ticking = false;
@@ -528,12 +553,15 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             if (s.ok)
                 single.push_back(s.latencyNs);
         }
-        QString line = QStringLiteral("%1, %2 clients, %3 s, %4 CPUs, load %5:")
+        QString line = QStringLiteral("%1, %2 clients, %3 s measured, %4 CPUs, load %5 (setup %6 s, first "
+                                      "exchanges %7 s):")
                            .arg(storeName)
                            .arg(clients)
                            .arg(seconds)
                            .arg(QThread::idealThreadCount())
-                           .arg(load);
+                           .arg(load)
+                           .arg(double(setupEnded - setupStarted) / 1e9, 0, 'f', 1)
+                           .arg(double(firstsEnded - setupEnded) / 1e9, 0, 'f', 1);
         for (int k = 0; k < kKinds; ++k) {
             const double perSecond = k == kFirst ? 0 : double(latencies[k].size()) / seconds;
             const double p99 = percentileMs(latencies[k], 0.99);

@@ -281,7 +281,7 @@ public:
     {
         onListener([this] { stopListening(); });
         dropAll();
-        m_pool.stop();
+        stopThreads();
         for (const auto& io : m_io) {
             io->thread.quit();
             io->thread.wait();
@@ -364,9 +364,31 @@ public:
             finish = m_finishHook;
         }
         m_pool.start(m_threadCount.load(), start, finish);
+        QMutexLocker lock(&m_mutex);
+        m_laneTakesNow = m_laneTakes;
+        if (m_laneTakesNow) {
+            lock.unlock();
+            try {
+                m_lane.start(m_laneThreads.load(), start, finish);
+            } catch (...) {
+                m_pool.stop();
+                throw;
+            }
+        }
     }
 
-    void stopThreads() { m_pool.stop(); }
+    void stopThreads()
+    {
+        m_pool.stop();
+        m_lane.stop();
+    }
+
+    void setLane(int threads, LaneChoice takes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_laneThreads = std::max(threads, 1);
+        m_laneTakes = std::move(takes);
+    }
 
     // Waits until no connection is open, at most the time given; true when none is.
     bool waitUntilIdle(int milliseconds)
@@ -390,6 +412,8 @@ public:
     std::atomic<int> m_threadCount = std::max(QThread::idealThreadCount(), 1);
     std::atomic<quint16> m_port = 0;
     WorkerPool m_pool;
+    WorkerPool m_lane;
+    std::atomic<int> m_laneThreads = 1;
     HeldAnswers m_held;
 
     void setTls(std::optional<QSslConfiguration> configuration)
@@ -466,10 +490,32 @@ private:
         m_openChanged.notify_all();
     }
 
+    // The frame's header has been checked: its queue name and code are there.
+    WorkerPool& poolFor(const QByteArray& frame)
+    {
+        LaneChoice takes;
+        {
+            QMutexLocker lock(&m_mutex);
+            takes = m_laneTakesNow;
+        }
+        if (!takes || !m_lane.running())
+            return m_pool;
+        auto word = [&frame](qsizetype at) {
+            quint32 value = 0;
+            for (qsizetype i = at + 3; i >= at; --i)
+                value = (value << 8) | quint8(frame.at(i));
+            return value;
+        };
+        const qint32 code = qint32(word(8));
+        const QString queue = QString::fromUtf8(frame.mid(kFrameHeaderSize, qsizetype(word(20))));
+        return takes(queue, code) ? m_lane : m_pool;
+    }
+
     void submit(IoThread& io, Connection* connection, QByteArray frame)
     {
-        m_pool.post([this, &io, id = connection->id(), peer = connection->peer(),
-                     cancelled = connection->cancelled(), frame = std::move(frame)] {
+        WorkerPool& pool = poolFor(frame);
+        pool.post([this, &io, id = connection->id(), peer = connection->peer(),
+                   cancelled = connection->cancelled(), frame = std::move(frame)] {
             if (*cancelled)
                 return;
             int delayMs = 0;
@@ -547,6 +593,9 @@ private:
     QHash<QString, PeerHandler> m_handlers;
     ThreadHook m_startHook;
     ThreadHook m_finishHook;
+    LaneChoice m_laneTakes;
+    // The choice the running threads were started with.
+    LaneChoice m_laneTakesNow;
     std::optional<QSslConfiguration> m_tls;
 };
 
@@ -605,6 +654,11 @@ void MessagingServer::setThreadCount(int threads)
 void MessagingServer::setThreadHooks(ThreadHook start, ThreadHook finish)
 {
     m_core->setThreadHooks(std::move(start), std::move(finish));
+}
+
+void MessagingServer::setLane(int threads, LaneChoice takes)
+{
+    m_core->setLane(threads, std::move(takes));
 }
 
 void MessagingServer::setTls(const QByteArray& certificatePem, const QByteArray& keyPem)
@@ -674,7 +728,7 @@ quint16 MessagingServer::port() const
 
 int MessagingServer::threadCount() const
 {
-    return m_core->m_pool.threadCount();
+    return m_core->m_pool.threadCount() + m_core->m_lane.threadCount();
 }
 
 int MessagingServer::ioThreadCount() const

@@ -66,6 +66,12 @@ public:
     // first listen(), or the first after stop().
     void setThreadCount(int threads);
     void setThreadHooks(ThreadHook start, ThreadHook finish);
+    // Requests that `takes` picks (by queue and code, as the frame's header gives them) run on
+    // `threads` threads of their own, with the same hooks, so that however many of them wait
+    // (for a database's write lock) the others still find a free thread. Applies as
+    // setThreadCount does; an empty `takes` ends the lane.
+    using LaneChoice = std::function<bool(const QString& queue, qint32 code)>;
+    void setLane(int threads, LaneChoice takes);
     // Serves over TLS with this certificate (chain) and private key, PEM texts, from the next
     // listen() on; the handshake counts against the read timeout. Raises MessagingError (Tls)
     // when they cannot be used. setTlsFiles reads them from files first.
@@ -86,6 +92,7 @@ public:
     // connection finished in time.
     bool stop(int waitMs = kDefaultStopWaitMs);
     quint16 port() const;
+    // Worker threads running, the lane's included.
     int threadCount() const;
     int ioThreadCount() const;
 

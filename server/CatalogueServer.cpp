@@ -48,6 +48,11 @@ CatalogueServer::CatalogueServer(const ServerConfig& config, DatabaseLocation lo
     m_messaging.setHandlerTimeout(config.requestTimeLimitMs);
     m_messaging.setReadTimeout(config.requestTimeLimitMs);
     m_messaging.setThreadHooks([this] { m_stores.open(); }, [this] { m_stores.close(); });
+    // Requests that write wait for the database's write lock (SQLite takes one writer at a
+    // time): on threads of their own, a queue of them cannot hold up status polls and downloads.
+    m_messaging.setLane(std::max(threadsOf(config) / 4, 2), [](const QString& queue, qint32 code) {
+        return queue == kQueue && RequestHandlers::writes(code);
+    });
     m_messaging.setHandler(
         kQueue, [this](const Message& message, const Peer& peer) { return answer(message, peer); });
 }

@@ -165,6 +165,11 @@ Reply RequestHandlers::handle(ServerStore& store, const Message& message, const 
     return reply;
 }
 
+bool RequestHandlers::writes(qint32 code)
+{
+    return code == kRegister || code == kAddFriend || code == kDeleteFriend || code == kUpload;
+}
+
 Reply RequestHandlers::answer(ServerStore& store, const Message& message, const QString& peer) const
 {
     try {

@@ -35,6 +35,8 @@ public:
 
     // `peer` is the client's address, as the login throttle counts it.
     Reply handle(ServerStore& store, const Message& message, const QString& peer) const;
+    // Whether the request of this code writes to the database.
+    static bool writes(qint32 code);
 
 private:
     Reply answer(ServerStore& store, const Message& message, const QString& peer) const;

@@ -154,6 +154,23 @@ TEST_F(MessagingServerTest, AHandlerThatWaitsHoldsUpNoOtherClient)
     EXPECT_EQ(first.data, QByteArray("first"));
 }
 
+TEST_F(MessagingServerTest, RequestsOnTheLaneWaitWithoutHoldingUpTheOthers)
+{
+    server.setThreadCount(1);
+    server.setLane(1, [](const QString& queue, qint32 code) { return queue == u"Main"_qs && code == 1; });
+    port = server.listen();
+    EXPECT_EQ(server.threadCount(), 2);
+    std::future<Reply> waiting = sendLater(port, message(1, "on the lane"));
+    ASSERT_TRUE(gate.waitEntered(1));
+
+    // The pool's one thread is free: the lane's request waits on a thread of its own.
+    EXPECT_EQ(send(port, message(2, "meanwhile"), 5000).result, 1002);
+    gate.open();
+    EXPECT_EQ(waiting.get().data, QByteArray("on the lane"));
+    server.stop();
+    EXPECT_EQ(server.threadCount(), 0);
+}
+
 TEST_F(MessagingServerTest, ADelayedAnswerHoldsNoThreadAndStillLeavesLate)
 {
     server.setThreadCount(1);
