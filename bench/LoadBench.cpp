@@ -135,6 +135,9 @@ struct Sample {
     qint64 startedNs;
     qint64 latencyNs;
     bool ok;
+    // From the start: the connection made, the handshake done.
+    qint64 connectedNs = 0;
+    qint64 encryptedNs = 0;
 };
 
 // What the client threads share with the bench's thread.
@@ -256,20 +259,22 @@ private:
         auto reply = std::make_shared<QByteArray>();
         auto size = std::make_shared<qsizetype>(0);
         auto done = std::make_shared<bool>(false);
-        auto finish = [this, &client, kind, started, socket, done](bool ok) {
+        auto steps = std::make_shared<std::pair<qint64, qint64>>(0, 0);
+        auto finish = [this, &client, kind, started, socket, done, steps](bool ok) {
             if (*done)
                 return;
             *done = true;
             const qint64 ended = nowNs();
+            const Sample sample{kind, started, ended - started, ok, steps->first, steps->second};
             if (kind == kFirst) {
-                m_samples.push_back({kind, started, ended - started, ok});
+                m_samples.push_back(sample);
                 ++m_shared.firstsAnswered;
                 // The ticks go on from a moment of the tick's length at random, as the
                 // program's clients are spread.
                 client.timer->start(int(QRandomGenerator::global()->bounded(m_intervalMs)));
                 QTimer::singleShot(0, this, [this] { startNextFirst(); });
             } else if (started >= m_shared.windowStartNs.load() && started < m_shared.windowEndNs.load()) {
-                m_samples.push_back({kind, started, ended - started, ok});
+                m_samples.push_back(sample);
             }
             client.busy = false;
             --m_shared.busy;
@@ -277,7 +282,12 @@ private:
             socket->deleteLater();
         };
         const QByteArray frame = frameFor(client, kind);
-        QObject::connect(socket, &QSslSocket::encrypted, socket, [socket, frame] { socket->write(frame); });
+        QObject::connect(socket, &QAbstractSocket::connected, socket,
+                         [steps, started] { steps->first = nowNs() - started; });
+        QObject::connect(socket, &QSslSocket::encrypted, socket, [socket, frame, steps, started] {
+            steps->second = nowNs() - started;
+            socket->write(frame);
+        });
         QObject::connect(socket, &QSslSocket::readyRead, socket, [socket, reply, size, kind, finish] {
             *reply += socket->readAll();
             try {
@@ -542,11 +552,19 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
 
         std::vector<qint64> latencies[kKinds];
         std::vector<qint64> single;
+        // The status polls' steps: connecting, the handshake, the request and its reply.
+        std::vector<qint64> steps[3];
         int failed = 0;
         for (const Sample& s : loaded) {
             failed += s.ok ? 0 : 1;
-            if (s.ok)
-                latencies[s.kind].push_back(s.latencyNs);
+            if (!s.ok)
+                continue;
+            latencies[s.kind].push_back(s.latencyNs);
+            if (s.kind == kStatus) {
+                steps[0].push_back(s.connectedNs);
+                steps[1].push_back(s.encryptedNs - s.connectedNs);
+                steps[2].push_back(s.latencyNs - s.encryptedNs);
+            }
         }
         for (const Sample& s : shared.samples) {
             failed += s.ok ? 0 : 1;
@@ -578,6 +596,10 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
                                       .arg(perSecond, 0, 'f', 1)
                                       .arg(p99, 0, 'f', 1);
         }
+        line += QStringLiteral(" status steps p99: connect %1 ms, handshake %2 ms, request %3 ms;")
+                    .arg(percentileMs(steps[0], 0.99), 0, 'f', 1)
+                    .arg(percentileMs(steps[1], 0.99), 0, 'f', 1)
+                    .arg(percentileMs(steps[2], 0.99), 0, 'f', 1);
         const double singleP99 = percentileMs(single, 0.99);
         const double ratio = singleP99 > 0 ? percentileMs(latencies[kStatus], 0.99) / singleP99 : 0;
         state.counters["single status p99 ms"] = singleP99;
