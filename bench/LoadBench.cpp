@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -176,6 +177,11 @@ public:
         , m_firstSlots(firstSlots)
     {
         m_status = requestFrame(7, TServerStatus().encode());
+        // The server's certificate is not checked: the clients' TLS contexts need no CA
+        // certificates.
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_tls.setCaCertificates({});
     }
 
     // On the loop's thread.
@@ -255,7 +261,7 @@ private:
         ++m_shared.busy;
         const qint64 started = nowNs();
         auto* socket = new QSslSocket(this);
-        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket->setSslConfiguration(m_tls);
         auto reply = std::make_shared<QByteArray>();
         auto size = std::make_shared<qsizetype>(0);
         auto done = std::make_shared<bool>(false);
@@ -315,6 +321,7 @@ private:
     const int m_intervalMs;
     const std::optional<Kind> m_only;
     QByteArray m_status;
+    QSslConfiguration m_tls;
     std::vector<Sample> m_samples;
     const int m_firstSlots;
     std::size_t m_nextFirst = 0;

@@ -42,6 +42,9 @@ QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem, const
     configuration.setLocalCertificateChain(chain);
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Clients show no certificate: without the system's CA certificates each connection's TLS
+    // context is made without loading them all.
+    configuration.setCaCertificates({});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     return configuration;
 }
