@@ -60,7 +60,7 @@ constexpr int kPartRows = 250;
 // fifty clients as friends.
 constexpr int kLibraries = 20;
 constexpr int kLibraryBatches = 6;
-constexpr int kClientThreads = 4;
+constexpr int kClientThreads = 8;
 constexpr int kSinglePollMs = 20;
 const QString kPassword = QStringLiteral("load-password");
 
