@@ -16,4 +16,7 @@ struct Message {
 struct Reply {
     qint32 result = 0;
     QByteArray data;
+    // On the server: the answer leaves this long after the handler returned. The connection
+    // holds it meanwhile, not the handler's thread.
+    int delayMs = 0;
 };

@@ -1,7 +1,7 @@
 #include "MessagingServer.h"
 
 #include "MessagingError.h"
-#include "TlsListener.h"
+#include "ServerTls.h"
 #include "WorkerPool.h"
 
 #include <QFile>
@@ -13,10 +13,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,21 +47,64 @@ struct Limits {
     qsizetype maxMessageSize = MessagingServer::kDefaultMaxMessageSize;
 };
 
-// One client connection, on the server's thread: reads one frame, hands it to a worker,
-// writes the answer and closes. The timer bounds each stage, so that a slow or silent client
-// or handler cannot hold the connection. Only QTcpSocket's stream interface is used, so that
-// an encrypting socket can take its place.
+// How many answers wait out their delay, across the I/O threads. While the server stops none
+// is held.
+class HeldAnswers {
+public:
+    bool take()
+    {
+        int held = m_held.load();
+        do {
+            if (m_stopping.load() || held >= m_max.load())
+                return false;
+        } while (!m_held.compare_exchange_weak(held, held + 1));
+        return true;
+    }
+    void give() { --m_held; }
+    void setMax(int answers) { m_max = answers; }
+    void setStopping(bool stopping) { m_stopping = stopping; }
+
+private:
+    std::atomic<int> m_held = 0;
+    std::atomic<int> m_max = MessagingServer::kDefaultMaxHeldAnswers;
+    std::atomic<bool> m_stopping = false;
+};
+
+// Hands each accepted descriptor on without making a socket of it: the socket is made on the
+// I/O thread that serves the connection, and its TLS handshake runs there.
+class ConnectionListener : public QTcpServer {
+public:
+    using Accept = std::function<void(qintptr descriptor)>;
+    ConnectionListener(Accept accept, QObject* parent)
+        : QTcpServer(parent)
+        , m_accept(std::move(accept))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_accept(descriptor); }
+
+private:
+    Accept m_accept;
+};
+
+// One client connection, on one of the server's I/O threads: reads one frame, hands it to a
+// worker, writes the answer (after its delay) and closes. The timer bounds each stage, so that a slow or
+// silent client or handler cannot hold the connection. Only QTcpSocket's stream interface is used, so that an
+// encrypting socket can take its place.
 class Connection : public QObject {
 public:
     using Submit = std::function<void(Connection*, QByteArray frame)>;
     using Closed = std::function<void(Connection*)>;
 
-    Connection(QTcpSocket* socket, quint64 id, Limits limits, Submit submit, Closed closed, QObject* parent)
+    Connection(QTcpSocket* socket, quint64 id, Limits limits, HeldAnswers& held, Submit submit, Closed closed,
+               QObject* parent)
         : QObject(parent)
         , m_socket(socket)
         , m_id(id)
         , m_peer{socket->peerAddress(), socket->peerPort()}
         , m_limits(limits)
+        , m_held(held)
         , m_submit(std::move(submit))
         , m_closed(std::move(closed))
     {
@@ -86,11 +132,28 @@ public:
     // Set once the answer no longer matters: a worker that has not begun skips the handler.
     std::shared_ptr<std::atomic<bool>> cancelled() const { return m_cancelled; }
 
-    // A worker's answer; too late once the connection has answered otherwise.
-    void deliver(const QByteArray& answer)
+    // A worker's answer; too late once the connection has answered otherwise. A delayed one
+    // waits here, within the handler's time, unless too many wait already.
+    void deliver(const QByteArray& answer, int delayMs)
     {
-        if (m_state == State::Handling)
-            reply(answer);
+        if (m_state != State::Handling)
+            return;
+        if (delayMs > 0 && m_timer.remainingTime() > 0 && m_held.take()) {
+            m_state = State::Holding;
+            m_answer = answer;
+            m_timer.start(std::min(delayMs, m_timer.remainingTime()));
+            return;
+        }
+        reply(answer);
+    }
+
+    // A held answer leaves now.
+    void release()
+    {
+        if (m_state != State::Holding)
+            return;
+        m_held.give();
+        reply(std::exchange(m_answer, {}));
     }
 
     void drop()
@@ -98,6 +161,9 @@ public:
         if (m_dropped)
             return;
         m_dropped = true;
+        if (m_state == State::Holding)
+            m_held.give();
+        m_state = State::Dropped;
         *m_cancelled = true;
         m_timer.stop();
         m_socket->abort();
@@ -106,7 +172,7 @@ public:
     }
 
 private:
-    enum class State { Reading, Handling, Replying, Refusing };
+    enum class State { Reading, Handling, Holding, Replying, Refusing, Dropped };
 
     void onReadyRead()
     {
@@ -136,6 +202,10 @@ private:
 
     void onTimeout()
     {
+        if (m_state == State::Holding) {
+            release();
+            return;
+        }
         if (m_state != State::Handling) {
             drop();
             return;
@@ -170,11 +240,13 @@ private:
     quint64 m_id;
     Peer m_peer;
     Limits m_limits;
+    HeldAnswers& m_held;
     Submit m_submit;
     Closed m_closed;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
     QTimer m_timer;
     QByteArray m_buffer;
+    QByteArray m_answer;
     qsizetype m_size = 0;
     State m_state = State::Reading;
     bool m_dropped = false;
@@ -184,56 +256,64 @@ private:
 
 class MessagingServer::Core {
 public:
+    // One event loop serving a share of the connections.
+    struct IoThread {
+        QThread thread;
+        QObject* context = nullptr;
+        // Touched on this thread only.
+        QHash<quint64, Connection*> connections;
+    };
+
     Core()
     {
-        m_thread.setObjectName(QStringLiteral("MessagingServer"));
-        m_thread.start();
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
+        const int count = std::max(QThread::idealThreadCount(), 1);
+        for (int i = 0; i < count; ++i) {
+            auto io = std::make_unique<IoThread>();
+            io->thread.setObjectName(QStringLiteral("MessagingIo%1").arg(i + 1));
+            io->thread.start();
+            io->context = new QObject;
+            io->context->moveToThread(&io->thread);
+            m_io.push_back(std::move(io));
+        }
     }
 
     ~Core()
     {
-        onThread([this] {
-            stopListening();
-            dropAll();
-        });
-        m_pool.stop();
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
+        onListener([this] { stopListening(); });
+        dropAll();
+        stopThreads();
+        for (const auto& io : m_io) {
+            io->thread.quit();
+            io->thread.wait();
+            delete io->context;
+        }
     }
 
-    template <typename F> void onThread(F step)
+    template <typename F> static void onThread(IoThread& io, F step)
     {
-        QMetaObject::invokeMethod(m_context, std::move(step), Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(io.context, std::move(step), Qt::BlockingQueuedConnection);
     }
+    // The listener lives on the first I/O thread.
+    template <typename F> void onListener(F step) { onThread(*m_io.front(), std::move(step)); }
 
-    // The steps below run on the server's thread.
+    // On the listener's thread.
 
     QString listen(const QHostAddress& address, quint16 port)
     {
         stopListening();
-        std::optional<QSslConfiguration> tls;
         {
             QMutexLocker lock(&m_mutex);
-            tls = m_tls;
+            m_listenTls = m_tls;
         }
-        m_server = tls ? new TlsListener(*tls, m_context) : new QTcpServer(m_context);
+        m_server =
+            new ConnectionListener([this](qintptr descriptor) { accept(descriptor); }, m_io.front()->context);
         m_server->setListenBacklogSize(1024);
-        QTcpServer* server = m_server;
-        // pendingConnectionAvailable tells of every socket queued, those the TLS listener makes
-        // and queues itself included.
-        QObject::connect(server, &QTcpServer::pendingConnectionAvailable, m_context, [this, server] {
-            while (QTcpSocket* socket = server->nextPendingConnection())
-                accept(socket);
-        });
-        if (!server->listen(address, port)) {
-            const QString error = server->errorString();
+        if (!m_server->listen(address, port)) {
+            const QString error = m_server->errorString();
             stopListening();
             return error;
         }
-        m_port = server->serverPort();
+        m_port = m_server->serverPort();
         return {};
     }
 
@@ -243,14 +323,27 @@ public:
         m_server = nullptr;
     }
 
+    // Any thread but the I/O threads.
+
     void dropAll()
     {
-        const QList<Connection*> open = m_connections.values();
-        for (Connection* connection : open)
-            connection->drop();
+        for (const auto& io : m_io)
+            onThread(*io, [&io = *io] {
+                const QList<Connection*> open = io.connections.values();
+                for (Connection* connection : open)
+                    connection->drop();
+            });
     }
 
-    // Any thread.
+    void releaseHeld()
+    {
+        for (const auto& io : m_io)
+            onThread(*io, [&io = *io] {
+                const QList<Connection*> open = io.connections.values();
+                for (Connection* connection : open)
+                    connection->release();
+            });
+    }
 
     void setHandler(const QString& queue, PeerHandler handler)
     {
@@ -271,9 +364,31 @@ public:
             finish = m_finishHook;
         }
         m_pool.start(m_threadCount.load(), start, finish);
+        QMutexLocker lock(&m_mutex);
+        m_laneTakesNow = m_laneTakes;
+        if (m_laneTakesNow) {
+            lock.unlock();
+            try {
+                m_lane.start(m_laneThreads.load(), start, finish);
+            } catch (...) {
+                m_pool.stop();
+                throw;
+            }
+        }
     }
 
-    void stopThreads() { m_pool.stop(); }
+    void stopThreads()
+    {
+        m_pool.stop();
+        m_lane.stop();
+    }
+
+    void setLane(int threads, LaneChoice takes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_laneThreads = std::max(threads, 1);
+        m_laneTakes = std::move(takes);
+    }
 
     // Waits until no connection is open, at most the time given; true when none is.
     bool waitUntilIdle(int milliseconds)
@@ -297,6 +412,9 @@ public:
     std::atomic<int> m_threadCount = std::max(QThread::idealThreadCount(), 1);
     std::atomic<quint16> m_port = 0;
     WorkerPool m_pool;
+    WorkerPool m_lane;
+    std::atomic<int> m_laneThreads = 1;
+    HeldAnswers m_held;
 
     void setTls(std::optional<QSslConfiguration> configuration)
     {
@@ -308,62 +426,115 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_tls.has_value();
     }
+    int ioThreadCount() const { return static_cast<int>(m_io.size()); }
 
 private:
-    void accept(QTcpSocket* socket)
+    // On the listener's thread: the connection counts against the limit from here on, and
+    // its socket is made on the next I/O thread in turn.
+    void accept(qintptr descriptor)
     {
-        if (m_connections.size() >= m_maxConnections.load()) {
-            socket->abort();
-            delete socket;
+        if (!openOne()) {
+            ::close(int(descriptor));
             return;
         }
+        IoThread& io = *m_io[m_nextIo++ % m_io.size()];
         const Limits limits{m_readTimeoutMs.load(), m_handlerTimeoutMs.load(), m_maxMessageSize.load()};
+        QMetaObject::invokeMethod(
+            io.context,
+            [this, &io, descriptor, limits, id = ++m_lastId, tls = m_listenTls] {
+                serve(io, descriptor, id, limits, tls);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // On the connection's I/O thread.
+    void serve(IoThread& io, qintptr descriptor, quint64 id, const Limits& limits,
+               const std::optional<QSslConfiguration>& tls)
+    {
+        QTcpSocket* socket = tls ? new QSslSocket : new QTcpSocket;
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            ::close(int(descriptor));
+            closeOne();
+            return;
+        }
+        if (tls)
+            static_cast<QSslSocket*>(socket)->setSslConfiguration(*tls);
         auto* connection = new Connection(
-            socket, ++m_lastId, limits,
-            [this](Connection* c, QByteArray frame) { submit(c, std::move(frame)); },
-            [this](Connection* c) { closed(c); }, m_context);
-        m_connections.insert(connection->id(), connection);
-        countOpen();
+            socket, id, limits, m_held,
+            [this, &io](Connection* c, QByteArray frame) { submit(io, c, std::move(frame)); },
+            [this, &io](Connection* c) {
+                io.connections.remove(c->id());
+                closeOne();
+            },
+            io.context);
+        io.connections.insert(id, connection);
         connection->start();
     }
 
-    void closed(Connection* connection)
+    bool openOne()
     {
-        m_connections.remove(connection->id());
-        countOpen();
+        std::lock_guard lock(m_openMutex);
+        if (m_open >= m_maxConnections.load())
+            return false;
+        ++m_open;
+        return true;
     }
 
-    void countOpen()
+    void closeOne()
     {
         {
             std::lock_guard lock(m_openMutex);
-            m_open = m_connections.size();
+            --m_open;
         }
         m_openChanged.notify_all();
     }
 
-    void submit(Connection* connection, QByteArray frame)
+    // The frame's header has been checked: its queue name and code are there.
+    WorkerPool& poolFor(const QByteArray& frame)
     {
-        m_pool.post([this, id = connection->id(), peer = connection->peer(),
-                     cancelled = connection->cancelled(), frame = std::move(frame)] {
+        LaneChoice takes;
+        {
+            QMutexLocker lock(&m_mutex);
+            takes = m_laneTakesNow;
+        }
+        if (!takes || !m_lane.running())
+            return m_pool;
+        auto word = [&frame](qsizetype at) {
+            quint32 value = 0;
+            for (qsizetype i = at + 3; i >= at; --i)
+                value = (value << 8) | quint8(frame.at(i));
+            return value;
+        };
+        const qint32 code = qint32(word(8));
+        const QString queue = QString::fromUtf8(frame.mid(kFrameHeaderSize, qsizetype(word(20))));
+        return takes(queue, code) ? m_lane : m_pool;
+    }
+
+    void submit(IoThread& io, Connection* connection, QByteArray frame)
+    {
+        WorkerPool& pool = poolFor(frame);
+        pool.post([this, &io, id = connection->id(), peer = connection->peer(),
+                   cancelled = connection->cancelled(), frame = std::move(frame)] {
             if (*cancelled)
                 return;
-            const QByteArray answer = encodeAnswer(handle(frame, peer));
+            int delayMs = 0;
+            const QByteArray answer = encodeAnswer(handle(frame, peer, delayMs));
             QMetaObject::invokeMethod(
-                m_context,
-                [this, id, answer] {
-                    if (Connection* c = m_connections.value(id))
-                        c->deliver(answer);
+                io.context,
+                [&io, id, answer, delayMs] {
+                    if (Connection* c = io.connections.value(id))
+                        c->deliver(answer, delayMs);
                 },
                 Qt::QueuedConnection);
         });
     }
 
     // On a worker thread.
-    Frame handle(const QByteArray& bytes, const Peer& peer)
+    Frame handle(const QByteArray& bytes, const Peer& peer, int& delayMs)
     {
         try {
-            return dispatch(decodeFrame(bytes), peer);
+            return dispatch(decodeFrame(bytes), peer, delayMs);
         } catch (const MessagingError& error) {
             return errorFrame(error.kind(), error.message());
         } catch (const std::exception& error) {
@@ -371,7 +542,7 @@ private:
         }
     }
 
-    Frame dispatch(const Frame& request, const Peer& peer)
+    Frame dispatch(const Frame& request, const Peer& peer, int& delayMs)
     {
         if (request.kind != FrameKind::Request)
             return errorFrame(MessagingErrorKind::BadFrame, QStringLiteral("expected a request"));
@@ -396,6 +567,7 @@ private:
             reply.code = result.result;
             if (request.replyData)
                 reply.payload = result.data;
+            delayMs = result.delayMs;
             return reply;
         } catch (const MessagingError& error) {
             return errorFrame(MessagingErrorKind::ServerError, error.message());
@@ -406,21 +578,24 @@ private:
         }
     }
 
-    QThread m_thread;
-    QObject* m_context = nullptr;
-    // Touched on the server's thread only.
+    std::vector<std::unique_ptr<IoThread>> m_io;
+    // Touched on the listener's thread only.
     QTcpServer* m_server = nullptr;
-    QHash<quint64, Connection*> m_connections;
+    std::optional<QSslConfiguration> m_listenTls;
     quint64 m_lastId = 0;
+    std::size_t m_nextIo = 0;
 
     std::mutex m_openMutex;
     std::condition_variable m_openChanged;
-    qsizetype m_open = 0;
+    int m_open = 0;
 
     QMutex m_mutex;
     QHash<QString, PeerHandler> m_handlers;
     ThreadHook m_startHook;
     ThreadHook m_finishHook;
+    LaneChoice m_laneTakes;
+    // The choice the running threads were started with.
+    LaneChoice m_laneTakesNow;
     std::optional<QSslConfiguration> m_tls;
 };
 
@@ -466,6 +641,11 @@ void MessagingServer::setMaxMessageSize(qsizetype bytes)
     m_core->m_maxMessageSize = std::clamp<qsizetype>(bytes, 0, kMaxFramePayload);
 }
 
+void MessagingServer::setMaxHeldAnswers(int answers)
+{
+    m_core->m_held.setMax(std::max(answers, 0));
+}
+
 void MessagingServer::setThreadCount(int threads)
 {
     m_core->m_threadCount = std::max(threads, 1);
@@ -474,6 +654,11 @@ void MessagingServer::setThreadCount(int threads)
 void MessagingServer::setThreadHooks(ThreadHook start, ThreadHook finish)
 {
     m_core->setThreadHooks(std::move(start), std::move(finish));
+}
+
+void MessagingServer::setLane(int threads, LaneChoice takes)
+{
+    m_core->setLane(threads, std::move(takes));
 }
 
 void MessagingServer::setTls(const QByteArray& certificatePem, const QByteArray& keyPem)
@@ -508,7 +693,7 @@ quint16 MessagingServer::listen(const QHostAddress& address, quint16 port)
 {
     m_core->startThreads();
     QString error;
-    m_core->onThread([&] { error = m_core->listen(address, port); });
+    m_core->onListener([&] { error = m_core->listen(address, port); });
     if (!error.isEmpty())
         throw MessagingError(
             MessagingErrorKind::Network,
@@ -518,19 +703,21 @@ quint16 MessagingServer::listen(const QHostAddress& address, quint16 port)
 
 void MessagingServer::close()
 {
-    m_core->onThread([this] {
-        m_core->stopListening();
-        m_core->dropAll();
-    });
+    m_core->onListener([this] { m_core->stopListening(); });
+    m_core->dropAll();
     m_core->m_port = 0;
 }
 
 bool MessagingServer::stop(int waitMs)
 {
-    m_core->onThread([this] { m_core->stopListening(); });
+    m_core->onListener([this] { m_core->stopListening(); });
+    // Answers that arrive from here on are not held either.
+    m_core->m_held.setStopping(true);
+    m_core->releaseHeld();
     const bool finished = m_core->waitUntilIdle(waitMs);
     close();
     m_core->stopThreads();
+    m_core->m_held.setStopping(false);
     return finished;
 }
 
@@ -541,5 +728,10 @@ quint16 MessagingServer::port() const
 
 int MessagingServer::threadCount() const
 {
-    return m_core->m_pool.threadCount();
+    return m_core->m_pool.threadCount() + m_core->m_lane.threadCount();
+}
+
+int MessagingServer::ioThreadCount() const
+{
+    return m_core->ioThreadCount();
 }

@@ -15,12 +15,14 @@ struct Peer {
     quint16 port = 0;
 };
 
-// Serves the messaging layer's clients. The connections are read and written on a thread and
-// event loop of the server's own; each message is handed to the handler of the queue it names
-// on one of a pool of worker threads, so that a handler that waits (on its database) holds up
-// no other connection. Handlers therefore run at the same time and must be safe for that. The
-// handler's result code goes back, with its payload when the request asked for it.
-// Malformed, oversized or unfinished frames cost their connection only.
+// Serves the messaging layer's clients. The connections are read and written (and their TLS
+// handshakes made) on several I/O threads of the server's own, each with its event loop, so
+// that the handshakes' work is spread over the cores; each message is handed to the handler of
+// the queue it names on one of a pool of worker threads, so that a handler that waits (on its
+// database) holds up no other connection. Handlers therefore run at the same time and must be
+// safe for that. The handler's result code goes back, with its payload when the request asked
+// for it, after the reply's delay if it has one. Malformed, oversized or unfinished frames
+// cost their connection only.
 class MessagingServer {
 public:
     using Handler = std::function<Reply(const Message&)>;
@@ -31,6 +33,7 @@ public:
     static constexpr int kDefaultMaxConnections = 1024;
     static constexpr qsizetype kDefaultMaxMessageSize = kMaxFramePayload;
     static constexpr int kDefaultStopWaitMs = 10000;
+    static constexpr int kDefaultMaxHeldAnswers = kDefaultMaxConnections / 4;
 
     MessagingServer();
     // Closes, then waits for the handlers still running.
@@ -55,11 +58,20 @@ public:
     // A message whose payload, or its compressed form, is larger is refused with an Oversized
     // error as soon as its header has arrived. At most kMaxFramePayload.
     void setMaxMessageSize(qsizetype bytes);
+    // At most this many answers wait out their reply's delay at once; past it they leave at
+    // once. The delay ends, at the latest, when the handler's time is up.
+    void setMaxHeldAnswers(int answers);
     // The number of worker threads (default: the number of cores) and the hooks each runs
     // first and last on its own thread. They apply when listen() starts the threads: the
     // first listen(), or the first after stop().
     void setThreadCount(int threads);
     void setThreadHooks(ThreadHook start, ThreadHook finish);
+    // Requests that `takes` picks (by queue and code, as the frame's header gives them) run on
+    // `threads` threads of their own, with the same hooks, so that however many of them wait
+    // (for a database's write lock) the others still find a free thread. Applies as
+    // setThreadCount does; an empty `takes` ends the lane.
+    using LaneChoice = std::function<bool(const QString& queue, qint32 code)>;
+    void setLane(int threads, LaneChoice takes);
     // Serves over TLS with this certificate (chain) and private key, PEM texts, from the next
     // listen() on; the handshake counts against the read timeout. Raises MessagingError (Tls)
     // when they cannot be used. setTlsFiles reads them from files first.
@@ -74,12 +86,15 @@ public:
     quint16 listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     // Stops listening and drops every open connection at once; the threads stay.
     void close();
-    // Stops listening, lets the open connections finish their exchange for at most waitMs,
-    // drops those that have not, then ends the worker threads (each runs its finish hook)
-    // once their handlers have returned. True when every connection finished in time.
+    // Stops listening, sends the answers held back at once, lets the open connections finish
+    // their exchange for at most waitMs, drops those that have not, then ends the worker
+    // threads (each runs its finish hook) once their handlers have returned. True when every
+    // connection finished in time.
     bool stop(int waitMs = kDefaultStopWaitMs);
     quint16 port() const;
+    // Worker threads running, the lane's included.
     int threadCount() const;
+    int ioThreadCount() const;
 
 private:
     class Core;

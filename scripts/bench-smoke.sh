@@ -13,5 +13,7 @@ filter=$("$bench" --benchmark_list_tests | awk -F/ '
   }
   END { for (name in runs) all = all runs[name]; print substr(all, 2) }')
 [[ -n $filter ]] || { echo "no benchmarks listed" >&2; exit 1; }
+# The load benchmark measures for a second only.
+export REELBOOK_LOAD_SECONDS=${REELBOOK_LOAD_SECONDS:-1}
 # Fixed iteration counts stay; the others stop after a few milliseconds.
 exec "$bench" --benchmark_filter="^($filter)\$" --benchmark_min_time=0.005

@@ -36,18 +36,23 @@ CatalogueServer::CatalogueServer(const ServerConfig& config, DatabaseLocation lo
     , m_location(std::move(location))
     , m_shared(std::make_unique<ServerStoreShared>(withRefusals(std::move(storeOptions), config.refusals)))
     , m_stores(m_location, *m_shared)
-    // A refused login's answer is held back for at most half the time a request may take, by
-    // at most a quarter of the threads at once.
-    , m_delay(std::min(LoginThrottle::kMaxDelayMs, config.requestTimeLimitMs / 2),
-              std::max(threadsOf(config) / 4, 1))
+    // A refused login's answer is held back for at most half the time a request may take.
+    , m_delay(std::min(LoginThrottle::kMaxDelayMs, config.requestTimeLimitMs / 2))
     , m_handlers(config.status, m_delay)
 {
     m_messaging.setThreadCount(threadsOf(config));
     m_messaging.setMaxConnections(config.maxConnections);
+    // Held refusals may take at most a quarter of the connections; past it they leave at once.
+    m_messaging.setMaxHeldAnswers(std::max(config.maxConnections / 4, 1));
     m_messaging.setMaxMessageSize(config.maxMessageBytes);
     m_messaging.setHandlerTimeout(config.requestTimeLimitMs);
     m_messaging.setReadTimeout(config.requestTimeLimitMs);
     m_messaging.setThreadHooks([this] { m_stores.open(); }, [this] { m_stores.close(); });
+    // Requests that write wait for the database's write lock (SQLite takes one writer at a
+    // time): on threads of their own, a queue of them cannot hold up status polls and downloads.
+    m_messaging.setLane(std::max(threadsOf(config) / 4, 2), [](const QString& queue, qint32 code) {
+        return queue == kQueue && RequestHandlers::writes(code);
+    });
     m_messaging.setHandler(
         kQueue, [this](const Message& message, const Peer& peer) { return answer(message, peer); });
 }

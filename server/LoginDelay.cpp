@@ -1,39 +1,20 @@
 #include "LoginDelay.h"
 
 #include <algorithm>
-#include <chrono>
 
-LoginDelay::LoginDelay(int maxDelayMs, int maxWaiting)
+LoginDelay::LoginDelay(int maxDelayMs)
     : m_maxDelayMs(std::max(maxDelayMs, 0))
-    , m_maxWaiting(std::max(maxWaiting, 1))
 {
 }
 
-bool LoginDelay::wait(int ms)
+int LoginDelay::delayFor(int ms) const
 {
-    ms = std::min(ms, m_maxDelayMs);
-    if (ms <= 0)
-        return true;
-    std::unique_lock lock(m_mutex);
-    if (m_stopping || m_waiting >= m_maxWaiting)
-        return false;
-    ++m_waiting;
-    const bool woken = m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
-    --m_waiting;
-    return !woken;
+    if (m_stopping.load())
+        return 0;
+    return std::clamp(ms, 0, m_maxDelayMs);
 }
 
 void LoginDelay::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_stopped.notify_all();
-}
-
-int LoginDelay::waiting()
-{
-    std::lock_guard lock(m_mutex);
-    return m_waiting;
+    m_stopping = true;
 }

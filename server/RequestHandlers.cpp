@@ -11,6 +11,8 @@
 #include "ServerStatusRecord.h"
 #include "ServerStore.h"
 
+#include <utility>
+
 namespace {
 
 enum RequestCode : qint32 {
@@ -77,6 +79,10 @@ QString requestName(qint32 code)
     return QStringLiteral("request %1").arg(code);
 }
 
+// The delay of the refusal this thread is answering, set where the login is refused and
+// attached to the reply by handle().
+thread_local int t_refusalDelayMs = 0;
+
 void logLine(const QString& peer, qint32 code, const QString& what)
 {
     qCInfo(serverLog).noquote() << QStringLiteral("%1 from %2: %3").arg(requestName(code), peer, what);
@@ -91,6 +97,20 @@ RequestHandlers::RequestHandlers(ServerStatusConfig status, LoginDelay& delay)
 }
 
 Reply RequestHandlers::handle(ServerStore& store, const Message& message, const QString& peer) const
+{
+    t_refusalDelayMs = 0;
+    Reply reply = answer(store, message, peer);
+    if (reply.result == WireResult::kLoginRefused)
+        reply.delayMs = std::exchange(t_refusalDelayMs, 0);
+    return reply;
+}
+
+bool RequestHandlers::writes(qint32 code)
+{
+    return code == kRegister || code == kAddFriend || code == kDeleteFriend || code == kUpload;
+}
+
+Reply RequestHandlers::answer(ServerStore& store, const Message& message, const QString& peer) const
 {
     try {
         switch (message.code) {
@@ -136,7 +156,7 @@ qint32 RequestHandlers::authenticated(ServerStore& store, qint32 code, const QSt
                 QStringLiteral("login of code %1 not checked, peer must wait %2 ms")
                     .arg(code)
                     .arg(check.retryAfterMs));
-    m_delay.wait(check.retryAfterMs);
+    t_refusalDelayMs = m_delay.delayFor(check.retryAfterMs);
     return 0;
 }
 

@@ -26,7 +26,8 @@ inline constexpr qint32 kLoginRefused = 6;
 // Answers the seven requests of the program: decodes the payload, checks the login block, asks
 // the store and encodes the reply. Never raises: a malformed request, a refused login or a
 // failing database are answered with a result other than 1 and logged in one line. A refused
-// login is answered only after the delay the store asks for (bounded by `delay`).
+// login's reply carries the delay the store asks for (bounded by `delay`), for the messaging
+// server to hold it back without holding the thread.
 // Safe to call from several threads at once, each with its own store.
 class RequestHandlers {
 public:
@@ -34,8 +35,11 @@ public:
 
     // `peer` is the client's address, as the login throttle counts it.
     Reply handle(ServerStore& store, const Message& message, const QString& peer) const;
+    // Whether the request of this code writes to the database.
+    static bool writes(qint32 code);
 
 private:
+    Reply answer(ServerStore& store, const Message& message, const QString& peer) const;
     Reply registration(ServerStore& store, const Message& message, const QString& peer) const;
     Reply friendChange(ServerStore& store, const Message& message, const QString& peer) const;
     Reply contactList(ServerStore& store, const Message& message, const QString& peer) const;
@@ -43,7 +47,8 @@ private:
     Reply friendFilms(ServerStore& store, const Message& message, const QString& peer) const;
     Reply status(const Message& message, const QString& peer) const;
 
-    // The user's code when the login block matches an account; 0 after the refusal's delay.
+    // The user's code when the login block matches an account; else 0, and the refusal's delay
+    // is noted for handle().
     qint32 authenticated(ServerStore& store, qint32 code, const QString& password, const QString& peer,
                          qint32 requestCode) const;
 

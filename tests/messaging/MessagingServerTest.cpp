@@ -6,11 +6,13 @@
 #include "RandomBytes.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -92,7 +94,8 @@ MessagingError sendFailing(quint16 port, const Message& m)
     return MessagingError(MessagingErrorKind::Network, {});
 }
 
-// Code 1 waits at the gate; every other code is answered at once with code + 1000.
+// Code 1 waits at the gate; every other code is answered at once with code + 1000, code 3
+// with a delay of param1 ms.
 class MessagingServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,14 +103,32 @@ protected:
         server.setHandler(u"Main"_qs, [this](const Message& m) {
             if (m.code == 1)
                 gate.enter();
-            return Reply{m.code + 1000, m.data};
+            if (m.code != 3)
+                return Reply{m.code + 1000, m.data};
+            const Reply answer{m.code + 1000, m.data, m.param1};
+            ++delayedHandled;
+            return answer;
         });
+    }
+    static Message delayed(int ms)
+    {
+        Message m = message(3, "late");
+        m.param1 = ms;
+        return m;
+    }
+    bool waitDelayedHandled(int count)
+    {
+        const QDeadlineTimer deadline(kWaitMs);
+        while (delayedHandled.load() < count && !deadline.hasExpired())
+            QThread::msleep(1);
+        return delayedHandled.load() >= count;
     }
     void TearDown() override { gate.open(); }
 
     void expectServing() { EXPECT_EQ(send(port, message(2, "still there")).result, 1002); }
 
     Gate gate;
+    std::atomic<int> delayedHandled{0};
     // Last, so that it stops before the handlers' state goes.
     MessagingServer server;
     quint16 port = 0;
@@ -131,6 +152,60 @@ TEST_F(MessagingServerTest, AHandlerThatWaitsHoldsUpNoOtherClient)
     const Reply first = waiting.get();
     EXPECT_EQ(first.result, 1001);
     EXPECT_EQ(first.data, QByteArray("first"));
+}
+
+TEST_F(MessagingServerTest, RequestsOnTheLaneWaitWithoutHoldingUpTheOthers)
+{
+    server.setThreadCount(1);
+    server.setLane(1, [](const QString& queue, qint32 code) { return queue == u"Main"_qs && code == 1; });
+    port = server.listen();
+    EXPECT_EQ(server.threadCount(), 2);
+    std::future<Reply> waiting = sendLater(port, message(1, "on the lane"));
+    ASSERT_TRUE(gate.waitEntered(1));
+
+    // The pool's one thread is free: the lane's request waits on a thread of its own.
+    EXPECT_EQ(send(port, message(2, "meanwhile"), 5000).result, 1002);
+    gate.open();
+    EXPECT_EQ(waiting.get().data, QByteArray("on the lane"));
+    server.stop();
+    EXPECT_EQ(server.threadCount(), 0);
+}
+
+TEST_F(MessagingServerTest, ADelayedAnswerHoldsNoThreadAndStillLeavesLate)
+{
+    server.setThreadCount(1);
+    port = server.listen();
+    QElapsedTimer sent;
+    sent.start();
+    std::future<Reply> late = sendLater(port, delayed(2000));
+    ASSERT_TRUE(waitDelayedHandled(1));
+
+    // The one worker thread answers another client while the answer waits out its delay.
+    EXPECT_EQ(send(port, message(2, "meanwhile"), 1500).result, 1002);
+    EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    const Reply reply = late.get();
+    EXPECT_EQ(reply.result, 1003);
+    EXPECT_EQ(reply.data, QByteArray("late"));
+    // Timers may fire a little early.
+    EXPECT_GE(sent.elapsed(), 1900);
+}
+
+TEST_F(MessagingServerTest, DelayedAnswersPastTheBoundLeaveAtOnceAndStopSendsTheHeldOnes)
+{
+    server.setMaxHeldAnswers(1);
+    server.setHandlerTimeout(60'000);
+    port = server.listen();
+    std::future<Reply> held = sendLater(port, delayed(60'000));
+    ASSERT_TRUE(waitDelayedHandled(1));
+    // One answer is held already: the next leaves without its delay.
+    EXPECT_EQ(send(port, delayed(60'000), 5000).result, 1003);
+    EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    // Stopping sends the held answer at once (the client gives up long before its delay).
+    std::future<bool> stopped = std::async(std::launch::async, [this] { return server.stop(kWaitMs); });
+    EXPECT_EQ(held.get().result, 1003);
+    EXPECT_TRUE(stopped.get());
 }
 
 TEST_F(MessagingServerTest, ConnectionsPastTheLimitAreClosedAtOnce)

@@ -8,10 +8,6 @@
 #include "RequestHandlers.h"
 #include "ServerStatusRecord.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <memory>
 
 namespace {
@@ -87,7 +83,7 @@ protected:
     }
 
     ServerStatusConfig status;
-    LoginDelay delay{200, 2};
+    LoginDelay delay{200};
     std::unique_ptr<RequestHandlers> handlers;
     qint32 alice = 0;
     qint32 bob = 0;
@@ -230,16 +226,14 @@ TEST_F(RequestHandlersTest, WrongLoginsAreRefusedStoreNothingAndAreHeldBack)
     }
     EXPECT_EQ(stored(), before);
 
-    // The third failure in a row from one peer is answered only after the throttle's delay,
-    // bounded by the delay's own limit (200 ms here).
+    // The first two failures in a row from one peer are answered at once; the third carries
+    // the throttle's delay, bounded by the delay's own limit (200 ms here).
     const QString repeated = QStringLiteral("198.51.100.1");
     for (int i = 0; i < 2; ++i)
-        handle(request(3, contactRecord(wrong, 0, 0), true), repeated);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(handle(request(3, contactRecord(wrong, 0, 0), true), repeated).result,
-              WireResult::kLoginRefused);
-    EXPECT_GE(timer.elapsed(), 190);
+        EXPECT_EQ(handle(request(3, contactRecord(wrong, 0, 0), true), repeated).delayMs, 0);
+    const Reply third = handle(request(3, contactRecord(wrong, 0, 0), true), repeated);
+    EXPECT_EQ(third.result, WireResult::kLoginRefused);
+    EXPECT_EQ(third.delayMs, 200);
     // While the peer must wait, even its right password is refused unchecked.
     EXPECT_EQ(handle(request(3, contactRecord(aliceLogin, 0, 0), true), repeated).result,
               WireResult::kLoginRefused);
@@ -247,22 +241,12 @@ TEST_F(RequestHandlersTest, WrongLoginsAreRefusedStoreNothingAndAreHeldBack)
     EXPECT_EQ(handle(request(3, contactRecord(aliceLogin, 0, 0), true), repeated).result, 1);
 }
 
-TEST(LoginDelay, BoundsTheWaitersAndEndsEveryWaitOnStop)
+TEST(LoginDelay, BoundsTheDelayAndEndsItOnStop)
 {
-    LoginDelay delay(60000, 1);
-    bool firstWaitedFully = true;
-    std::unique_ptr<QThread> waiter(QThread::create([&] { firstWaitedFully = delay.wait(60000); }));
-    waiter->start();
-    const QDeadlineTimer deadline(10000);
-    while (delay.waiting() == 0 && !deadline.hasExpired())
-        QThread::yieldCurrentThread();
-    EXPECT_EQ(delay.waiting(), 1);
-    // While the first waits, a second is not held back at all.
-    EXPECT_FALSE(delay.wait(60000));
+    LoginDelay delay(1000);
+    EXPECT_EQ(delay.delayFor(0), 0);
+    EXPECT_EQ(delay.delayFor(500), 500);
+    EXPECT_EQ(delay.delayFor(60000), 1000);
     delay.stop();
-    EXPECT_TRUE(waiter->wait(10000));
-    EXPECT_FALSE(firstWaitedFully);
-    // After the stop nothing waits any more.
-    EXPECT_FALSE(delay.wait(60000));
-    EXPECT_TRUE(LoginDelay(1000, 1).wait(0));
+    EXPECT_EQ(delay.delayFor(500), 0);
 }

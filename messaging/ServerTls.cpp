@@ -1,30 +1,10 @@
-#include "TlsListener.h"
+#include "ServerTls.h"
 
 #include "MessagingError.h"
 
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
-
-#include <unistd.h>
-
-TlsListener::TlsListener(QSslConfiguration configuration, QObject* parent)
-    : QTcpServer(parent)
-    , m_configuration(std::move(configuration))
-{
-}
-
-void TlsListener::incomingConnection(qintptr descriptor)
-{
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        ::close(int(descriptor));
-        return;
-    }
-    socket->setSslConfiguration(m_configuration);
-    addPendingConnection(socket);
-}
 
 namespace {
 
@@ -62,6 +42,9 @@ QSslConfiguration serverTlsConfiguration(const QByteArray& certificatePem, const
     configuration.setLocalCertificateChain(chain);
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Clients show no certificate: without the system's CA certificates each connection's TLS
+    // context is made without loading them all.
+    configuration.setCaCertificates({});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     return configuration;
 }
