@@ -1,6 +1,7 @@
 // A refused login's delay against the catalogue server on 127.0.0.1 with one worker thread.
 
 #include "ServerFixture.h"
+#include "ServerLogCapture.h"
 
 #include "CatalogueServer.h"
 #include "ContactListRecords.h"
@@ -10,7 +11,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QThread>
 
 #include <future>
@@ -20,21 +20,6 @@ namespace {
 
 constexpr int kWaitMs = 10'000;
 
-QMutex g_logMutex;
-QStringList g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (context.category && QLatin1String(context.category) == QLatin1String("reelbook.server")) {
-        QMutexLocker lock(&g_logMutex);
-        g_logLines << text;
-        return;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
 } // namespace
 
 class HeldRefusalTest : public ServerFixture {
@@ -43,7 +28,7 @@ protected:
     {
         ServerFixture::SetUp();
         alice = registered(QStringLiteral("Alice"), QStringLiteral("alice-pw"));
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        logCapture = std::make_unique<ServerLogCapture>();
         ServerConfig config;
         config.listenAddress = QHostAddress(QHostAddress::LocalHost);
         config.listenPort = 0;
@@ -56,7 +41,7 @@ protected:
     void TearDown() override
     {
         server->stop(kWaitMs);
-        qInstallMessageHandler(g_previousHandler);
+        logCapture.reset();
     }
 
     Reply send(qint32 code, const QByteArray& payload) const
@@ -76,17 +61,15 @@ protected:
     {
         const QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired()) {
-            {
-                QMutexLocker lock(&g_logMutex);
-                for (const QString& line : std::as_const(g_logLines))
-                    if (line.contains(part))
-                        return true;
-            }
+            for (const QString& line : logCapture->captured())
+                if (line.contains(part))
+                    return true;
             QThread::msleep(1);
         }
         return false;
     }
 
+    std::unique_ptr<ServerLogCapture> logCapture;
     std::unique_ptr<CatalogueServer> server;
     quint16 port = 0;
     qint32 alice = 0;

@@ -12,6 +12,7 @@
 #include "RegistrationRecords.h"
 #include "ServerAddress.h"
 #include "ServerDatabase.h"
+#include "ServerLogCapture.h"
 #include "StoredVariables.h"
 #include "TMessagesDispatcher.h"
 #include "TestCertificates.h"
@@ -19,39 +20,14 @@
 #include "WaitFor.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QStringList>
-
-namespace {
-
-QMutex g_logMutex;
-QStringList g_logLines;
-QtMessageHandler g_previousHandler = nullptr;
-
-void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (context.category && QLatin1String(context.category) == QLatin1String("reelbook.server")) {
-        QMutexLocker lock(&g_logMutex);
-        g_logLines << text;
-        return;
-    }
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
-
-} // namespace
 
 class ServerExchangeTest : public CatalogueFixture {
 protected:
     void SetUp() override
     {
         CatalogueFixture::SetUp();
-        {
-            QMutexLocker lock(&g_logMutex);
-            g_logLines.clear();
-        }
-        g_previousHandler = qInstallMessageHandler(captureLog);
+        logCapture = std::make_unique<ServerLogCapture>();
         location = parseDatabaseUrl(u"sqlite:"_qs + path(u"server.sqlite"_qs), m_dir.path());
         server = startServer();
         setServerAddress(u"127.0.0.1:%1"_qs.arg(server->port()));
@@ -85,7 +61,7 @@ protected:
         reader.reset();
         server->stop(2000);
         server.reset();
-        qInstallMessageHandler(g_previousHandler);
+        logCapture.reset();
         CatalogueFixture::TearDown();
     }
 
@@ -180,11 +156,7 @@ protected:
     {
         return reader->value(u"SELECT COUNT(*) FROM copies WHERE owner_code = ?"_qs, {owner}).toLongLong();
     }
-    QStringList serverLog()
-    {
-        QMutexLocker lock(&g_logMutex);
-        return g_logLines;
-    }
+    QStringList serverLog() { return logCapture->captured(); }
     int serverLogLines(const QString& part)
     {
         int n = 0;
@@ -230,6 +202,7 @@ protected:
 
     QTemporaryDir serverDir;
     DatabaseLocation location;
+    std::unique_ptr<ServerLogCapture> logCapture;
     std::unique_ptr<CatalogueServer> server;
     std::unique_ptr<ServerDatabase> reader;
     TMessagesDispatcher dispatcher;
