@@ -1,6 +1,5 @@
 #include "MainWindowTexts.h"
 
-#include "FilmGrid.h"
 #include "Language.h"
 #include "MainWindowLayout.h"
 #include "OwnMoviesColumns.h"
@@ -55,42 +54,17 @@ void applyMainWindowTexts(MainWindowLayout& l, const Language& language)
     l.FileExit->setText(menu(14, u"E&xit"_qs));
     setHint(l.FileExit, menu(144, u"Exit|Quits the application"_qs));
     l.FileServer->setText(Txt(TextId::TxtServerAddressMenu));
-    l.TBSIColumns->setTitle(menu(3, u"&Columns"_qs));
     l.AddOneMovie->setText(menu(4, u"Add Movie(s)"_qs));
     l.TBXItem11->setText(menu(5, u"Write to Support"_qs));
     l.helpMenu->setTitle(menu(6, u"&Help"_qs));
     l.TBXItem8->setText(menu(7, u"About"_qs));
     l.TBXItem12->setText(menu(8, u"View My Details..."_qs));
 
-    // [const] 1, 2
+    // [const] 1, 2 (the Columns submenus take them too)
     const QString own = language.text(u"const", 1, u"Own Movies"_qs);
     const QString friends = language.text(u"const", 2, u"Friends Movies"_qs);
     l.PageControl1->setTabText(l.PageControl1->indexOf(l.TabSheet1), own);
     l.PageControl1->setTabText(l.PageControl1->indexOf(l.TabSheet2), friends);
-    l.TBXOwnMovies->setTitle(own);
-    l.TBXFriendsMovies->setTitle(friends);
-
-    // [Other] 4
-    l.TBXHideCaptions->setText(language.text(u"Other", 4, u"Hide Captions"_qs));
 
     applyOwnMoviesHeaders(*l.NextGrid1, language);
-}
-
-QStringList columnHeaders(const FilmGrid& grid)
-{
-    QStringList headers;
-    for (int column = 0; column < grid.columnCount(); ++column)
-        headers.append(grid.column(column).header);
-    return headers;
-}
-
-void renameColumnMenuItems(QMenu& menu, const QStringList& before, const FilmGrid& grid)
-{
-    for (QAction* item : menu.actions()) {
-        if (item->isSeparator() || item->menu())
-            continue;
-        const qsizetype column = before.indexOf(item->text());
-        if (column >= 0 && column < grid.columnCount() && !before[column].isEmpty())
-            item->setText(grid.column(static_cast<int>(column)).header);
-    }
 }

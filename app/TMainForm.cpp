@@ -253,8 +253,6 @@ void TMainForm::ApplyLanguage(int index)
 void TMainForm::applyLanguageTexts()
 {
     const Language& language = currentLanguage();
-    const QStringList ownBefore = columnHeaders(*m_layout.NextGrid1);
-    const QStringList friendsBefore = columnHeaders(*m_friendsTab->NextGrid2);
     applySharedTexts(language);
     applyMainWindowTexts(m_layout, language);
     m_folderTree->applyTexts(language);
@@ -264,8 +262,8 @@ void TMainForm::applyLanguageTexts()
     m_panelMenu->applyTexts();
     // The grids hold codes: their combo items give the texts shown, at once.
     m_layout.PrepereNextGrid->trigger();
-    renameColumnMenuItems(*m_layout.TBXOwnMovies, ownBefore, *m_layout.NextGrid1);
-    renameColumnMenuItems(*m_layout.TBXFriendsMovies, friendsBefore, *m_friendsTab->NextGrid2);
+    // After both grids' headers: the Columns items take them.
+    m_columns->applyTexts(language);
 }
 
 void TMainForm::BuildLanguageMenu()

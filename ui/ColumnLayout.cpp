@@ -100,19 +100,24 @@ ColumnLayout::~ColumnLayout()
     guarded([this] { saveWidths(); });
 }
 
-void ColumnLayout::applyTexts()
+void ColumnLayout::applyTexts(const Language& language)
 {
     // [Menu] 3
-    m_columnsMenu.setTitle(QStringLiteral("Columns"));
+    m_columnsMenu.setTitle(language.text(u"Menu", 3, QStringLiteral("Columns")));
     // [const] 1
-    m_own->menu.setTitle(QStringLiteral("Own Movies"));
+    m_own->menu.setTitle(language.text(u"const", 1, QStringLiteral("Own Movies")));
     // [const] 2
-    m_friends->menu.setTitle(QStringLiteral("Friends Movies"));
+    m_friends->menu.setTitle(language.text(u"const", 2, QStringLiteral("Friends Movies")));
     // [Other] 4
-    m_hideCaptions.setText(QStringLiteral("Hide Captions"));
+    m_hideCaptions.setText(language.text(u"Other", 4, QStringLiteral("Hide Captions")));
+    // Each item names its column by its tag, whatever its caption was.
     for (Grid* grid : {m_own.get(), m_friends.get()}) {
-        for (QAction* item : grid->menu.actions())
-            item->setText(itemCaption(grid->grid.column(item->data().toInt()).header));
+        for (QAction* item : grid->menu.actions()) {
+            bool tagged = false;
+            const int column = item->data().toInt(&tagged);
+            if (tagged && column >= 0 && column < grid->grid.columnCount())
+                item->setText(itemCaption(grid->grid.column(column).header));
+        }
     }
 }
 

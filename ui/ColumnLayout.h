@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -27,8 +29,9 @@ public:
                  QMenu& TBSIColumns, QAction& TBXHideCaptions, QObject* parent = nullptr);
     ~ColumnLayout() override;
 
-    // The menus' and the switch's texts; the column items take their columns' headers.
-    void applyTexts();
+    // The menus' and the switch's texts; the column items take their columns' headers as
+    // they stand, so the grids' headers are set first.
+    void applyTexts(const Language& language = currentLanguage());
 
     // Fills both submenus, the own movies grid first, and restores the stored order and
     // visibility of the columns.

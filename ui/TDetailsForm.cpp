@@ -114,16 +114,20 @@ TDetailsForm::TDetailsForm(QWidget* parent)
     applyTexts();
 }
 
-void TDetailsForm::applyTexts()
+void TDetailsForm::applyTexts(const Language& language)
 {
-    setWindowTitle(QStringLiteral("User Details"));  // [Details] 1
-    Label1->setText(QStringLiteral("Nickname:"));    // [Details] 2
-    Label3->setText(QStringLiteral("Unique code:")); // [Details] 3
-    Label4->setText(QStringLiteral("Password:"));    // [Details] 4
-    Button1->setText(QStringLiteral("Ok"));          // [Details] 5
-    // [RegistrationWizard] 35, on both copy buttons
-    BitBtn1->setText(QStringLiteral("Copy to Clipboard"));
-    BitBtn2->setText(QStringLiteral("Copy to Clipboard"));
+    const auto text = [&](int key, const QString& builtIn) {
+        return language.text(u"Details", key, builtIn);
+    };
+    setWindowTitle(text(1, QStringLiteral("User Details")));
+    Label1->setText(text(2, QStringLiteral("Nickname:")));
+    Label3->setText(text(3, QStringLiteral("Unique code:")));
+    Label4->setText(text(4, QStringLiteral("Password:")));
+    Button1->setText(text(5, QStringLiteral("Ok")));
+    // The wizard's copy button gives both of these their text.
+    const QString copy = language.text(u"RegistrationWizard", 35, QStringLiteral("Copy to Clipboard"));
+    BitBtn1->setText(copy);
+    BitBtn2->setText(copy);
     ShowPassword->setText(Txt(TextId::TxtShowPassword));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Language.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,8 +24,8 @@ public:
     QString uniqueCode;
     QString password;
 
-    // Every text of the dialog, each from its language key's default.
-    void applyTexts();
+    // Every text of the dialog in the language; made, it takes the current one.
+    void applyTexts(const Language& language = currentLanguage());
 
     // Ok is also the cancel button: Escape and the window's close button end with OK too.
     void reject() override;

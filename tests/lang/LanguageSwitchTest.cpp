@@ -16,12 +16,14 @@
 #include "SettingKeys.h"
 #include "SharedTexts.h"
 #include "TAddMovie.h"
+#include "TDetailsForm.h"
 #include "TMainForm.h"
 #include "TRegistrationWizard.h"
 #include "WaitFor.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -97,6 +99,15 @@ QStringList windowTexts(QWidget& window)
     return texts;
 }
 
+// The texts alone, without where they stand.
+QStringList shownTexts(QWidget& window)
+{
+    QStringList texts = windowTexts(window);
+    for (QString& text : texts)
+        text = text.mid(text.indexOf(u": "_qs) + 2);
+    return texts;
+}
+
 QString buttonText(QMessageBox::StandardButton which)
 {
     QMessageBox box(QMessageBox::Question, u"t"_qs, u"x"_qs, which);
@@ -151,6 +162,15 @@ protected:
         InsertFilm(film, props);
         form.folderTree().RefreshTree();
     }
+    // The Columns submenu's item of the column.
+    static QAction* columnItem(QMenu& menu, int column)
+    {
+        for (QAction* item : menu.actions()) {
+            if (item->data() == QVariant(column))
+                return item;
+        }
+        return nullptr;
+    }
     static QAction* languageItem(TMainForm& form, const QString& name)
     {
         for (QAction* item : form.layout().TBLanguage->actions()) {
@@ -188,6 +208,11 @@ TEST_F(LanguageSwitchTest, ALocaleWithoutItsFileStartsInEnglishWithNoRussianLeft
     EXPECT_TRUE(wizardRussian.isEmpty()) << wizardRussian.join(u'\n').toStdString();
     EXPECT_EQ(wizard.Button6->text(), u"&Cancel"_qs);
     EXPECT_EQ(wizard.BitBtn1->text(), u"Copy to Clipboard"_qs);
+    TDetailsForm details;
+    const QStringList detailsRussian = windowTexts(details).filter(QRegularExpression(u"\\p{Cyrillic}"_qs));
+    EXPECT_TRUE(detailsRussian.isEmpty()) << detailsRussian.join(u'\n').toStdString();
+    EXPECT_EQ(details.BitBtn2->text(), u"Copy to Clipboard"_qs);
+    EXPECT_EQ(details.ShowPassword->text(), u"Show password"_qs);
 }
 
 TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
@@ -209,9 +234,12 @@ TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
     EXPECT_EQ(grid.displayText(NxComboBoxDeviceType, 0), u"File"_qs);
     EXPECT_EQ(grid.displayText(NxComboBoxFilmQuality, 0), u"Handheld camera recording"_qs);
     // The Columns menus copy the headers; they are renamed with them.
-    QAction* titleItem = form.layout().TBXOwnMovies->addAction(grid.column(NxTextFilmName).header);
-    QAction* friendsItem = form.layout().TBXFriendsMovies->addAction(
-        form.friendsTab().NextGrid2->column(FriendsColumn::NxRateFilm2).header);
+    QAction* titleItem = columnItem(*form.layout().TBXOwnMovies, NxTextFilmName);
+    QAction* friendsItem = columnItem(*form.layout().TBXFriendsMovies, FriendsColumn::NxRateFilm2);
+    ASSERT_NE(titleItem, nullptr);
+    ASSERT_NE(friendsItem, nullptr);
+    EXPECT_EQ(titleItem->text(), u"Title"_qs);
+    EXPECT_EQ(friendsItem->text(), u"Rating"_qs);
     EXPECT_EQ(buttonText(QMessageBox::Yes), u"Yes"_qs);
 
     form.show();
@@ -250,6 +278,20 @@ TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
     EXPECT_EQ(form.folderTree().tree()->topLevelItem(0)->text(0), u"Корень"_qs);
     EXPECT_EQ(titleItem->text(), u"Название"_qs);
     EXPECT_EQ(friendsItem->text(), u"Рейтинг"_qs);
+    EXPECT_EQ(form.layout().TBSIColumns->title(), u"&Колонки"_qs);
+    EXPECT_EQ(form.layout().TBXFriendsMovies->title(), u"Фильмы друзей"_qs);
+    EXPECT_EQ(form.layout().TBXHideCaptions->text(), u"Скрыть подписи"_qs);
+    {
+        // A details dialog made now is in the new language, the wizard's copy text on both buttons.
+        TDetailsForm details(&form);
+        EXPECT_EQ(details.windowTitle(), u"Мои данные"_qs);
+        EXPECT_EQ(details.Label1->text(), u"Псевдоним:"_qs);
+        EXPECT_EQ(details.Button1->text(), u"ОК"_qs);
+        EXPECT_EQ(details.BitBtn1->text(), u"Копировать в буфер обмена"_qs);
+        EXPECT_EQ(details.BitBtn2->text(), u"Копировать в буфер обмена"_qs);
+        const QStringList latin = shownTexts(details).filter(QRegularExpression(u"[A-Za-z]"_qs));
+        EXPECT_TRUE(latin.isEmpty()) << latin.join(u'\n').toStdString();
+    }
     // Qt's own texts follow.
     EXPECT_EQ(buttonText(QMessageBox::Yes), u"Да"_qs);
     // The catalogue was not read again: the codes above are the grid's own.
@@ -288,6 +330,29 @@ TEST_F(LanguageSwitchTest, AKeyTheFileLacksEmptiesItsText)
     EXPECT_EQ(Txt(TextId::ErrOpenBase), QString());
     // The hidden key columns keep their headers.
     EXPECT_EQ(form.layout().NextGrid1->column(NxNumberBaseId).header, u"BaseID"_qs);
+    EXPECT_EQ(columnItem(*form.layout().TBXOwnMovies, NxTextFilmName)->text(), u"Titel"_qs);
+    EXPECT_EQ(columnItem(*form.layout().TBXOwnMovies, NxComboBoxDeviceType)->text(), QString());
+    EXPECT_EQ(form.layout().TBSIColumns->title(), QString());
+    EXPECT_EQ(form.layout().TBXOwnMovies->title(), u"Eigene Filme"_qs);
+
+    // Another language fills what this one left empty, the Columns items too.
+    languageItem(form, u"English"_qs)->trigger();
+    const struct {
+        QMenu* menu;
+        const FilmGrid* grid;
+    } menus[] = {{form.layout().TBXOwnMovies, form.layout().NextGrid1},
+                 {form.layout().TBXFriendsMovies, form.friendsTab().NextGrid2}};
+    for (const auto& m : menus) {
+        for (QAction* item : m.menu->actions()) {
+            const int column = item->data().toInt();
+            if (column != 0) {
+                EXPECT_FALSE(item->text().isEmpty()) << column;
+            }
+            EXPECT_EQ(item->text(), m.grid->column(column).header) << column;
+        }
+    }
+    EXPECT_EQ(columnItem(*form.layout().TBXOwnMovies, NxComboBoxDeviceType)->text(), u"Medium"_qs);
+    EXPECT_EQ(form.layout().TBSIColumns->title(), u"&Columns"_qs);
 }
 
 TEST_F(LanguageSwitchTest, WithoutLanguageFilesTheBuiltInTextsStay)
@@ -321,9 +386,14 @@ TEST_F(LanguageSwitchTest, TheAcceptanceFileOfBuiltInTextsChangesNothing)
     ASSERT_EQ(currentLanguageIndex(), 0);
     QStringList fromFile = windowTexts(form);
     fromFile.removeIf([](const QString& t) { return t.startsWith(u"TBLanguageItem"_qs); });
-    // [Headers] 5 serves both grids, whose built-in headers differ ("Рейтинг" and "Rating").
+    // [Headers] 5 serves both grids, whose built-in headers differ ("Рейтинг" and "Rating"); the
+    // column's Columns item (its text and its tip) shows the header.
     builtIn.removeOne(u"NextGrid2: Rating"_qs);
     EXPECT_TRUE(fromFile.removeOne(u"NextGrid2: Рейтинг"_qs));
+    for (int shown = 0; shown < 2; ++shown) {
+        EXPECT_TRUE(builtIn.removeOne(u"NxRateFilm2: Rating"_qs));
+        EXPECT_TRUE(fromFile.removeOne(u"NxRateFilm2: Рейтинг"_qs));
+    }
     EXPECT_EQ(fromFile.join(u'\n').toStdString(), builtIn.join(u'\n').toStdString());
     // Message texts as the message dialog shows them: the file writes its line breaks as #13.
     for (int i = 0; i < static_cast<int>(TextId::Count); ++i) {

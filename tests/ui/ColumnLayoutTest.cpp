@@ -3,6 +3,8 @@
 #include "FilmGrid.h"
 #include "FriendsMoviesColumns.h"
 #include "KeyboardInput.h"
+#include "Language.h"
+#include "LanguageFile.h"
 #include "OwnMoviesColumns.h"
 #include "SettingKeys.h"
 #include "WaitFor.h"
@@ -508,4 +510,43 @@ TEST_F(ColumnLayoutTest, StoredValuesThatMakeNoLayoutAreIgnored)
 
     w.clickSwitch();
     EXPECT_EQ(w.own->columnWidth(NxTextFilmName), 300);
+}
+
+// The menus and the switch take the language's keys, a key the file lacks empties its text,
+// and each column's item takes its column's header, whatever the caption it had: an
+// ampersand stays a character, two columns with one header keep their own items.
+TEST_F(ColumnLayoutTest, TheTextsTakeTheLanguageAndEachItemItsColumnsHeader)
+{
+    Window w;
+    QAction* foreign = w.ownMenu->addAction(u"not a column"_qs);
+    const Language language(LanguageFile::parse("[Language]\nLanguage=Test\n[Menu]\n3=&Spalten\n"
+                                                "[const]\n1=Eigene Filme\n2=Filme der Freunde\n"));
+    w.own->setColumnHeader(NxTextFilmName, u"Title & Year"_qs);
+    w.own->setColumnHeader(NxComboBoxDeviceType, u"Kind"_qs);
+    w.own->setColumnHeader(NxComboBoxFilmQuality, u"Kind"_qs);
+    w.friends->setColumnHeader(FriendsColumn::NxRateFilm2, u"Bewertung"_qs);
+    w.layout->applyTexts(language);
+
+    EXPECT_EQ(w.columns->title(), u"&Spalten"_qs);
+    EXPECT_EQ(w.ownMenu->title(), u"Eigene Filme"_qs);
+    EXPECT_EQ(w.friendsMenu->title(), u"Filme der Freunde"_qs);
+    EXPECT_EQ(w.hideCaptions->text(), QString());
+    EXPECT_EQ(w.item(w.ownMenu, NxTextFilmName)->text(), u"Title && Year"_qs);
+    EXPECT_EQ(w.item(w.ownMenu, NxComboBoxDeviceType)->text(), u"Kind"_qs);
+    EXPECT_EQ(w.item(w.ownMenu, NxComboBoxFilmQuality)->text(), u"Kind"_qs);
+    EXPECT_EQ(w.item(w.friendsMenu, FriendsColumn::NxRateFilm2)->text(), u"Bewertung"_qs);
+    EXPECT_EQ(foreign->text(), u"not a column"_qs);
+
+    // Back to the built-in texts: the items follow the headers again, one by one.
+    w.own->setColumnHeader(NxComboBoxDeviceType, u"Носитель"_qs);
+    w.own->setColumnHeader(NxComboBoxFilmQuality, u"Качество"_qs);
+    w.layout->applyTexts(Language());
+    EXPECT_EQ(w.columns->title(), u"Columns"_qs);
+    EXPECT_EQ(w.hideCaptions->text(), u"Hide Captions"_qs);
+    EXPECT_EQ(w.item(w.ownMenu, NxComboBoxDeviceType)->text(), u"Носитель"_qs);
+    EXPECT_EQ(w.item(w.ownMenu, NxComboBoxFilmQuality)->text(), u"Качество"_qs);
+    // The item shows the ampersand, not a mnemonic.
+    w.own->setColumnHeader(NxTextFilmName, u"A&B"_qs);
+    w.layout->applyTexts(Language());
+    EXPECT_EQ(w.item(w.ownMenu, NxTextFilmName)->iconText(), u"A&B"_qs);
 }
