@@ -31,16 +31,27 @@ template <typename F> void guarded(F&& body) noexcept
     }
 }
 
+namespace detail {
+// Calls `body` with the signal's arguments when it takes them, else without.
+template <typename F, typename... Args> void callSlotBody(const F& body, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<const F&, Args...>)
+        body(std::forward<Args>(args)...);
+    else
+        body();
+}
+} // namespace detail
+
 // A slot that runs `body` through guarded(): connect(sender, &S::signal, context, guardedSlot(f)).
-// The signal's arguments are passed when `body` takes them.
+// The signal's arguments are passed when `body` takes them. The call is constrained and returns
+// void, so that Qt, trying fewer arguments to find how many `body` takes, never instantiates a
+// call that cannot be made.
 template <typename F> auto guardedSlot(F body)
 {
-    return [body = std::move(body)](auto&&... args) {
-        guarded([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                body(std::forward<decltype(args)>(args)...);
-            else
-                body();
-        });
+    return [body = std::move(body)](auto&&... args) -> void requires(
+                                                        std::is_invocable_v<const F&, decltype(args)...> ||
+                                                        std::is_invocable_v<const F&>)
+    {
+        guarded([&] { detail::callSlotBody(body, std::forward<decltype(args)>(args)...); });
     };
 }
