@@ -20,6 +20,26 @@ QSet<QString>& reportedUntitled()
     return reported;
 }
 
+// The identifiers of the rows sent that the catalogue still holds as they were sent: `read`
+// reads the rows now, `encoded` gives a row's identifier and its wire encoding.
+template <typename Sent, typename Read, typename Encoded>
+QList<int32_t> stillAsSent(const QList<Sent>& sent, qint32 Sent::*id, Read read, Encoded encoded)
+{
+    QList<int32_t> ids;
+    for (const Sent& row : sent)
+        ids.append(row.*id);
+    QHash<int32_t, QByteArray> now;
+    for (const auto& row : read(ids)) {
+        auto [rowId, encoding] = encoded(row);
+        now.insert(rowId, std::move(encoding));
+    }
+    QList<int32_t> unchanged;
+    for (const Sent& row : sent)
+        if (now.value(row.*id) == row.encode())
+            unchanged.append(row.*id);
+    return unchanged;
+}
+
 } // namespace
 
 TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login,
@@ -68,29 +88,14 @@ void TSendOwmListThread::UpdateSendStatus()
 {
     // A row changed after it was collected still waits for its next upload: only rows that
     // hold what the server received are marked sent.
-    QList<int32_t> ids;
-    for (const TPropertiesSend& sent : std::as_const(m_batch.properties))
-        ids.append(sent.propertiesId);
-    QHash<int32_t, QByteArray> copiesNow;
-    for (const TFilmProperties& copy : ReadFilmCopies(ids))
-        copiesNow.insert(copy.propertiesId, TPropertiesSend::fromCopy(copy).encode());
-    QList<int32_t> unchanged;
-    for (const TPropertiesSend& sent : std::as_const(m_batch.properties))
-        if (copiesNow.value(sent.propertiesId) == sent.encode())
-            unchanged.append(sent.propertiesId);
+    const QList<int32_t> unchanged = stillAsSent(
+        m_batch.properties, &TPropertiesSend::propertiesId, &ReadFilmCopies, [](const TFilmProperties& copy) {
+            return std::pair(copy.propertiesId, TPropertiesSend::fromCopy(copy).encode());
+        });
     MarkCopiesSent(unchanged);
-
-    ids.clear();
-    for (const TFilmSend& sent : std::as_const(m_batch.films))
-        ids.append(sent.id);
-    QHash<int32_t, QByteArray> titlesNow;
-    for (const TFilm& title : ReadFilmTitles(ids))
-        titlesNow.insert(title.id, TFilmSend::fromTitle(title).encode());
-    QList<int32_t> unchangedTitles;
-    for (const TFilmSend& sent : std::as_const(m_batch.films))
-        if (titlesNow.value(sent.id) == sent.encode())
-            unchangedTitles.append(sent.id);
-    MarkTitlesSent(unchangedTitles);
+    MarkTitlesSent(stillAsSent(m_batch.films, &TFilmSend::id, &ReadFilmTitles, [](const TFilm& title) {
+        return std::pair(title.id, TFilmSend::fromTitle(title).encode());
+    }));
     m_moreMayWait = !unchanged.isEmpty() && m_collected >= kMaxBatch;
 }
 
