@@ -102,7 +102,9 @@ QList<Batch> readBatches()
             mark.commit();
         }
         batches.append(batch);
-        after = worker.followUpWanted() ? worker.lastScanned() : 0;
+        if (worker.batch().properties.size() < TSendOwmListThread::kMaxBatch)
+            break;
+        after = worker.lastScanned();
     }
     return batches;
 }

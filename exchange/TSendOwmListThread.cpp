@@ -1,5 +1,6 @@
 #include "TSendOwmListThread.h"
 
+#include "CatalogueDatabase.h"
 #include "CatalogueError.h"
 #include "MessagingClient.h"
 #include "ReplaceableTexts.h"
@@ -20,26 +21,6 @@ QSet<QString>& reportedUntitled()
     return reported;
 }
 
-// The identifiers of the rows sent that the catalogue still holds as they were sent: `read`
-// reads the rows now, `encoded` gives a row's identifier and its wire encoding.
-template <typename Sent, typename Read, typename Encoded>
-QList<int32_t> stillAsSent(const QList<Sent>& sent, qint32 Sent::*id, Read read, Encoded encoded)
-{
-    QList<int32_t> ids;
-    for (const Sent& row : sent)
-        ids.append(row.*id);
-    QHash<int32_t, QByteArray> now;
-    for (const auto& row : read(ids)) {
-        auto [rowId, encoding] = encoded(row);
-        now.insert(rowId, std::move(encoding));
-    }
-    QList<int32_t> unchanged;
-    for (const Sent& row : sent)
-        if (now.value(row.*id) == row.encode())
-            unchanged.append(row.*id);
-    return unchanged;
-}
-
 } // namespace
 
 TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlock login,
@@ -56,6 +37,9 @@ void TSendOwmListThread::GetList()
     const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch, m_scanAfter);
     m_collected = static_cast<int>(unsent.copies.size());
     m_lastScanned = unsent.lastId;
+    m_copyVersions = unsent.copyVersions;
+    m_titleVersions = unsent.titleVersions;
+    m_catalogueFile = unsent.catalogueFile;
     // A copy without its title can never be sent; the others go without it.
     for (int32_t id : unsent.untitled) {
         const QString key = unsent.catalogueFile + QLatin1Char('\n') + QString::number(id);
@@ -86,17 +70,13 @@ void TSendOwmListThread::GetList()
 
 void TSendOwmListThread::UpdateSendStatus()
 {
+    // Rows of another catalogue opened meanwhile were never sent.
+    if (catalogue().currentFile != m_catalogueFile)
+        return;
     // A row changed after it was collected still waits for its next upload: only rows that
     // hold what the server received are marked sent.
-    const QList<int32_t> unchanged = stillAsSent(
-        m_batch.properties, &TPropertiesSend::propertiesId, &ReadFilmCopies, [](const TFilmProperties& copy) {
-            return std::pair(copy.propertiesId, TPropertiesSend::fromCopy(copy).encode());
-        });
-    MarkCopiesSent(unchanged);
-    MarkTitlesSent(stillAsSent(m_batch.films, &TFilmSend::id, &ReadFilmTitles, [](const TFilm& title) {
-        return std::pair(title.id, TFilmSend::fromTitle(title).encode());
-    }));
-    m_moreMayWait = !unchanged.isEmpty() && m_collected >= kMaxBatch;
+    MarkCopiesSentUnchanged(m_copyVersions);
+    MarkTitlesSentUnchanged(m_titleVersions);
 }
 
 void TSendOwmListThread::work()
@@ -110,6 +90,7 @@ void TSendOwmListThread::work()
     message.code = kMessageCode;
     message.data = encodeOwnListBatch(m_login, m_batch);
     const Reply reply = send(message);
-    if (reply.result == 1)
+    m_stored = reply.result == 1;
+    if (m_stored)
         runStep("UpdateSendStatus", [this] { UpdateSendStatus(); });
 }

@@ -2,6 +2,7 @@
 
 #include "ExchangeWorker.h"
 #include "OwnListRecords.h"
+#include "UploadOperations.h"
 
 // Uploads one batch of at most 51 changed own copies with their titles and marks them sent.
 class TSendOwmListThread : public ExchangeWorker {
@@ -20,8 +21,8 @@ public:
     void GetList();
     void UpdateSendStatus();
     const TAllFilms& batch() const { return m_batch; }
-    // A full batch was stored and at least one of its rows marked sent: more may wait.
-    bool followUpWanted() const override { return m_moreMayWait; }
+    // A full batch was stored: more may wait.
+    bool followUpWanted() const override { return m_stored && m_collected >= kMaxBatch; }
     // Where a following batch goes on: the highest PROPERTIES_ID the collect read.
     int32_t lastScanned() const { return m_lastScanned; }
 
@@ -32,6 +33,9 @@ private:
     TAllFilms m_batch;
     const int32_t m_scanAfter;
     int32_t m_lastScanned;
+    RowVersions m_copyVersions;
+    RowVersions m_titleVersions;
+    QString m_catalogueFile;
     int m_collected = 0;
-    bool m_moreMayWait = false;
+    bool m_stored = false;
 };

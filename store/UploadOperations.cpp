@@ -91,8 +91,53 @@ void forEachRun(const QString& statement, QList<int32_t> ids, bool select, OnRow
     commit.commit();
 }
 
+// Runs `statement`, which ends in "between :val1 and :val2 and RDB$RECORD_VERSION=:val3", once
+// for each run of consecutive identifiers that share their version: rows written together, as
+// an import or a first upload leaves them, take one statement.
+void forEachVersionRun(const QString& statement, const RowVersions& versions)
+{
+    QList<int32_t> ids = versions.keys();
+    std::sort(ids.begin(), ids.end());
+    Catalogue& c = catalogue();
+    CatalogueQuery& q = c.query;
+    ScopedCommit commit(c.transaction);
+    for (qsizetype first = 0; first < ids.size();) {
+        const qint64 version = versions.value(ids[first]);
+        qsizetype last = first;
+        while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1 &&
+               versions.value(ids[last + 1]) == version)
+            ++last;
+        q.setSql(statement);
+        q.bind(0, ids[first]);
+        q.bind(1, ids[last]);
+        q.bind(2, version);
+        q.execute();
+        q.close();
+        first = last + 1;
+    }
+    commit.commit();
+}
+
+qint64 versionAt(const CatalogueQuery& row)
+{
+    return row.field(QStringLiteral("RDB$RECORD_VERSION")).toLongLong();
+}
+
+// The titles of those identifiers that exist, in no particular order, with their versions.
+QList<TFilm> readTitles(const QList<int32_t>& titleIds, RowVersions& versions)
+{
+    QList<TFilm> titles;
+    forEachRun(QStringLiteral(
+                   "select All_Films.*, RDB$RECORD_VERSION from All_Films where Id between :val1 and :val2"),
+               titleIds, true, [&](const CatalogueQuery& row) {
+                   titles.append(titleFromRow(row));
+                   versions.insert(titles.constLast().id, versionAt(row));
+               });
+    return titles;
+}
+
 // Up to `count` unsent own copies above `after`, lowest first.
-QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count)
+QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count, RowVersions& versions)
 {
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
@@ -100,12 +145,15 @@ QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count)
     // Walks the primary key from `after`: a batch that follows another starts where that one
     // stopped instead of passing every row sent before. "+0" keeps the engine from first
     // reading the whole index on FRIEND_ID_LNK, which every own row matches.
-    q.setSql(QStringLiteral("select * from FILM_PROPERTIES where SEND_STATUS=0 AND FRIEND_ID_LNK+0=0"));
+    q.setSql(QStringLiteral("select FILM_PROPERTIES.*, RDB$RECORD_VERSION from FILM_PROPERTIES"));
+    q.addSql(QStringLiteral("where SEND_STATUS=0 AND FRIEND_ID_LNK+0=0"));
     q.addSql(QStringLiteral("AND PROPERTIES_ID>:val1 order by PROPERTIES_ID"));
     q.bind(0, after);
     QList<TFilmProperties> copies;
-    for (q.open(); !q.eof() && copies.size() < count; q.next())
+    for (q.open(); !q.eof() && copies.size() < count; q.next()) {
         copies.append(copyFromRow(q));
+        versions.insert(copies.constLast().propertiesId, versionAt(q));
+    }
     q.close();
     commit.commit();
     return copies;
@@ -121,10 +169,12 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
     out.catalogueFile = c.currentFile;
     out.lastId = after;
     QHash<int32_t, TFilm> titles;
+    RowVersions readCopyVersions;
+    RowVersions readTitleVersions;
     QSet<int32_t> taken;
     while (out.copies.size() < limit) {
         const qsizetype wanted = limit - out.copies.size();
-        const QList<TFilmProperties> read = readUnsentAfter(out.lastId, wanted);
+        const QList<TFilmProperties> read = readUnsentAfter(out.lastId, wanted, readCopyVersions);
         if (read.isEmpty())
             break;
         out.lastId = read.last().propertiesId;
@@ -132,7 +182,7 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
         for (const TFilmProperties& copy : read)
             if (copy.titleId != 0 && !titles.contains(copy.titleId) && !unknown.contains(copy.titleId))
                 unknown.append(copy.titleId);
-        for (TFilm& title : ReadFilmTitles(unknown))
+        for (TFilm& title : readTitles(unknown, readTitleVersions))
             titles.insert(title.id, std::move(title));
         // A copy whose title is missing could never be sent.
         for (const TFilmProperties& copy : read) {
@@ -142,9 +192,11 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
                 continue;
             }
             out.copies.append(copy);
+            out.copyVersions.insert(copy.propertiesId, readCopyVersions.value(copy.propertiesId));
             if (!taken.contains(copy.titleId)) {
                 taken.insert(copy.titleId);
                 out.titles.append(*title);
+                out.titleVersions.insert(copy.titleId, readTitleVersions.value(copy.titleId));
             }
         }
         if (read.size() < wanted)
@@ -186,22 +238,6 @@ std::optional<TFilm> ReadFilmTitle(int32_t titleId)
     return title;
 }
 
-QList<TFilmProperties> ReadFilmCopies(const QList<int32_t>& propertiesIds)
-{
-    QList<TFilmProperties> copies;
-    forEachRun(QStringLiteral("select * from FILM_PROPERTIES where PROPERTIES_ID between :val1 and :val2"),
-               propertiesIds, true, [&](const CatalogueQuery& row) { copies.append(copyFromRow(row)); });
-    return copies;
-}
-
-QList<TFilm> ReadFilmTitles(const QList<int32_t>& titleIds)
-{
-    QList<TFilm> titles;
-    forEachRun(QStringLiteral("select * from All_Films where Id between :val1 and :val2"), titleIds, true,
-               [&](const CatalogueQuery& row) { titles.append(titleFromRow(row)); });
-    return titles;
-}
-
 void MarkCopySent(int32_t propertiesId)
 {
     MarkCopiesSent({propertiesId});
@@ -223,4 +259,19 @@ void MarkTitlesSent(const QList<int32_t>& titleIds)
 {
     forEachRun(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID between :val1 and :val2"),
                titleIds, false, [](const CatalogueQuery&) {});
+}
+
+void MarkCopiesSentUnchanged(const RowVersions& copies)
+{
+    forEachVersionRun(
+        QStringLiteral("Update FILM_PROPERTIES SET SEND_STATUS=1 where PROPERTIES_ID between :val1 "
+                       "and :val2 and RDB$RECORD_VERSION=:val3"),
+        copies);
+}
+
+void MarkTitlesSentUnchanged(const RowVersions& titles)
+{
+    forEachVersionRun(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID between :val1 and :val2 "
+                                     "and RDB$RECORD_VERSION=:val3"),
+                      titles);
 }

@@ -2,6 +2,7 @@
 
 #include "Records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,6 +13,10 @@
 // upload's step holds it open), commits also when an error passes and lets the error go on.
 // Empty columns read as 0, the date 0 or the empty text.
 
+// The number of the transaction that wrote each row as it was read, by identifier: a row
+// written again since then has another.
+using RowVersions = QHash<int32_t, qint64>;
+
 struct UnsentOwnCopies {
     // Own copies not sent since they changed, that have their title, by PROPERTIES_ID.
     QList<TFilmProperties> copies;
@@ -20,6 +25,9 @@ struct UnsentOwnCopies {
     // PROPERTIES_ID of the unsent own copies met on the way whose title is missing (none
     // given, or no such row): they cannot be sent.
     QList<int32_t> untitled;
+    // The version of each copy and title above.
+    RowVersions copyVersions;
+    RowVersions titleVersions;
     // The catalogue file they were read from.
     QString catalogueFile;
     // The highest PROPERTIES_ID read (untitled copies included), or `after` when none was:
@@ -32,10 +40,11 @@ struct UnsentOwnCopies {
 UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after = 0);
 std::optional<TFilmProperties> ReadFilmCopy(int32_t propertiesId);
 std::optional<TFilm> ReadFilmTitle(int32_t titleId);
-// The rows of those identifiers that exist, in no particular order.
-QList<TFilmProperties> ReadFilmCopies(const QList<int32_t>& propertiesIds);
-QList<TFilm> ReadFilmTitles(const QList<int32_t>& titleIds);
 void MarkCopySent(int32_t propertiesId);
 void MarkTitleSent(int32_t titleId);
 void MarkCopiesSent(const QList<int32_t>& propertiesIds);
 void MarkTitlesSent(const QList<int32_t>& titleIds);
+// Mark sent only the rows still at the version given: a row changed after it was read waits
+// for its next upload.
+void MarkCopiesSentUnchanged(const RowVersions& copies);
+void MarkTitlesSentUnchanged(const RowVersions& titles);

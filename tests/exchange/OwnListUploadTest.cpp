@@ -1,9 +1,11 @@
+#include "CatalogueFile.h"
 #include "ExchangeFixture.h"
 #include "FilmOperations.h"
 #include "OwnListRecords.h"
 #include "TSendOwmListThread.h"
 #include "Wire.h"
 
+#include <QFile>
 #include <QTest>
 #include <QThread>
 
@@ -236,6 +238,28 @@ TEST_F(OwnListUploadTest, RowsChangedAfterTheCollectStayUnsent)
     EXPECT_EQ(states[1][1].toInt(), 0);
     EXPECT_EQ(states[2][1].toInt(), 1);
     EXPECT_EQ(scalar(u"select SEND_STATUS from ALL_FILMS where NAME_U='Renamed'"_qs).toInt(), 0);
+}
+
+TEST_F(OwnListUploadTest, ABatchStoredAfterAnotherCatalogueWasOpenedMarksNothingInIt)
+{
+    // A copy of the file holds the same rows at the same versions.
+    addFilms(3);
+    const QString first = catalogue().currentFile;
+    const QString copy = path(u"copy.cgdb"_qs);
+    DetachBase();
+    ASSERT_TRUE(QFile::copy(first, copy));
+    AttachBase(first);
+    TSendOwmListThread worker(dispatcher, LoginBlock{}, ServerAddress());
+    worker.GetList();
+    ASSERT_EQ(worker.batch().properties.size(), 3);
+
+    DetachBase();
+    AttachBase(copy);
+    catalogue().transaction.start();
+    worker.UpdateSendStatus();
+    catalogue().transaction.commit();
+    EXPECT_EQ(unsent(), 3);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS where SEND_STATUS=0"_qs).toInt(), 3);
 }
 
 TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepTheirTurn)
