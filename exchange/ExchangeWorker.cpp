@@ -125,23 +125,27 @@ void ExchangeWorker::runOnMainThread(const std::function<void()>& job)
 bool ExchangeWorker::runStep(const char* stepName, const std::function<void()>& step)
 {
     bool ok = true;
-    runOnMainThread([&] {
-        Catalogue& c = catalogue();
-        try {
-            ScopedCommit commit(c.transaction);
-            step();
-            c.query.close();
-            // A commit that fails is this step's error.
-            commit.commit();
-        } catch (const std::exception& error) {
-            ok = false;
-            c.query.close();
-            m_dispatcher.writeLog(
-                QStringLiteral("!! %1.%2 error - %3")
-                    .arg(QLatin1String(m_className), QLatin1String(stepName), exchangeErrorMessage(error)));
-        }
-    });
+    runOnMainThread([&] { ok = runStepHere(stepName, step); });
     return ok;
+}
+
+bool ExchangeWorker::runStepHere(const char* stepName, const std::function<void()>& step)
+{
+    Catalogue& c = catalogue();
+    try {
+        ScopedCommit commit(c.transaction);
+        step();
+        c.query.close();
+        // A commit that fails is this step's error.
+        commit.commit();
+    } catch (const std::exception& error) {
+        c.query.close();
+        m_dispatcher.writeLog(
+            QStringLiteral("!! %1.%2 error - %3")
+                .arg(QLatin1String(m_className), QLatin1String(stepName), exchangeErrorMessage(error)));
+        return false;
+    }
+    return true;
 }
 
 void ExchangeWorker::log(const QString& text)

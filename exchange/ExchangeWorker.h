@@ -25,6 +25,9 @@ public:
     ~ExchangeWorker() override;
 
     const char* className() const { return m_className; }
+    const LoginBlock& login() const { return m_login; }
+    const QString& serverAddress() const { return m_serverAddress; }
+    bool tls() const { return m_tls; }
     QString destination() const;
     // Read once the worker has ended: its kind has more work at once, which should not wait
     // for the next timer.
@@ -38,6 +41,8 @@ protected:
     // is committed also when the step fails. A failing step logs its own error and returns
     // false.
     bool runStep(const char* stepName, const std::function<void()>& step);
+    // The same, for a step that is already on the main thread.
+    bool runStepHere(const char* stepName, const std::function<void()>& step);
     // Runs on the main thread and waits; an error there comes back here. When the worker is
     // asked to stop (the program closes) before the main thread has begun the job, the job is
     // dropped and this raises MessagingError (Aborted); a closing program refuses it the same way.

@@ -4,6 +4,7 @@
 #include "CatalogueError.h"
 #include "ExchangeWorker.h"
 #include "ServerAddress.h"
+#include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
@@ -72,6 +73,7 @@ void TMessagesDispatcher::Reset()
     m_resetSinceStart = true;
     m_uploadFollows = false;
     m_uploadScanAfter = 0;
+    m_nextUpload.reset();
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;
@@ -187,7 +189,14 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
     case kUploadOwnList: {
         const int32_t after = m_uploadFromStart ? 0 : m_uploadScanAfter;
         m_uploadFromStart = false;
-        return new TSendOwmListThread(*this, login, ServerAddress(), after);
+        std::unique_ptr<TSendOwmListThread> upload = takeNextUpload(after, login);
+        if (!upload) {
+            upload = std::make_unique<TSendOwmListThread>(*this, login, ServerAddress(), after);
+            StepScope inStep(*this);
+            upload->collectNow();
+        }
+        upload->markLater();
+        return upload.release();
     }
     case kServerStatus:
         return new TGetServerStatus(*this, login, ServerAddress());
@@ -202,6 +211,27 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
     default:
         return nullptr;
     }
+}
+
+void TMessagesDispatcher::collectNextUpload(const TSendOwmListThread& started)
+{
+    m_nextUpload.reset();
+    if (!started.full() || m_closing)
+        return;
+    auto next = std::make_unique<TSendOwmListThread>(*this, started.login(), started.serverAddress(),
+                                                     started.lastScanned());
+    StepScope inStep(*this);
+    next->collectNow();
+    m_nextUpload = std::move(next);
+}
+
+std::unique_ptr<TSendOwmListThread> TMessagesDispatcher::takeNextUpload(qint32 after, const LoginBlock& login)
+{
+    std::unique_ptr<TSendOwmListThread> next = std::move(m_nextUpload);
+    if (next && next->scanAfter() == after && next->login() == login &&
+        next->serverAddress() == ServerAddress() && next->tls() == serverTlsEnabled())
+        return next;
+    return nullptr;
 }
 
 void TMessagesDispatcher::Tick()
@@ -238,6 +268,9 @@ void TMessagesDispatcher::startNextWorker()
     m_currentKind = kind;
     m_lastServed[kind - 1] = ++m_starts;
     std::unique_ptr<ExchangeWorker> worker(makeWorker(kind, account.login));
+    // A collect step may have let the program close.
+    if (m_closing)
+        return;
     m_busy = true;
     m_resetSinceStart = false;
     if (!worker) {
@@ -251,6 +284,8 @@ void TMessagesDispatcher::startNextWorker()
         throw std::runtime_error("the exchange's thread could not be started");
     }
     m_worker = worker.release();
+    if (const auto* upload = qobject_cast<const TSendOwmListThread*>(m_worker.data()))
+        collectNextUpload(*upload);
 }
 
 void TMessagesDispatcher::WorkerDone()
@@ -265,12 +300,14 @@ void TMessagesDispatcher::finishWorker()
 {
     bool followUp = false;
     int32_t scanned = 0;
-    if (m_worker) {
-        m_worker->wait();
-        followUp = m_worker->followUpWanted();
-        if (const auto* upload = qobject_cast<const TSendOwmListThread*>(m_worker.data()))
+    ExchangeWorker* finished = m_worker;
+    TSendOwmListThread* upload = nullptr;
+    if (finished) {
+        finished->wait();
+        followUp = finished->followUpWanted();
+        upload = qobject_cast<TSendOwmListThread*>(finished);
+        if (upload)
             scanned = upload->lastScanned();
-        m_worker->deleteLater();
         m_worker = nullptr;
     }
     m_busy = false;
@@ -298,10 +335,21 @@ void TMessagesDispatcher::finishWorker()
     if (kind == kUploadOwnList) {
         m_uploadFollows = followUp && !m_resetSinceStart;
         m_uploadScanAfter = m_uploadFollows ? scanned : 0;
+        if (!m_uploadFollows)
+            m_nextUpload.reset();
     }
-    if (m_uploadFollows) {
+    if (m_uploadFollows)
         m_pending[kUploadOwnList - 1] = std::max(m_pending[kUploadOwnList - 1], 1);
-        QMetaObject::invokeMethod(this, &TMessagesDispatcher::Tick, Qt::QueuedConnection);
+    if (upload) {
+        // A batch collected ahead goes out first; one collected now must see this one marked.
+        if (m_uploadFollows && m_nextUpload && !m_uploadFromStart && m_nextUpload->scanAfter() == scanned)
+            Tick();
+        StepScope inStep(*this);
+        upload->markStored();
     }
+    if (finished)
+        finished->deleteLater();
+    if (m_uploadFollows)
+        QMetaObject::invokeMethod(this, &TMessagesDispatcher::Tick, Qt::QueuedConnection);
     emit workerFinished(kind);
 }

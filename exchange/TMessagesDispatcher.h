@@ -9,8 +9,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class ExchangeWorker;
+class TSendOwmListThread;
 
 // Decides when the program talks to the catalogue server: other parts raise a pending count
 // for a kind of exchange, and each Tick starts one worker for a kind with work. Kinds take
@@ -107,6 +109,10 @@ private:
     void finishWorker();
     int nextKind(bool accountValid) const;
     ExchangeWorker* makeWorker(int kind, const LoginBlock& login);
+    // Collects the batch after the one `started` sends, while that one is on its way.
+    void collectNextUpload(const TSendOwmListThread& started);
+    // The batch collected ahead, if it is the one wanted now.
+    std::unique_ptr<TSendOwmListThread> takeNextUpload(qint32 after, const LoginBlock& login);
     Account readAccount();
     // Logs `text` unless it is what `source` logged last; forget() lets it be logged again.
     void logOnce(const QString& source, const QString& text);
@@ -127,6 +133,9 @@ private:
     // this point are found too.
     qint32 m_uploadScanAfter = 0;
     bool m_uploadFromStart = true;
+    // The next batch of that upload, collected while the one before it was on its way: it
+    // goes out as soon as that one is stored, before that one is marked sent.
+    std::unique_ptr<TSendOwmListThread> m_nextUpload;
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;

@@ -79,10 +79,23 @@ void TSendOwmListThread::UpdateSendStatus()
     MarkTitlesSentUnchanged(m_titleVersions);
 }
 
+bool TSendOwmListThread::collectNow()
+{
+    m_collectedBeforeStart = true;
+    m_collectFailed = !runStepHere("GetList", [this] { GetList(); });
+    return !m_collectFailed;
+}
+
+void TSendOwmListThread::markStored()
+{
+    if (m_stored)
+        runStepHere("UpdateSendStatus", [this] { UpdateSendStatus(); });
+}
+
 void TSendOwmListThread::work()
 {
     // A batch that could not be collected whole is not sent at all.
-    if (!runStep("GetList", [this] { GetList(); }))
+    if (m_collectedBeforeStart ? m_collectFailed : !runStep("GetList", [this] { GetList(); }))
         return;
     if (m_batch.properties.isEmpty())
         return;
@@ -91,6 +104,6 @@ void TSendOwmListThread::work()
     message.data = encodeOwnListBatch(m_login, m_batch);
     const Reply reply = send(message);
     m_stored = reply.result == 1;
-    if (m_stored)
+    if (m_stored && !m_markLater)
         runStep("UpdateSendStatus", [this] { UpdateSendStatus(); });
 }

@@ -22,9 +22,20 @@ public:
     void UpdateSendStatus();
     const TAllFilms& batch() const { return m_batch; }
     // A full batch was stored: more may wait.
-    bool followUpWanted() const override { return m_stored && m_collected >= kMaxBatch; }
+    bool followUpWanted() const override { return m_stored && full(); }
+    // The collect took as many copies as a batch holds.
+    bool full() const { return m_collected >= kMaxBatch; }
+    int32_t scanAfter() const { return m_scanAfter; }
     // Where a following batch goes on: the highest PROPERTIES_ID the collect read.
     int32_t lastScanned() const { return m_lastScanned; }
+
+    // For the dispatcher, on the main thread. collectNow() runs the collect step before the
+    // worker starts, which then only sends; false when it failed (and was logged).
+    // markLater() leaves marking the stored batch to markStored(), called once the worker has
+    // ended, so that the next batch can be on its way meanwhile.
+    bool collectNow();
+    void markLater() { m_markLater = true; }
+    void markStored();
 
 protected:
     void work() override;
@@ -38,4 +49,7 @@ private:
     QString m_catalogueFile;
     int m_collected = 0;
     bool m_stored = false;
+    bool m_collectedBeforeStart = false;
+    bool m_collectFailed = false;
+    bool m_markLater = false;
 };

@@ -278,8 +278,9 @@ TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepThe
     QList<qint32> codes;
     for (const Message& m : messages())
         codes << m.code;
-    // The status poll waited longest, so it goes between the first batch and the next.
-    EXPECT_EQ(codes, (QList<qint32>{5, 5, 7, 5, 5}));
+    // The second batch left when the first was stored; the status poll waited longest, so it
+    // goes as soon as that one is stored, before the third.
+    EXPECT_EQ(codes, (QList<qint32>{5, 5, 5, 7, 5}));
     EXPECT_EQ(unsent(), 0);
     EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kServerStatus), 0);
 }
@@ -326,11 +327,15 @@ TEST_F(OwnListUploadTest, ARunOfBatchesGoesOnFromItsLastCopyAndARequestForAnUplo
             batches << readBatch(m.data);
         ASSERT_GE(batches.size(), 4);
         EXPECT_EQ(batches[0].properties, 51);
-        // Each batch after the first goes on above the copies the one before it took.
-        for (qsizetype i = 2; i < batches.size(); ++i)
+        // Each batch goes on above the copies the one before it took; the second was on its
+        // way when the request came, so the third looks from the first copy.
+        for (qsizetype i = 1; i < batches.size(); ++i) {
+            if (requested && i == 2)
+                continue;
             EXPECT_GT(batches[i].propertyIds.constFirst(), batches[i - 1].propertyIds.constLast());
+        }
         if (requested) {
-            EXPECT_EQ(batches[1].propertyIds.constFirst(), edited);
+            EXPECT_EQ(batches[2].propertyIds.constFirst(), edited);
             EXPECT_EQ(batches.size(), 4);
             EXPECT_EQ(unsent(), 0);
         } else {
