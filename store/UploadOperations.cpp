@@ -1,6 +1,7 @@
 #include "UploadOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "CatalogueError.h"
 #include "TransactionGuard.h"
 
 #include <QHash>
@@ -10,54 +11,96 @@
 
 namespace {
 
-int16_t int16At(const CatalogueQuery& row, const char* column)
+// The position of a column of the open select; raises CatalogueError when it has none.
+int columnOf(const CatalogueQuery& row, const char* name)
 {
-    return static_cast<int16_t>(row.field(QLatin1String(column)).toInt());
+    const int index = row.fieldIndex(QLatin1String(name));
+    if (index < 0)
+        throw CatalogueError(QStringLiteral("Field \"%1\" not found").arg(QLatin1String(name)));
+    return index;
 }
 
-int32_t int32At(const CatalogueQuery& row, const char* column)
+PlatformDateTime dateAt(const CatalogueQuery& row, int column)
 {
-    return row.field(QLatin1String(column)).toInt();
-}
-
-PlatformDateTime dateAt(const CatalogueQuery& row, const char* column)
-{
-    const QVariant value = row.field(QLatin1String(column));
+    const QVariant value = row.field(column);
     return value.isNull() ? 0.0 : toPlatformDateTime(value.toDateTime());
 }
 
+// The columns of a select of FILM_PROPERTIES' columns, looked up once for all its rows: a
+// lookup by name compares the names of all columns.
+struct CopyColumns {
+    explicit CopyColumns(const CatalogueQuery& q)
+        : propertiesId(columnOf(q, "PROPERTIES_ID"))
+        , titleId(columnOf(q, "ALL_FILMS_ID"))
+        , owner(columnOf(q, "FRIEND_ID_LNK"))
+        , status(columnOf(q, "STATUS"))
+        , filmType(columnOf(q, "FILM_TYPE"))
+        , marker(columnOf(q, "MARKER"))
+        , accessRights(columnOf(q, "ACCESS_RIGHTS"))
+        , quality(columnOf(q, "QUALITY_RATING"))
+        , folderId(columnOf(q, "FOLDER_BASE_ID"))
+        , borrowerId(columnOf(q, "TAKE_FRIEND_ID"))
+        , dateAdded(columnOf(q, "ADD_DATE"))
+        , dateLent(columnOf(q, "TAKE_DATE"))
+        , borrowerName(columnOf(q, "TAKE_FRIEND_NAME_U"))
+        , mediaCount(columnOf(q, "DEVICE_COUNT"))
+    {
+    }
+    int propertiesId, titleId, owner, status, filmType, marker, accessRights, quality, folderId, borrowerId,
+        dateAdded, dateLent, borrowerName, mediaCount;
+};
+
+struct TitleColumns {
+    explicit TitleColumns(const CatalogueQuery& q)
+        : id(columnOf(q, "ID"))
+        , name(columnOf(q, "NAME_U"))
+        , status(columnOf(q, "STATUS"))
+        , archiveId(columnOf(q, "ARCHIV_ID"))
+        , numberInArchive(columnOf(q, "ID_IN_ARCHIV"))
+        , seen(columnOf(q, "FILM_SEE"))
+        , rating(columnOf(q, "FILM_RATING"))
+        , review(columnOf(q, "FILM_REVIEW_U"))
+    {
+    }
+    int id, name, status, archiveId, numberInArchive, seen, rating, review;
+};
+
 // The current row of a select of FILM_PROPERTIES' columns.
-TFilmProperties copyFromRow(const CatalogueQuery& row)
+TFilmProperties copyFromRow(const CatalogueQuery& row, const CopyColumns& c)
 {
+    const auto int16At = [&](int column) { return static_cast<int16_t>(row.field(column).toInt()); };
+    const auto int32At = [&](int column) { return row.field(column).toInt(); };
     TFilmProperties p;
-    p.propertiesId = int32At(row, "PROPERTIES_ID");
-    p.titleId = int32At(row, "ALL_FILMS_ID");
-    p.owner = int32At(row, "FRIEND_ID_LNK");
-    p.status = int16At(row, "STATUS");
-    p.filmType = int16At(row, "FILM_TYPE");
-    p.marker = int16At(row, "MARKER");
-    p.accessRights = int16At(row, "ACCESS_RIGHTS");
-    p.quality = int16At(row, "QUALITY_RATING");
-    p.folderId = int32At(row, "FOLDER_BASE_ID");
-    p.borrowerId = int32At(row, "TAKE_FRIEND_ID");
-    p.dateAdded = dateAt(row, "ADD_DATE");
-    p.dateLent = dateAt(row, "TAKE_DATE");
-    p.borrowerName = row.field(QStringLiteral("TAKE_FRIEND_NAME_U")).toString();
-    p.mediaCount = int16At(row, "DEVICE_COUNT");
+    p.propertiesId = int32At(c.propertiesId);
+    p.titleId = int32At(c.titleId);
+    p.owner = int32At(c.owner);
+    p.status = int16At(c.status);
+    p.filmType = int16At(c.filmType);
+    p.marker = int16At(c.marker);
+    p.accessRights = int16At(c.accessRights);
+    p.quality = int16At(c.quality);
+    p.folderId = int32At(c.folderId);
+    p.borrowerId = int32At(c.borrowerId);
+    p.dateAdded = dateAt(row, c.dateAdded);
+    p.dateLent = dateAt(row, c.dateLent);
+    p.borrowerName = row.field(c.borrowerName).toString();
+    p.mediaCount = int16At(c.mediaCount);
     return p;
 }
 
-TFilm titleFromRow(const CatalogueQuery& row)
+TFilm titleFromRow(const CatalogueQuery& row, const TitleColumns& c)
 {
+    const auto int16At = [&](int column) { return static_cast<int16_t>(row.field(column).toInt()); };
+    const auto int32At = [&](int column) { return row.field(column).toInt(); };
     TFilm f;
-    f.id = int32At(row, "ID");
-    f.name = row.field(QStringLiteral("NAME_U")).toString();
-    f.status = int16At(row, "STATUS");
-    f.archiveId = int32At(row, "ARCHIV_ID");
-    f.numberInArchive = int32At(row, "ID_IN_ARCHIV");
-    f.seen = int16At(row, "FILM_SEE");
-    f.rating = int16At(row, "FILM_RATING");
-    f.review = row.field(QStringLiteral("FILM_REVIEW_U")).toString();
+    f.id = int32At(c.id);
+    f.name = row.field(c.name).toString();
+    f.status = int16At(c.status);
+    f.archiveId = int32At(c.archiveId);
+    f.numberInArchive = int32At(c.numberInArchive);
+    f.seen = int16At(c.seen);
+    f.rating = int16At(c.rating);
+    f.review = row.field(c.review).toString();
     return f;
 }
 
@@ -118,20 +161,21 @@ void forEachVersionRun(const QString& statement, const RowVersions& versions)
     commit.commit();
 }
 
-qint64 versionAt(const CatalogueQuery& row)
-{
-    return row.field(QStringLiteral("RDB$RECORD_VERSION")).toLongLong();
-}
-
 // The titles of those identifiers that exist, in no particular order, with their versions.
 QList<TFilm> readTitles(const QList<int32_t>& titleIds, RowVersions& versions)
 {
     QList<TFilm> titles;
+    std::optional<TitleColumns> columns;
+    int version = -1;
     forEachRun(QStringLiteral(
                    "select All_Films.*, RDB$RECORD_VERSION from All_Films where Id between :val1 and :val2"),
                titleIds, true, [&](const CatalogueQuery& row) {
-                   titles.append(titleFromRow(row));
-                   versions.insert(titles.constLast().id, versionAt(row));
+                   if (!columns) {
+                       columns.emplace(row);
+                       version = columnOf(row, "RDB$RECORD_VERSION");
+                   }
+                   titles.append(titleFromRow(row, *columns));
+                   versions.insert(titles.constLast().id, row.field(version).toLongLong());
                });
     return titles;
 }
@@ -150,9 +194,12 @@ QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count, RowVersio
     q.addSql(QStringLiteral("AND PROPERTIES_ID>:val1 order by PROPERTIES_ID"));
     q.bind(0, after);
     QList<TFilmProperties> copies;
-    for (q.open(); !q.eof() && copies.size() < count; q.next()) {
-        copies.append(copyFromRow(q));
-        versions.insert(copies.constLast().propertiesId, versionAt(q));
+    q.open();
+    const CopyColumns columns(q);
+    const int version = columnOf(q, "RDB$RECORD_VERSION");
+    for (; !q.eof() && copies.size() < count; q.next()) {
+        copies.append(copyFromRow(q, columns));
+        versions.insert(copies.constLast().propertiesId, q.field(version).toLongLong());
     }
     q.close();
     commit.commit();
@@ -216,7 +263,7 @@ std::optional<TFilmProperties> ReadFilmCopy(int32_t propertiesId)
     q.open();
     std::optional<TFilmProperties> copy;
     if (!q.eof())
-        copy = copyFromRow(q);
+        copy = copyFromRow(q, CopyColumns(q));
     q.close();
     commit.commit();
     return copy;
@@ -232,7 +279,7 @@ std::optional<TFilm> ReadFilmTitle(int32_t titleId)
     q.open();
     std::optional<TFilm> title;
     if (!q.eof())
-        title = titleFromRow(q);
+        title = titleFromRow(q, TitleColumns(q));
     q.close();
     commit.commit();
     return title;
