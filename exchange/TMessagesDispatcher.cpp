@@ -344,8 +344,11 @@ void TMessagesDispatcher::finishWorker()
         // A batch collected ahead goes out first; one collected now must see this one marked.
         if (m_uploadFollows && m_nextUpload && !m_uploadFromStart && m_nextUpload->scanAfter() == scanned)
             Tick();
-        StepScope inStep(*this);
-        upload->markStored();
+        // A step of that start may have let the program close; the batch is then sent again.
+        if (!m_closing) {
+            StepScope inStep(*this);
+            upload->markStored();
+        }
     }
     if (finished)
         finished->deleteLater();
