@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -134,10 +135,11 @@ void forEachRun(const QString& statement, QList<int32_t> ids, bool select, OnRow
     commit.commit();
 }
 
-// Runs `statement`, which ends in "between :val1 and :val2 and RDB$RECORD_VERSION=:val3", once
-// for each run of consecutive identifiers that share their version: rows written together, as
-// an import or a first upload leaves them, take one statement.
-void forEachVersionRun(const QString& statement, const RowVersions& versions)
+// Marks sent the rows of `table` (keyed by `key`) read at the versions given that still hold
+// them: one statement for each run of consecutive identifiers, whatever their versions. A row
+// written after it was read carries the number of a transaction that ended after the read, so
+// it is none of the versions read, and "in" over the run's versions leaves it out.
+void markUnchangedRuns(const char* table, const char* key, const RowVersions& versions)
 {
     QList<int32_t> ids = versions.keys();
     std::sort(ids.begin(), ids.end());
@@ -145,15 +147,24 @@ void forEachVersionRun(const QString& statement, const RowVersions& versions)
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
     for (qsizetype first = 0; first < ids.size();) {
-        const qint64 version = versions.value(ids[first]);
         qsizetype last = first;
-        while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1 &&
-               versions.value(ids[last + 1]) == version)
+        while (last + 1 < ids.size() && ids[last + 1] == ids[last] + 1)
             ++last;
-        q.setSql(statement);
+        QList<qint64> runVersions;
+        for (qsizetype i = first; i <= last; ++i)
+            runVersions.append(versions.value(ids[i]));
+        std::sort(runVersions.begin(), runVersions.end());
+        runVersions.erase(std::unique(runVersions.begin(), runVersions.end()), runVersions.end());
+        QStringList placeholders;
+        for (qsizetype i = 0; i < runVersions.size(); ++i)
+            placeholders.append(QStringLiteral(":val%1").arg(i + 3));
+        q.setSql(QStringLiteral("Update %1 SET SEND_STATUS=1 where %2 between :val1 and :val2")
+                     .arg(QLatin1String(table), QLatin1String(key)));
+        q.addSql(QStringLiteral("and RDB$RECORD_VERSION in (%1)").arg(placeholders.join(QLatin1Char(','))));
         q.bind(0, ids[first]);
         q.bind(1, ids[last]);
-        q.bind(2, version);
+        for (qsizetype i = 0; i < runVersions.size(); ++i)
+            q.bind(static_cast<int>(i + 2), runVersions[i]);
         q.execute();
         q.close();
         first = last + 1;
@@ -310,15 +321,10 @@ void MarkTitlesSent(const QList<int32_t>& titleIds)
 
 void MarkCopiesSentUnchanged(const RowVersions& copies)
 {
-    forEachVersionRun(
-        QStringLiteral("Update FILM_PROPERTIES SET SEND_STATUS=1 where PROPERTIES_ID between :val1 "
-                       "and :val2 and RDB$RECORD_VERSION=:val3"),
-        copies);
+    markUnchangedRuns("FILM_PROPERTIES", "PROPERTIES_ID", copies);
 }
 
 void MarkTitlesSentUnchanged(const RowVersions& titles)
 {
-    forEachVersionRun(QStringLiteral("Update All_Films SET SEND_STATUS=1 where ID between :val1 and :val2 "
-                                     "and RDB$RECORD_VERSION=:val3"),
-                      titles);
+    markUnchangedRuns("All_Films", "ID", titles);
 }
