@@ -247,8 +247,11 @@ void TMessagesDispatcher::startNextWorker()
     {
         // The reads share one transaction: each start of one writes to the file.
         ScopedCommit reads(catalogue().transaction);
-        if (storedInt(QStringLiteral("UseInternet")) == 0)
+        if (storedInt(QStringLiteral("UseInternet")) == 0) {
+            // A batch collected ahead would be stale by the time the exchange is on again.
+            m_nextUpload.reset();
             return;
+        }
         if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
             return;
         account = readAccount();
