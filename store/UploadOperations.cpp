@@ -21,6 +21,16 @@ int columnOf(const CatalogueQuery& row, const char* name)
     return index;
 }
 
+int16_t int16At(const CatalogueQuery& row, int column)
+{
+    return static_cast<int16_t>(row.field(column).toInt());
+}
+
+int32_t int32At(const CatalogueQuery& row, int column)
+{
+    return row.field(column).toInt();
+}
+
 PlatformDateTime dateAt(const CatalogueQuery& row, int column)
 {
     const QVariant value = row.field(column);
@@ -69,38 +79,34 @@ struct TitleColumns {
 // The current row of a select of FILM_PROPERTIES' columns.
 TFilmProperties copyFromRow(const CatalogueQuery& row, const CopyColumns& c)
 {
-    const auto int16At = [&](int column) { return static_cast<int16_t>(row.field(column).toInt()); };
-    const auto int32At = [&](int column) { return row.field(column).toInt(); };
     TFilmProperties p;
-    p.propertiesId = int32At(c.propertiesId);
-    p.titleId = int32At(c.titleId);
-    p.owner = int32At(c.owner);
-    p.status = int16At(c.status);
-    p.filmType = int16At(c.filmType);
-    p.marker = int16At(c.marker);
-    p.accessRights = int16At(c.accessRights);
-    p.quality = int16At(c.quality);
-    p.folderId = int32At(c.folderId);
-    p.borrowerId = int32At(c.borrowerId);
+    p.propertiesId = int32At(row, c.propertiesId);
+    p.titleId = int32At(row, c.titleId);
+    p.owner = int32At(row, c.owner);
+    p.status = int16At(row, c.status);
+    p.filmType = int16At(row, c.filmType);
+    p.marker = int16At(row, c.marker);
+    p.accessRights = int16At(row, c.accessRights);
+    p.quality = int16At(row, c.quality);
+    p.folderId = int32At(row, c.folderId);
+    p.borrowerId = int32At(row, c.borrowerId);
     p.dateAdded = dateAt(row, c.dateAdded);
     p.dateLent = dateAt(row, c.dateLent);
     p.borrowerName = row.field(c.borrowerName).toString();
-    p.mediaCount = int16At(c.mediaCount);
+    p.mediaCount = int16At(row, c.mediaCount);
     return p;
 }
 
 TFilm titleFromRow(const CatalogueQuery& row, const TitleColumns& c)
 {
-    const auto int16At = [&](int column) { return static_cast<int16_t>(row.field(column).toInt()); };
-    const auto int32At = [&](int column) { return row.field(column).toInt(); };
     TFilm f;
-    f.id = int32At(c.id);
+    f.id = int32At(row, c.id);
     f.name = row.field(c.name).toString();
-    f.status = int16At(c.status);
-    f.archiveId = int32At(c.archiveId);
-    f.numberInArchive = int32At(c.numberInArchive);
-    f.seen = int16At(c.seen);
-    f.rating = int16At(c.rating);
+    f.status = int16At(row, c.status);
+    f.archiveId = int32At(row, c.archiveId);
+    f.numberInArchive = int32At(row, c.numberInArchive);
+    f.seen = int16At(row, c.seen);
+    f.rating = int16At(row, c.rating);
     f.review = row.field(c.review).toString();
     return f;
 }
