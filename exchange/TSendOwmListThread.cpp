@@ -79,11 +79,10 @@ void TSendOwmListThread::UpdateSendStatus()
     MarkTitlesSentUnchanged(m_titleVersions);
 }
 
-bool TSendOwmListThread::collectNow()
+void TSendOwmListThread::collectNow()
 {
     m_collectedBeforeStart = true;
     m_collectFailed = !runStepHere("GetList", [this] { GetList(); });
-    return !m_collectFailed;
 }
 
 void TSendOwmListThread::markStored()

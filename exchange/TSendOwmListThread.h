@@ -30,10 +30,10 @@ public:
     int32_t lastScanned() const { return m_lastScanned; }
 
     // For the dispatcher, on the main thread. collectNow() runs the collect step before the
-    // worker starts, which then only sends; false when it failed (and was logged).
+    // worker starts, which then only sends (nothing when the step failed and was logged).
     // markLater() leaves marking the stored batch to markStored(), called once the worker has
     // ended, so that the next batch can be on its way meanwhile.
-    bool collectNow();
+    void collectNow();
     void markLater() { m_markLater = true; }
     void markStored();
 

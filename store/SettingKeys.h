@@ -19,6 +19,13 @@ inline const QString LastMessageId = QStringLiteral("LastMessageId");
 inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
 // 0: the exchanges with the catalogue server run without TLS (plain test servers).
 inline const QString ServerTls = QStringLiteral("ServerTls");
+// The column layout of the two film grids; the column's index follows each name.
+inline const QString ColumnPos = QStringLiteral("ColumnPos");
+inline const QString G2ColumnPos = QStringLiteral("G2ColumnPos");
+inline const QString LongColumnWidth = QStringLiteral("LongColumnWidth");
+inline const QString ShortColumnWidth = QStringLiteral("ShortColumnWidth");
+inline const QString G2LongColumnWidth = QStringLiteral("G2LongColumnWidth");
+inline const QString G2ShortColumnWidth = QStringLiteral("G2ShortColumnWidth");
 } // namespace SettingKeys
 
 // The SHA-256 fingerprint of the certificate trusted for each server address ("host:port").
@@ -36,16 +43,6 @@ QString databasePassword();
 
 // True unless the setting ServerTls is 0 (missing: true).
 bool serverTlsEnabled();
-
-// The column layout of the two film grids; the column's index follows each name.
-namespace SettingKeys {
-inline const QString ColumnPos = QStringLiteral("ColumnPos");
-inline const QString G2ColumnPos = QStringLiteral("G2ColumnPos");
-inline const QString LongColumnWidth = QStringLiteral("LongColumnWidth");
-inline const QString ShortColumnWidth = QStringLiteral("ShortColumnWidth");
-inline const QString G2LongColumnWidth = QStringLiteral("G2LongColumnWidth");
-inline const QString G2ShortColumnWidth = QStringLiteral("G2ShortColumnWidth");
-} // namespace SettingKeys
 
 // A whole number stored under the program key; nothing when the value is missing or holds
 // anything else.

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -268,38 +269,6 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
     }
     commit.commit();
     return out;
-}
-
-std::optional<TFilmProperties> ReadFilmCopy(int32_t propertiesId)
-{
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    ScopedCommit commit(c.transaction);
-    q.setSql(QStringLiteral("select * from FILM_PROPERTIES where PROPERTIES_ID=:val1"));
-    q.bind(0, propertiesId);
-    q.open();
-    std::optional<TFilmProperties> copy;
-    if (!q.eof())
-        copy = copyFromRow(q, CopyColumns(q));
-    q.close();
-    commit.commit();
-    return copy;
-}
-
-std::optional<TFilm> ReadFilmTitle(int32_t titleId)
-{
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    ScopedCommit commit(c.transaction);
-    q.setSql(QStringLiteral("select * from All_Films where Id =:val1"));
-    q.bind(0, titleId);
-    q.open();
-    std::optional<TFilm> title;
-    if (!q.eof())
-        title = titleFromRow(q, TitleColumns(q));
-    q.close();
-    commit.commit();
-    return title;
 }
 
 void MarkCopySent(int32_t propertiesId)

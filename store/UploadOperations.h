@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 // The catalogue side of the own-list upload. Each runs in the shared transaction (the
 // upload's step holds it open), commits also when an error passes and lets the error go on.
@@ -38,8 +37,6 @@ struct UnsentOwnCopies {
 // Reads unsent own copies with PROPERTIES_ID above `after`, lowest first, until `limit` of
 // them with a title are read.
 UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after = 0);
-std::optional<TFilmProperties> ReadFilmCopy(int32_t propertiesId);
-std::optional<TFilm> ReadFilmTitle(int32_t titleId);
 void MarkCopySent(int32_t propertiesId);
 void MarkTitleSent(int32_t titleId);
 void MarkCopiesSent(const QList<int32_t>& propertiesIds);
