@@ -73,38 +73,37 @@ struct Batch {
 };
 
 // The batches the upload sends, made by the upload's own steps as a run of batches that follow
-// one another makes them: the collect in one transaction, the check and mark of every row sent
-// in another.
+// one another makes them: two batches collected in one transaction, and the check and mark of
+// every row of two batches stored in another.
 QList<Batch> readBatches()
 {
     TMessagesDispatcher dispatcher;
     QList<Batch> batches;
     int32_t after = 0;
-    for (;;) {
-        TSendOwmListThread worker(dispatcher, LoginBlock{}, QString(), after);
-        {
-            ScopedCommit collect(catalogue().transaction);
-            worker.GetList();
+    for (bool more = true; more;) {
+        const std::vector<std::unique_ptr<TSendOwmListThread>> collected =
+            TSendOwmListThread::collectAhead(dispatcher, LoginBlock{}, QString(), after, 2);
+        ScopedCommit mark(catalogue().transaction);
+        for (const auto& worker : collected) {
+            if (worker->batch().properties.isEmpty()) {
+                more = false;
+                break;
+            }
+            Batch batch;
+            for (const TPropertiesSend& c : worker->batch().properties)
+                batch.copies.append(c.toCopy());
+            for (const TFilmSend& t : worker->batch().films)
+                batch.titles.append(t.toTitle());
+            batches.append(batch);
+            worker->UpdateSendStatus();
             catalogue().query.close();
-            collect.commit();
+            after = worker->lastScanned();
+            if (!worker->full()) {
+                more = false;
+                break;
+            }
         }
-        if (worker.batch().properties.isEmpty())
-            break;
-        Batch batch;
-        for (const TPropertiesSend& c : worker.batch().properties)
-            batch.copies.append(c.toCopy());
-        for (const TFilmSend& t : worker.batch().films)
-            batch.titles.append(t.toTitle());
-        {
-            ScopedCommit mark(catalogue().transaction);
-            worker.UpdateSendStatus();
-            catalogue().query.close();
-            mark.commit();
-        }
-        batches.append(batch);
-        if (worker.batch().properties.size() < TSendOwmListThread::kMaxBatch)
-            break;
-        after = worker.lastScanned();
+        mark.commit();
     }
     return batches;
 }

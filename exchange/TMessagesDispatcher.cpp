@@ -34,6 +34,8 @@ int storedInt(const QString& name)
 }
 
 const QString kTick = QStringLiteral("TMessagesDispatcher.Tick");
+// Batches of a long upload collected in one read, and about as many marked sent together.
+constexpr int kBatchesTogether = 2;
 const QString kLogin = QStringLiteral("login");
 
 } // namespace
@@ -55,6 +57,11 @@ TMessagesDispatcher::~TMessagesDispatcher()
 
 void TMessagesDispatcher::shutdown()
 {
+    // Within a step the transaction is that step's; those batches are then sent again.
+    if (!m_closing && m_stepsRunning == 0)
+        markStoredUploads();
+    m_uploadsAhead.clear();
+    m_storedUploads.clear();
     m_closing = true;
     if (!m_worker)
         return;
@@ -73,7 +80,9 @@ void TMessagesDispatcher::Reset()
     m_resetSinceStart = true;
     m_uploadFollows = false;
     m_uploadScanAfter = 0;
-    m_nextUpload.reset();
+    // The catalogue these batches came from is still the one open.
+    markStoredUploads();
+    m_uploadsAhead.clear();
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;
@@ -191,6 +200,8 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
         m_uploadFromStart = false;
         std::unique_ptr<TSendOwmListThread> upload = takeNextUpload(after, login);
         if (!upload) {
+            // A collect from the first row would find the batches stored but not marked.
+            markStoredUploads();
             upload = std::make_unique<TSendOwmListThread>(*this, login, ServerAddress(), after);
             StepScope inStep(*this);
             upload->collectNow();
@@ -215,23 +226,36 @@ ExchangeWorker* TMessagesDispatcher::makeWorker(int kind, const LoginBlock& logi
 
 void TMessagesDispatcher::collectNextUpload(const TSendOwmListThread& started)
 {
-    m_nextUpload.reset();
-    if (!started.full() || m_closing)
+    if (!m_uploadsAhead.empty() || !started.full() || m_closing)
         return;
-    auto next = std::make_unique<TSendOwmListThread>(*this, started.login(), started.serverAddress(),
-                                                     started.lastScanned());
+    ++m_collectsAhead;
     StepScope inStep(*this);
-    next->collectNow();
-    m_nextUpload = std::move(next);
+    for (auto& batch : TSendOwmListThread::collectAhead(*this, started.login(), started.serverAddress(),
+                                                        started.lastScanned(), kBatchesTogether))
+        m_uploadsAhead.push_back(std::move(batch));
 }
 
 std::unique_ptr<TSendOwmListThread> TMessagesDispatcher::takeNextUpload(qint32 after, const LoginBlock& login)
 {
-    std::unique_ptr<TSendOwmListThread> next = std::move(m_nextUpload);
-    if (next && next->scanAfter() == after && next->login() == login &&
-        next->serverAddress() == ServerAddress() && next->tls() == serverTlsEnabled())
+    if (m_uploadsAhead.empty())
+        return nullptr;
+    std::unique_ptr<TSendOwmListThread> next = std::move(m_uploadsAhead.front());
+    m_uploadsAhead.pop_front();
+    if (next->scanAfter() == after && next->login() == login && next->serverAddress() == ServerAddress() &&
+        next->tls() == serverTlsEnabled())
         return next;
+    m_uploadsAhead.clear();
     return nullptr;
+}
+
+void TMessagesDispatcher::markStoredUploads()
+{
+    std::vector<std::unique_ptr<TSendOwmListThread>> stored;
+    stored.swap(m_storedUploads);
+    if (stored.empty() || m_closing)
+        return;
+    StepScope inStep(*this);
+    TSendOwmListThread::markStoredTogether(stored);
 }
 
 void TMessagesDispatcher::Tick()
@@ -248,8 +272,10 @@ void TMessagesDispatcher::startNextWorker()
         // The reads share one transaction: each start of one writes to the file.
         ScopedCommit reads(catalogue().transaction);
         if (storedInt(QStringLiteral("UseInternet")) == 0) {
-            // A batch collected ahead would be stale by the time the exchange is on again.
-            m_nextUpload.reset();
+            // Batches collected ahead would be stale by the time the exchange is on again.
+            m_uploadsAhead.clear();
+            reads.commit();
+            markStoredUploads();
             return;
         }
         if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
@@ -339,19 +365,26 @@ void TMessagesDispatcher::finishWorker()
         m_uploadFollows = followUp && !m_resetSinceStart;
         m_uploadScanAfter = m_uploadFollows ? scanned : 0;
         if (!m_uploadFollows)
-            m_nextUpload.reset();
+            m_uploadsAhead.clear();
     }
     if (m_uploadFollows)
         m_pending[kUploadOwnList - 1] = std::max(m_pending[kUploadOwnList - 1], 1);
+    if (upload && upload->stored()) {
+        m_storedUploads.emplace_back(upload);
+        finished = nullptr;
+    }
     if (upload) {
-        // A batch collected ahead goes out first; one collected now must see this one marked.
-        if (m_uploadFollows && m_nextUpload && !m_uploadFromStart && m_nextUpload->scanAfter() == scanned)
+        // A batch collected ahead goes out first, before the batches stored are marked.
+        const quint64 collectsBefore = m_collectsAhead;
+        if (m_uploadFollows && !m_uploadsAhead.empty() && !m_uploadFromStart &&
+            m_uploadsAhead.front()->scanAfter() == scanned)
             Tick();
-        // A step of that start may have let the program close; the batch is then sent again.
-        if (!m_closing) {
-            StepScope inStep(*this);
-            upload->markStored();
-        }
+        // The batches are marked in turns with the collects ahead, so that neither holds up
+        // the next start long; a step of that start may have let the program close, and they
+        // are then sent again.
+        if (!m_uploadFollows ||
+            (m_collectsAhead == collectsBefore && m_storedUploads.size() >= size_t(kBatchesTogether)))
+            markStoredUploads();
     }
     if (finished)
         finished->deleteLater();

@@ -8,8 +8,10 @@
 #include <QUrl>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ExchangeWorker;
 class TSendOwmListThread;
@@ -109,10 +111,13 @@ private:
     void finishWorker();
     int nextKind(bool accountValid) const;
     ExchangeWorker* makeWorker(int kind, const LoginBlock& login);
-    // Collects the batch after the one `started` sends, while that one is on its way.
+    // Collects the batches after the one `started` sends while that one is on its way, when
+    // none collected ahead is left.
     void collectNextUpload(const TSendOwmListThread& started);
-    // The batch collected ahead, if it is the one wanted now.
+    // The batch collected ahead, if it is the one wanted now; otherwise drops those ahead.
     std::unique_ptr<TSendOwmListThread> takeNextUpload(qint32 after, const LoginBlock& login);
+    // Marks sent the stored batches not marked yet.
+    void markStoredUploads();
     Account readAccount();
     // Logs `text` unless it is what `source` logged last; forget() lets it be logged again.
     void logOnce(const QString& source, const QString& text);
@@ -133,9 +138,15 @@ private:
     // this point are found too.
     qint32 m_uploadScanAfter = 0;
     bool m_uploadFromStart = true;
-    // The next batch of that upload, collected while the one before it was on its way: it
-    // goes out as soon as that one is stored, before that one is marked sent.
-    std::unique_ptr<TSendOwmListThread> m_nextUpload;
+    // The next batches of that upload, collected while the one before them was on its way:
+    // the first goes out as soon as that one is stored, before that one is marked sent.
+    std::deque<std::unique_ptr<TSendOwmListThread>> m_uploadsAhead;
+    // Batches stored but not marked sent yet. Each mark commits, and a commit writes every
+    // page it changed synchronously: a few batches marked together share their pages and
+    // statements. Marked before any collect that could read them again and when the run ends.
+    std::vector<std::unique_ptr<TSendOwmListThread>> m_storedUploads;
+    // Counts the collects ahead, so that a batch's end that collected does not also mark.
+    quint64 m_collectsAhead = 0;
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;

@@ -33,8 +33,12 @@ TSendOwmListThread::TSendOwmListThread(TMessagesDispatcher& dispatcher, LoginBlo
 
 void TSendOwmListThread::GetList()
 {
+    takeCollected(ReadUnsentOwnCopies(kMaxBatch, m_scanAfter));
+}
+
+void TSendOwmListThread::takeCollected(const UnsentOwnCopies& unsent)
+{
     m_batch = {};
-    const UnsentOwnCopies unsent = ReadUnsentOwnCopies(kMaxBatch, m_scanAfter);
     m_collected = static_cast<int>(unsent.copies.size());
     m_lastScanned = unsent.lastId;
     m_copyVersions = unsent.copyVersions;
@@ -79,16 +83,46 @@ void TSendOwmListThread::UpdateSendStatus()
     MarkTitlesSentUnchanged(m_titleVersions);
 }
 
+std::vector<std::unique_ptr<TSendOwmListThread>>
+TSendOwmListThread::collectAhead(TMessagesDispatcher& dispatcher, const LoginBlock& login,
+                                 const QString& serverAddress, int32_t scanAfter, int count)
+{
+    std::vector<std::unique_ptr<TSendOwmListThread>> batches;
+    batches.push_back(std::make_unique<TSendOwmListThread>(dispatcher, login, serverAddress, scanAfter));
+    TSendOwmListThread& first = *batches.front();
+    first.m_collectedBeforeStart = true;
+    first.m_collectFailed = !first.runStepHere("GetList", [&] {
+        const QList<UnsentOwnCopies> parts =
+            SplitUnsentOwnCopies(ReadUnsentOwnCopies(kMaxBatch * count, scanAfter), kMaxBatch, scanAfter);
+        first.takeCollected(parts.constFirst());
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            auto next = std::make_unique<TSendOwmListThread>(dispatcher, login, serverAddress,
+                                                             batches.back()->lastScanned());
+            next->m_collectedBeforeStart = true;
+            next->takeCollected(parts[i]);
+            batches.push_back(std::move(next));
+        }
+    });
+    if (first.m_collectFailed)
+        batches.resize(1);
+    return batches;
+}
+
+void TSendOwmListThread::markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended)
+{
+    if (ended.empty())
+        return;
+    ended.front()->runStepHere("UpdateSendStatus", [&] {
+        for (const auto& batch : ended)
+            if (batch->m_stored)
+                batch->UpdateSendStatus();
+    });
+}
+
 void TSendOwmListThread::collectNow()
 {
     m_collectedBeforeStart = true;
     m_collectFailed = !runStepHere("GetList", [this] { GetList(); });
-}
-
-void TSendOwmListThread::markStored()
-{
-    if (m_stored)
-        runStepHere("UpdateSendStatus", [this] { UpdateSendStatus(); });
 }
 
 void TSendOwmListThread::work()

@@ -4,6 +4,9 @@
 #include "OwnListRecords.h"
 #include "UploadOperations.h"
 
+#include <memory>
+#include <vector>
+
 // Uploads one batch of at most 51 changed own copies with their titles and marks them sent.
 class TSendOwmListThread : public ExchangeWorker {
     Q_OBJECT
@@ -20,7 +23,19 @@ public:
     // The main-thread steps, public so that tests can run them alone.
     void GetList();
     void UpdateSendStatus();
+
+    // Collects the `count` batches that follow one another from `scanAfter` on with one read
+    // and one step, as that many workers, each ready to send its batch. When the step fails,
+    // the one worker returned sends nothing.
+    static std::vector<std::unique_ptr<TSendOwmListThread>> collectAhead(TMessagesDispatcher& dispatcher,
+                                                                         const LoginBlock& login,
+                                                                         const QString& serverAddress,
+                                                                         int32_t scanAfter, int count);
+    // Marks the stored batches of ended workers sent, in one step: one transaction, whose
+    // commit writes the pages they share once.
+    static void markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended);
     const TAllFilms& batch() const { return m_batch; }
+    bool stored() const { return m_stored; }
     // A full batch was stored: more may wait.
     bool followUpWanted() const override { return m_stored && full(); }
     // The collect took as many copies as a batch holds.
@@ -31,16 +46,17 @@ public:
 
     // For the dispatcher, on the main thread. collectNow() runs the collect step before the
     // worker starts, which then only sends (nothing when the step failed and was logged).
-    // markLater() leaves marking the stored batch to markStored(), called once the worker has
+    // markLater() leaves marking the stored batch to markStoredTogether(), once the worker has
     // ended, so that the next batch can be on its way meanwhile.
     void collectNow();
     void markLater() { m_markLater = true; }
-    void markStored();
 
 protected:
     void work() override;
 
 private:
+    void takeCollected(const UnsentOwnCopies& unsent);
+
     TAllFilms m_batch;
     const int32_t m_scanAfter;
     int32_t m_lastScanned;

@@ -271,6 +271,45 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
     return out;
 }
 
+QList<UnsentOwnCopies> SplitUnsentOwnCopies(const UnsentOwnCopies& read, int size, int32_t after)
+{
+    QHash<int32_t, const TFilm*> titles;
+    for (const TFilm& title : read.titles)
+        titles.insert(title.id, &title);
+    QList<UnsentOwnCopies> parts;
+    int32_t from = after;
+    const auto addPart = [&](QList<TFilmProperties> copies, int32_t lastId) {
+        UnsentOwnCopies part;
+        part.catalogueFile = read.catalogueFile;
+        part.copies = std::move(copies);
+        part.lastId = lastId;
+        for (const TFilmProperties& copy : std::as_const(part.copies)) {
+            part.copyVersions.insert(copy.propertiesId, read.copyVersions.value(copy.propertiesId));
+            const TFilm* title = titles.value(copy.titleId);
+            if (!title || part.titleVersions.contains(copy.titleId))
+                continue;
+            part.titles.append(*title);
+            part.titleVersions.insert(copy.titleId, read.titleVersions.value(copy.titleId));
+        }
+        for (int32_t id : read.untitled)
+            if (id > from && id <= lastId)
+                part.untitled.append(id);
+        from = lastId;
+        parts.append(std::move(part));
+    };
+    for (qsizetype first = 0; first < read.copies.size(); first += size) {
+        QList<TFilmProperties> copies = read.copies.mid(first, size);
+        // A full part's read stops at its last copy; a short one's reads on to the end.
+        const int32_t lastId = copies.size() < size ? read.lastId : copies.constLast().propertiesId;
+        addPart(std::move(copies), lastId);
+    }
+    // Untitled copies read after the last full part are what the read after it finds.
+    if (parts.isEmpty() ||
+        (parts.constLast().copies.size() == size && read.lastId != parts.constLast().lastId))
+        addPart({}, read.lastId);
+    return parts;
+}
+
 void MarkCopySent(int32_t propertiesId)
 {
     MarkCopiesSent({propertiesId});

@@ -37,6 +37,10 @@ struct UnsentOwnCopies {
 // Reads unsent own copies with PROPERTIES_ID above `after`, lowest first, until `limit` of
 // them with a title are read.
 UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after = 0);
+// Cuts one read into parts of `size` copies, each as a read of `size` from where the part
+// before it stopped would have found it (`after` is where the whole read began): reading
+// several batches at once costs one set of statements instead of one for each.
+QList<UnsentOwnCopies> SplitUnsentOwnCopies(const UnsentOwnCopies& read, int size, int32_t after);
 void MarkCopySent(int32_t propertiesId);
 void MarkTitleSent(int32_t titleId);
 void MarkCopiesSent(const QList<int32_t>& propertiesIds);

@@ -6,8 +6,11 @@
 #include "Wire.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -283,6 +286,39 @@ TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepThe
     EXPECT_EQ(codes, (QList<qint32>{5, 5, 5, 7, 5}));
     EXPECT_EQ(unsent(), 0);
     EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kServerStatus), 0);
+}
+
+TEST_F(OwnListUploadTest, StoredBatchesAreMarkedAFewAtATimeAndAllOfThemWhenTheProgramCloses)
+{
+    addFilms(6 * 51);
+    // The fifth batch gets no answer until the program has closed.
+    std::atomic<int> uploads{0};
+    QSemaphore held;
+    answer = [&](const Message& m) {
+        if (m.code == 5 && ++uploads == 5)
+            held.acquire();
+        return Reply{1, {}};
+    };
+    QList<int> unsentAfterBatch;
+    const QMetaObject::Connection hook =
+        QObject::connect(&dispatcher, &TMessagesDispatcher::workerFinished, [&](int kind) {
+            if (kind == TMessagesDispatcher::kUploadOwnList)
+                unsentAfterBatch << unsent();
+        });
+    dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
+    dispatcher.Tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads == 5 && unsentAfterBatch.size() == 4; }, 10000));
+    QObject::disconnect(hook);
+    // The marks keep up with the batches stored: never more than two of them wait.
+    for (int stored = 1; stored <= 4; ++stored)
+        EXPECT_LE(unsentAfterBatch[stored - 1], (6 - stored + 2) * 51) << stored;
+    EXPECT_LT(unsentAfterBatch.constLast(), 6 * 51);
+
+    dispatcher.shutdown();
+    held.release();
+    // The four batches stored are marked; the one the server never answered is not.
+    EXPECT_EQ(unsent(), 2 * 51);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
 }
 
 TEST_F(OwnListUploadTest, ARunOfBatchesGoesOnFromItsLastCopyAndARequestForAnUploadLooksFromTheFirst)
