@@ -11,9 +11,20 @@
 #include <vector>
 
 struct WorkerPool::State {
+    // A thread waiting for work, woken on its own.
+    struct Waiter {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> tasks;
+    // The threads waiting for work, the one that went idle last at the back. A task wakes
+    // that one: requests that follow one another stay on one thread and so on one database
+    // connection, whose cache the others' writes would make stale.
+    std::vector<Waiter*> idle;
+    std::vector<Waiter*> waiters;
     std::vector<std::unique_ptr<QThread>> threads;
     bool stopping = false;
     int started = 0;
@@ -42,13 +53,26 @@ struct WorkerPool::State {
         changed.notify_all();
         if (!ready)
             return;
+        Waiter self;
+        {
+            std::lock_guard lock(mutex);
+            waiters.push_back(&self);
+        }
         for (;;) {
             Task task;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [this] { return stopping || !tasks.empty(); });
-                if (tasks.empty())
+                while (!stopping && tasks.empty()) {
+                    self.woken = false;
+                    idle.push_back(&self);
+                    self.wake.wait(lock, [&] { return self.woken || stopping; });
+                    // Stopping wakes every thread, also those no task took off the list.
+                    std::erase(idle, &self);
+                }
+                if (tasks.empty()) {
+                    std::erase(waiters, &self);
                     break;
+                }
                 task = std::move(tasks.front());
                 tasks.pop_front();
             }
@@ -118,6 +142,8 @@ void WorkerPool::stop()
         std::lock_guard lock(s.mutex);
         s.stopping = true;
         threads.swap(s.threads);
+        for (State::Waiter* waiter : s.waiters)
+            waiter->wake.notify_one();
     }
     s.changed.notify_all();
     for (const auto& thread : threads)
@@ -138,9 +164,13 @@ int WorkerPool::threadCount() const
 
 void WorkerPool::post(Task task)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->tasks.push_back(std::move(task));
+    State& s = *m_state;
+    std::lock_guard lock(s.mutex);
+    s.tasks.push_back(std::move(task));
+    if (!s.idle.empty()) {
+        State::Waiter* last = s.idle.back();
+        s.idle.pop_back();
+        last->woken = true;
+        last->wake.notify_one();
     }
-    m_state->changed.notify_one();
 }
