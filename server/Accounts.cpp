@@ -69,6 +69,9 @@ RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShar
                        " revision, created_ms) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
         {qint32(code), nickname, key, email, wantsNews ? 1 : 0, QString::fromLatin1(hash), shared.now()});
     transaction.commit();
+    // The password was just hashed: the new account's first requests need not pay for it again.
+    CredentialCache& cache = shared.credentials();
+    cache.remember(qint32(code), cache.digest(qint32(code), password), 1);
     qCInfo(serverLog).noquote() << QStringLiteral("registered account %1").arg(code);
     return {Outcome::Done, qint32(code), {}};
 }

@@ -126,22 +126,24 @@ TEST_F(AccountsTest, OnlyTheFirstCheckPaysForArgon2id)
 {
     const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
     const QString peer = QStringLiteral("192.0.2.1");
+    auto otherProcess = makeShared();
+    ServerStore other(*db, *otherProcess);
     const quint64 start = passwordVerificationCount();
-    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    // Another process has a key of its own and pays once.
+    EXPECT_TRUE(other.authenticate(alice, QStringLiteral("right-one"), peer).accepted());
     EXPECT_EQ(passwordVerificationCount(), start + 1);
-    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    EXPECT_TRUE(other.authenticate(alice, QStringLiteral("right-one"), peer).accepted());
     EXPECT_TRUE(
-        store->authenticate(alice, QStringLiteral("right-one"), QStringLiteral("192.0.2.9")).accepted());
+        other.authenticate(alice, QStringLiteral("right-one"), QStringLiteral("192.0.2.9")).accepted());
+    EXPECT_EQ(passwordVerificationCount(), start + 1);
+
+    // The process that registered the account has just hashed its password.
+    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), peer).accepted());
     EXPECT_EQ(passwordVerificationCount(), start + 1);
 
     // A wrong password never matches what is kept, and is checked in full.
     EXPECT_FALSE(store->authenticate(alice, QStringLiteral("wrong-one"), peer).accepted());
-    EXPECT_EQ(passwordVerificationCount(), start + 2);
-
-    // Another process has a key of its own and pays once more.
-    auto otherProcess = makeShared();
-    ServerStore other(*db, *otherProcess);
-    EXPECT_TRUE(other.authenticate(alice, QStringLiteral("right-one"), peer).accepted());
+    EXPECT_FALSE(other.authenticate(alice, QStringLiteral("wrong-one"), peer).accepted());
     EXPECT_EQ(passwordVerificationCount(), start + 3);
 }
 

@@ -135,19 +135,25 @@ TEST_F(ConcurrencyTest, LoginChecksAtOnceShareWhatWasVerified)
     const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
     const qint32 bob = registered(QStringLiteral("Bob"), QStringLiteral("bobs-word"));
     std::atomic<int> wrongAnswers{0};
+    // Checked in another process than the one that registered them.
+    auto otherProcess = makeShared();
     const quint64 before = passwordVerificationCount();
-    const QStringList errors = inThreads(4, [&](int t, ServerStore& threadStore) {
-        for (int i = 0; i < 50; ++i) {
-            const bool right = i % 10 != 9;
-            const qint32 code = t % 2 == 0 ? alice : bob;
-            const QString password =
-                code == alice ? QStringLiteral("right-one") : QStringLiteral("bobs-word");
-            const LoginCheck check = threadStore.authenticate(code, right ? password : QStringLiteral("nope"),
-                                                              QStringLiteral("10.1.%1.%2").arg(t).arg(i));
-            if (check.accepted() != right)
-                ++wrongAnswers;
-        }
-    });
+    const QStringList errors = inThreads(
+        4,
+        [&](int t, ServerStore& threadStore) {
+            for (int i = 0; i < 50; ++i) {
+                const bool right = i % 10 != 9;
+                const qint32 code = t % 2 == 0 ? alice : bob;
+                const QString password =
+                    code == alice ? QStringLiteral("right-one") : QStringLiteral("bobs-word");
+                const LoginCheck check =
+                    threadStore.authenticate(code, right ? password : QStringLiteral("nope"),
+                                             QStringLiteral("10.1.%1.%2").arg(t).arg(i));
+                if (check.accepted() != right)
+                    ++wrongAnswers;
+            }
+        },
+        otherProcess.get());
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(wrongAnswers.load(), 0);
     // The wrong passwords are checked in full every time, the right ones about once per account.
