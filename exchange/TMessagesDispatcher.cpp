@@ -374,6 +374,9 @@ void TMessagesDispatcher::finishWorker()
         finished = nullptr;
     }
     if (upload) {
+        // The next start's reads, a collect ahead and the marks share one transaction: each
+        // start and commit of one writes pages synchronously.
+        ScopedCommit together(catalogue().transaction);
         // A batch collected ahead goes out first, before the batches stored are marked.
         const quint64 collectsBefore = m_collectsAhead;
         if (m_uploadFollows && !m_uploadsAhead.empty() && !m_uploadFromStart &&
@@ -385,6 +388,7 @@ void TMessagesDispatcher::finishWorker()
         if (!m_uploadFollows ||
             (m_collectsAhead == collectsBefore && m_storedUploads.size() >= size_t(kBatchesTogether)))
             markStoredUploads();
+        together.commit();
     }
     if (finished)
         finished->deleteLater();
