@@ -155,13 +155,18 @@ void ExchangeWorker::log(const QString& text)
 
 Reply ExchangeWorker::send(const Message& message)
 {
+    return send(MessagingClient::prepare(destination(), message));
+}
+
+Reply ExchangeWorker::send(const PreparedRequest& request)
+{
     MessagingClient client;
     client.setTimeout(m_dispatcher.exchangeTimeout());
     client.setTls(m_tls);
     client.setCertificatePolicy(m_certificates);
     Reply reply;
     try {
-        reply = client.send(destination(), message);
+        reply = client.send(request);
     } catch (const MessagingError& error) {
         // The handshake may have passed before the exchange failed.
         keepFirstCertificate();

@@ -12,6 +12,7 @@
 
 class TMessagesDispatcher;
 class TrustOnFirstUse;
+struct PreparedRequest;
 
 // One exchange with the catalogue server on a thread of its own. Every catalogue step is
 // handed to the main thread, which runs it while the worker waits.
@@ -53,6 +54,8 @@ protected:
     // met for the first time is pinned; a refused one raises (and so is logged) and the user
     // is told of it once.
     Reply send(const Message& message);
+    // The same for a request made ready before (see MessagingClient::prepare).
+    Reply send(const PreparedRequest& request);
 
     TMessagesDispatcher& m_dispatcher;
     const LoginBlock m_login;

@@ -95,11 +95,13 @@ TSendOwmListThread::collectAhead(TMessagesDispatcher& dispatcher, const LoginBlo
         const QList<UnsentOwnCopies> parts =
             SplitUnsentOwnCopies(ReadUnsentOwnCopies(kMaxBatch * count, scanAfter), kMaxBatch, scanAfter);
         first.takeCollected(parts.constFirst());
+        first.prepareAhead();
         for (qsizetype i = 1; i < parts.size(); ++i) {
             auto next = std::make_unique<TSendOwmListThread>(dispatcher, login, serverAddress,
                                                              batches.back()->lastScanned());
             next->m_collectedBeforeStart = true;
             next->takeCollected(parts[i]);
+            next->prepareAhead();
             batches.push_back(std::move(next));
         }
     });
@@ -119,6 +121,23 @@ void TSendOwmListThread::markStoredTogether(const std::vector<std::unique_ptr<TS
     });
 }
 
+PreparedRequest TSendOwmListThread::request() const
+{
+    Message message;
+    message.code = kMessageCode;
+    message.data = encodeOwnListBatch(m_login, m_batch);
+    return MessagingClient::prepare(destination(), message);
+}
+
+void TSendOwmListThread::prepareAhead()
+{
+    if (m_batch.properties.isEmpty())
+        return;
+    // Encoding and compressing take the worker about as long as the server takes to store
+    // the batch: done now, they are ready when the batch's turn comes.
+    m_request = std::async(std::launch::async, [this] { return request(); });
+}
+
 void TSendOwmListThread::collectNow()
 {
     m_collectedBeforeStart = true;
@@ -132,10 +151,7 @@ void TSendOwmListThread::work()
         return;
     if (m_batch.properties.isEmpty())
         return;
-    Message message;
-    message.code = kMessageCode;
-    message.data = encodeOwnListBatch(m_login, m_batch);
-    const Reply reply = send(message);
+    const Reply reply = send(m_request.valid() ? m_request.get() : request());
     m_stored = reply.result == 1;
     if (m_stored && !m_markLater)
         runStep("UpdateSendStatus", [this] { UpdateSendStatus(); });

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ExchangeWorker.h"
+#include "MessagingClient.h"
 #include "OwnListRecords.h"
 #include "UploadOperations.h"
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -56,6 +58,10 @@ protected:
 
 private:
     void takeCollected(const UnsentOwnCopies& unsent);
+    // The batch's request, encoded and framed.
+    PreparedRequest request() const;
+    // Starts making the request on a thread of its own.
+    void prepareAhead();
 
     TAllFilms m_batch;
     const int32_t m_scanAfter;
@@ -68,4 +74,6 @@ private:
     bool m_collectedBeforeStart = false;
     bool m_collectFailed = false;
     bool m_markLater = false;
+    // Made by prepareAhead(); waited for when the batch goes.
+    std::future<PreparedRequest> m_request;
 };

@@ -355,6 +355,11 @@ QString MessagingClient::transportName()
 
 Reply MessagingClient::send(const QString& destinationText, const Message& message) const
 {
+    return send(prepare(destinationText, message));
+}
+
+PreparedRequest MessagingClient::prepare(const QString& destinationText, const Message& message)
+{
     const Destination destination = parseDestination(destinationText);
     if (destination.transport != transportName())
         throw MessagingError(MessagingErrorKind::BadDestination,
@@ -369,31 +374,39 @@ Reply MessagingClient::send(const QString& destinationText, const Message& messa
     request.param2 = message.param2;
     request.queue = destination.queue;
     request.payload = message.data;
-    QByteArray bytes;
+    PreparedRequest prepared;
+    prepared.destination = destinationText;
+    prepared.code = message.code;
+    prepared.replyData = message.replyData;
     try {
-        bytes = encodeFrame(request);
+        prepared.frame = encodeFrame(request);
     } catch (const MessagingError& error) {
         throw MessagingError(error.kind(), QStringLiteral("Message %1 for %2 not sent: %3")
                                                .arg(message.code)
                                                .arg(destination.address(), error.message()));
     }
+    return prepared;
+}
 
+Reply MessagingClient::send(const PreparedRequest& request) const
+{
+    const Destination destination = parseDestination(request.destination);
     Exchange exchange(destination, m_timeoutMs);
     exchange.connect();
     if (m_tls)
         exchange.startTls(m_policy.get());
-    exchange.write(bytes);
+    exchange.write(request.frame);
     const QByteArray replyBytes = exchange.readFrame();
     const Frame reply = exchange.guarded([&] { return decodeFrame(replyBytes); });
 
     if (reply.kind == FrameKind::Error)
-        throw serverError(reply, message.code, destination, exchange.peer());
+        throw serverError(reply, request.code, destination, exchange.peer());
     if (reply.kind != FrameKind::Reply)
         throw MessagingError(MessagingErrorKind::BadFrame,
                              QStringLiteral("Bad reply from %1: not a reply frame").arg(exchange.peer()));
     Reply result;
     result.result = reply.code;
-    if (message.replyData)
+    if (request.replyData)
         result.data = reply.payload;
     return result;
 }

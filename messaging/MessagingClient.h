@@ -2,11 +2,20 @@
 
 #include "Message.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
 class CertificatePolicy;
+
+// A request whose frame is made (and compressed) ahead of its send, off the sending thread.
+struct PreparedRequest {
+    QString destination;
+    qint32 code = 0;
+    bool replyData = false;
+    QByteArray frame;
+};
 
 // Sends one message and waits for the reply over a connection of its own (look up the host,
 // connect, send, read the reply, close). Blocks the calling thread and needs no event loop
@@ -40,6 +49,10 @@ public:
     // destination: "MCSocketTransport:<host>:<port>|<queue>". The reply's data is filled only
     // when message.replyData is set.
     Reply send(const QString& destination, const Message& message) const;
+    // The send's first half, which needs no connection: raises what send() would for a bad
+    // destination or a message that cannot be framed.
+    static PreparedRequest prepare(const QString& destination, const Message& message);
+    Reply send(const PreparedRequest& request) const;
 
 private:
     int m_timeoutMs = kDefaultTimeoutMs;
