@@ -133,8 +133,8 @@ void TSendOwmListThread::prepareAhead()
 {
     if (m_batch.properties.isEmpty())
         return;
-    // Encoding and compressing take the worker about as long as the server takes to store
-    // the batch: done now, they are ready when the batch's turn comes.
+    // Encoding and compressing a batch take the worker a good part of a millisecond: done
+    // now, while the batch before it is on its way, they are ready when its turn comes.
     m_request = std::async(std::launch::async, [this] { return request(); });
 }
 
