@@ -248,14 +248,18 @@ std::unique_ptr<TSendOwmListThread> TMessagesDispatcher::takeNextUpload(qint32 a
     return nullptr;
 }
 
-void TMessagesDispatcher::markStoredUploads()
+void TMessagesDispatcher::markStoredUploads(bool all)
 {
     std::vector<std::unique_ptr<TSendOwmListThread>> stored;
     stored.swap(m_storedUploads);
     if (stored.empty() || m_closing)
         return;
     StepScope inStep(*this);
-    TSendOwmListThread::markStoredTogether(stored);
+    // A batch on its way that has come back goes first: the rest wait for its end.
+    const auto back = [this] { return m_worker && m_worker->isFinished(); };
+    const size_t done = TSendOwmListThread::markStoredTogether(stored, all ? std::function<bool()>() : back);
+    for (size_t i = done; i < stored.size(); ++i)
+        m_storedUploads.push_back(std::move(stored[i]));
 }
 
 void TMessagesDispatcher::Tick()
@@ -385,9 +389,11 @@ void TMessagesDispatcher::finishWorker()
         // The batches are marked in turns with the collects ahead, so that neither holds up
         // the next start long; a step of that start may have let the program close, and they
         // are then sent again.
-        if (!m_uploadFollows ||
-            (m_collectsAhead == collectsBefore && m_storedUploads.size() >= size_t(kBatchesTogether)))
+        if (!m_uploadFollows)
             markStoredUploads();
+        else if (m_collectsAhead == collectsBefore && m_storedUploads.size() >= size_t(kBatchesTogether))
+            // Never more than a few wait: each would be sent again after a kill.
+            markStoredUploads(m_storedUploads.size() > size_t(2 * kBatchesTogether));
         together.commit();
     }
     if (finished)

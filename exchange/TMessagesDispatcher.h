@@ -116,8 +116,9 @@ private:
     void collectNextUpload(const TSendOwmListThread& started);
     // The batch collected ahead, if it is the one wanted now; otherwise drops those ahead.
     std::unique_ptr<TSendOwmListThread> takeNextUpload(qint32 after, const LoginBlock& login);
-    // Marks sent the stored batches not marked yet.
-    void markStoredUploads();
+    // Marks sent the stored batches not marked yet; unless `all`, those left when the batch on
+    // its way has come back wait for the next time.
+    void markStoredUploads(bool all = true);
     Account readAccount();
     // Logs `text` unless it is what `source` logged last; forget() lets it be logged again.
     void logOnce(const QString& source, const QString& text);

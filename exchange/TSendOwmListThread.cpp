@@ -110,15 +110,23 @@ TSendOwmListThread::collectAhead(TMessagesDispatcher& dispatcher, const LoginBlo
     return batches;
 }
 
-void TSendOwmListThread::markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended)
+size_t TSendOwmListThread::markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended,
+                                              const std::function<bool()>& enough)
 {
+    size_t done = 0;
     if (ended.empty())
-        return;
-    ended.front()->runStepHere("UpdateSendStatus", [&] {
-        for (const auto& batch : ended)
-            if (batch->m_stored)
-                batch->UpdateSendStatus();
+        return done;
+    const bool marked = ended.front()->runStepHere("UpdateSendStatus", [&] {
+        while (done < ended.size()) {
+            if (ended[done]->m_stored)
+                ended[done]->UpdateSendStatus();
+            ++done;
+            if (enough && enough())
+                break;
+        }
     });
+    // After a failure the rest are sent again, as the rows a failed mark did not reach are.
+    return marked ? done : ended.size();
 }
 
 PreparedRequest TSendOwmListThread::request() const

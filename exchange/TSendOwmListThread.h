@@ -34,8 +34,10 @@ public:
                                                                          const QString& serverAddress,
                                                                          int32_t scanAfter, int count);
     // Marks the stored batches of ended workers sent, in one step: one transaction, whose
-    // commit writes the pages they share once.
-    static void markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended);
+    // commit writes the pages they share once. Stops after a batch once `enough` holds;
+    // returns how many it is done with, the first always.
+    static size_t markStoredTogether(const std::vector<std::unique_ptr<TSendOwmListThread>>& ended,
+                                     const std::function<bool()>& enough = {});
     const TAllFilms& batch() const { return m_batch; }
     bool stored() const { return m_stored; }
     // A full batch was stored: more may wait.

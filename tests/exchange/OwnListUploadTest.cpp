@@ -290,12 +290,13 @@ TEST_F(OwnListUploadTest, BatchesFollowAtOnceOnlyWhileStoredAndOtherKindsKeepThe
 
 TEST_F(OwnListUploadTest, StoredBatchesAreMarkedAFewAtATimeAndAllOfThemWhenTheProgramCloses)
 {
-    addFilms(6 * 51);
-    // The fifth batch gets no answer until the program has closed.
+    constexpr int kBatches = 10;
+    addFilms(kBatches * 51);
+    // The ninth batch gets no answer until the program has closed.
     std::atomic<int> uploads{0};
     QSemaphore held;
     answer = [&](const Message& m) {
-        if (m.code == 5 && ++uploads == 5)
+        if (m.code == 5 && ++uploads == kBatches - 1)
             held.acquire();
         return Reply{1, {}};
     };
@@ -307,16 +308,16 @@ TEST_F(OwnListUploadTest, StoredBatchesAreMarkedAFewAtATimeAndAllOfThemWhenThePr
         });
     dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     dispatcher.Tick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return uploads == 5 && unsentAfterBatch.size() == 4; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return uploads == kBatches - 1 && unsentAfterBatch.size() == kBatches - 2; }, 10000));
     QObject::disconnect(hook);
-    // The marks keep up with the batches stored: never more than two of them wait.
-    for (int stored = 1; stored <= 4; ++stored)
-        EXPECT_LE(unsentAfterBatch[stored - 1], (6 - stored + 2) * 51) << stored;
-    EXPECT_LT(unsentAfterBatch.constLast(), 6 * 51);
+    // The marks keep up with the batches stored: never more than four of them wait.
+    for (int stored = 1; stored <= kBatches - 2; ++stored)
+        EXPECT_LE(unsentAfterBatch[stored - 1], (kBatches - stored + 4) * 51) << stored;
 
     dispatcher.shutdown();
     held.release();
-    // The four batches stored are marked; the one the server never answered is not.
+    // The batches stored are marked; the one the server never answered and the last are not.
     EXPECT_EQ(unsent(), 2 * 51);
     EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
 }
