@@ -83,6 +83,8 @@ void TMessagesDispatcher::Reset()
     // The catalogue these batches came from is still the one open.
     markStoredUploads();
     m_uploadsAhead.clear();
+    m_useInternet.reset();
+    m_account.reset();
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;
@@ -273,19 +275,40 @@ void TMessagesDispatcher::startNextWorker()
         return;
     Account account;
     {
+        // What the last reads found holds while no stored variable can have changed: a batch
+        // of a long upload then starts without a transaction of its own.
+        if (m_readsSerial != catalogue().variablesSerial) {
+            m_useInternet.reset();
+            m_account.reset();
+            m_readsSerial = catalogue().variablesSerial;
+        }
         // The reads share one transaction: each start of one writes to the file.
-        ScopedCommit reads(catalogue().transaction);
-        if (storedInt(QStringLiteral("UseInternet")) == 0) {
+        std::optional<ScopedCommit> reads;
+        const auto inReads = [&] {
+            if (!reads)
+                reads.emplace(catalogue().transaction);
+        };
+        if (!m_useInternet) {
+            inReads();
+            m_useInternet = storedInt(QStringLiteral("UseInternet"));
+        }
+        if (*m_useInternet == 0) {
             // Batches collected ahead would be stale by the time the exchange is on again.
             m_uploadsAhead.clear();
-            reads.commit();
+            if (reads)
+                reads->commit();
             markStoredUploads();
             return;
         }
         if (std::none_of(m_pending.begin(), m_pending.end(), [](int count) { return count > 0; }))
             return;
-        account = readAccount();
-        reads.commit();
+        if (!m_account) {
+            inReads();
+            m_account = readAccount();
+        }
+        account = *m_account;
+        if (reads)
+            reads->commit();
     }
     const int kind = nextKind(account.valid);
     if (kind == 0) {
@@ -378,9 +401,6 @@ void TMessagesDispatcher::finishWorker()
         finished = nullptr;
     }
     if (upload) {
-        // The next start's reads, a collect ahead and the marks share one transaction: each
-        // start and commit of one writes pages synchronously.
-        ScopedCommit together(catalogue().transaction);
         // A batch collected ahead goes out first, before the batches stored are marked.
         const quint64 collectsBefore = m_collectsAhead;
         if (m_uploadFollows && !m_uploadsAhead.empty() && !m_uploadFromStart &&
@@ -394,7 +414,6 @@ void TMessagesDispatcher::finishWorker()
         else if (m_collectsAhead == collectsBefore && m_storedUploads.size() >= size_t(kBatchesTogether))
             // Never more than a few wait: each would be sent again after a kill.
             markStoredUploads(m_storedUploads.size() > size_t(2 * kBatchesTogether));
-        together.commit();
     }
     if (finished)
         finished->deleteLater();

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ExchangeWorker;
@@ -148,6 +149,10 @@ private:
     std::vector<std::unique_ptr<TSendOwmListThread>> m_storedUploads;
     // Counts the collects ahead, so that a batch's end that collected does not also mark.
     quint64 m_collectsAhead = 0;
+    // The last reads of the stored variables, and the catalogue's serial of them then.
+    quint64 m_readsSerial = 0;
+    std::optional<int> m_useInternet;
+    std::optional<Account> m_account;
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;

@@ -131,6 +131,8 @@ struct Catalogue {
     CatalogueTransaction transaction{database};
     CatalogueQuery query{database};
     QString currentFile;
+    // Changes whenever a stored variable may have: at every SetVar and every connection.
+    quint64 variablesSerial = 0;
 };
 
 // The instance made by CatalogueScope; only one exists at a time.

@@ -128,6 +128,7 @@ void ConnectBase()
         QStringLiteral("password=") + databasePassword(),
         QStringLiteral("lc_ctype=UNICODE_FSS"),
     };
+    ++c.variablesSerial;
     c.database.connect();
 }
 

@@ -21,6 +21,7 @@ void SetVar(const QString& name, const QString& value)
     Catalogue& c = catalogue();
     const QString key = name.toLower();
     const QString stored = isProtectedName(key) ? protectSecret(value) : value;
+    ++c.variablesSerial;
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
     q.setSql(kSelectVar);
