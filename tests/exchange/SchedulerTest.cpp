@@ -242,18 +242,22 @@ TEST_F(SchedulerTest, ErrorsOfTheTimersWorkAreLoggedOnceAndNeverRaised)
 
 TEST_F(SchedulerTest, WorkersCarryTheLoginBlock)
 {
+    const auto block = [](const QString& password) {
+        LoginBlock login;
+        login.uniqueCode = 4242;
+        login.password = password;
+        return login.encode();
+    };
+    dispatcher.raise(6);
+    ASSERT_TRUE(runNextWorker());
+    // A password changed since the last start is the one the next start sends.
     SetVar(u"password"_qs, u"abcdefghijklmnopqrstuvwxyz"_qs);
     dispatcher.raise(6);
     ASSERT_TRUE(runNextWorker());
     const QList<Message> sent = messages();
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].code, 7);
-    EXPECT_TRUE(sent[0].replyData);
-    const QByteArray expected = [] {
-        LoginBlock login;
-        login.uniqueCode = 4242;
-        login.password = u"abcdefghijklmnopqrst"_qs;
-        return login.encode();
-    }();
-    EXPECT_EQ(sent[0].data.left(52), expected);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[1].code, 7);
+    EXPECT_TRUE(sent[1].replyData);
+    EXPECT_EQ(sent[0].data.left(52), block(u"secret"_qs));
+    EXPECT_EQ(sent[1].data.left(52), block(u"abcdefghijklmnopqrst"_qs));
 }
