@@ -635,9 +635,10 @@ scenario_add_friend() {
   check "no box after the addition" no_other_window
 
   step "the contact list confirms the friend, the friend's films come"
-  # The fetch and the download come with the exchange timer, once a minute.
+  # The fetch and the download come with the exchange timer, once a minute; the download
+  # that tick brings may run before the fetch has confirmed the friend, and so wait for the next.
   await_request 100 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
-  await_request 60 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  await_request 100 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
   settle
   check "no box after the exchanges" no_other_window
 
