@@ -162,6 +162,12 @@ int WorkerPool::threadCount() const
     return static_cast<int>(m_state->threads.size());
 }
 
+int WorkerPool::idleThreadCount() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return static_cast<int>(m_state->idle.size());
+}
+
 void WorkerPool::post(Task task)
 {
     State& s = *m_state;

@@ -28,6 +28,8 @@ public:
     void stop();
     bool running() const;
     int threadCount() const;
+    // Threads waiting for work now.
+    int idleThreadCount() const;
 
     // Queued for the first free thread; a task that raises is taken as done. Without threads
     // the task waits for the next start().

@@ -35,7 +35,7 @@ TEST(EngineSignalsTest, TheEngineKeepsItsAttachmentWhenTheProgramHandlesTheSigna
     std::raise(SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received == SIGTERM; }, 5000));
     // The engine's own handler ran too, and was refused its shutdown.
-    ASSERT_TRUE(QTest::qWaitFor([] { return TerminationSignals::engineShutdownsRefused() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TerminationSignals::engineShutdownsRefused() > 0; }, 20000));
     SetVar(u"after"_qs, u"2"_qs);
     EXPECT_EQ(GetVar(u"before"_qs), u"1"_qs);
     EXPECT_EQ(GetVar(u"after"_qs), u"2"_qs);

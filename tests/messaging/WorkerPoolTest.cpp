@@ -41,11 +41,16 @@ TEST(WorkerPoolTest, RequestsOneAfterAnotherStayOnOneThreadAndTogetherSpreadOver
     WorkerPool pool;
     pool.start(4, {}, {});
     Runs runs;
+    const auto allIdle = [&pool] {
+        for (int i = 0; i < 1000 && pool.idleThreadCount() < 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pool.idleThreadCount() == 4;
+    };
     // Each task goes to the thread that went idle last: the one that ran the task before.
     for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(allIdle());
         pool.post(runs.task());
         ASSERT_TRUE(runs.waitFor(i + 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(QSet<std::thread::id>(runs.threads.begin(), runs.threads.end()).size(), 1);
 
