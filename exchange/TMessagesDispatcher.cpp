@@ -83,8 +83,6 @@ void TMessagesDispatcher::Reset()
     // The catalogue these batches came from is still the one open.
     markStoredUploads();
     m_uploadsAhead.clear();
-    m_useInternet.reset();
-    m_account.reset();
     m_pending.fill(0);
     m_lastServed.fill(0);
     m_starts = 0;

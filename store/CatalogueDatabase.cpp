@@ -319,12 +319,17 @@ int CatalogueQuery::fieldIndex(const QString& name) const
     return m_record.indexOf(name);
 }
 
-QVariant CatalogueQuery::field(const QString& name) const
+int CatalogueQuery::requiredFieldIndex(const QString& name) const
 {
     const int index = fieldIndex(name);
     if (index < 0)
         throw CatalogueError(QStringLiteral("Field \"%1\" not found").arg(name));
-    return field(index);
+    return index;
+}
+
+QVariant CatalogueQuery::field(const QString& name) const
+{
+    return field(requiredFieldIndex(name));
 }
 
 Catalogue::Catalogue() = default;

@@ -105,6 +105,8 @@ public:
     QVariant field(int index) const;
     QVariant field(const QString& name) const;
     int fieldIndex(const QString& name) const;
+    // The same; raises CatalogueError when the select has no such column.
+    int requiredFieldIndex(const QString& name) const;
     int fieldCount() const { return m_record.count(); }
 
 private:

@@ -1,7 +1,6 @@
 #include "UploadOperations.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "TransactionGuard.h"
 
 #include <QHash>
@@ -13,13 +12,9 @@
 
 namespace {
 
-// The position of a column of the open select; raises CatalogueError when it has none.
 int columnOf(const CatalogueQuery& row, const char* name)
 {
-    const int index = row.fieldIndex(QLatin1String(name));
-    if (index < 0)
-        throw CatalogueError(QStringLiteral("Field \"%1\" not found").arg(QLatin1String(name)));
-    return index;
+    return row.requiredFieldIndex(QLatin1String(name));
 }
 
 int16_t int16At(const CatalogueQuery& row, int column)
