@@ -1,6 +1,6 @@
 #include "DataFolder.h"
 
-#include "LanguageList.h"
+#include "lang/LanguageList.h"
 
 #include <QCoreApplication>
 #include <QDir>

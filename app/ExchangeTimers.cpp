@@ -1,10 +1,10 @@
 #include "ExchangeTimers.h"
 
-#include "CatalogueDatabase.h"
 #include "FriendRequests.h"
-#include "HandlerGuard.h"
-#include "PendingFriendChecks.h"
-#include "TMessagesDispatcher.h"
+#include "core/HandlerGuard.h"
+#include "exchange/PendingFriendChecks.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/CatalogueDatabase.h"
 
 ExchangeTimers::ExchangeTimers(TMessagesDispatcher& dispatcher, QObject* parent)
     : QObject(parent)

@@ -1,9 +1,9 @@
 #include "FriendRequests.h"
 
-#include "CatalogueDatabase.h"
-#include "ContactListOperations.h"
-#include "MessageDialogs.h"
-#include "ReplaceableTexts.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueDatabase.h"
+#include "store/ContactListOperations.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "GuardedApplication.h"
 
-#include "CatalogueError.h"
 #include "ProgramLog.h"
+#include "core/CatalogueError.h"
 
 #include <QDebug>
 

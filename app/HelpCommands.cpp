@@ -1,9 +1,9 @@
 #include "HelpCommands.h"
 
-#include "HandlerGuard.h"
-#include "StoredVariables.h"
-#include "TAboutBox.h"
-#include "TDetailsForm.h"
+#include "core/HandlerGuard.h"
+#include "store/StoredVariables.h"
+#include "ui/TAboutBox.h"
+#include "ui/TDetailsForm.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "MainWindowLayout.h"
 
-#include "FilmGrid.h"
-#include "ReplaceableTexts.h"
+#include "core/ReplaceableTexts.h"
+#include "ui/FilmGrid.h"
 
 #include <QAction>
 #include <QApplication>

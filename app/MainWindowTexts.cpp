@@ -1,9 +1,9 @@
 #include "MainWindowTexts.h"
 
-#include "Language.h"
 #include "MainWindowLayout.h"
-#include "OwnMoviesColumns.h"
-#include "ReplaceableTexts.h"
+#include "core/ReplaceableTexts.h"
+#include "lang/Language.h"
+#include "ui/OwnMoviesColumns.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -1,9 +1,9 @@
 #include "OrderlyClose.h"
 
-#include "FilmGrid.h"
-#include "HandlerGuard.h"
-#include "MessageDialogs.h"
 #include "ProgramLog.h"
+#include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "ui/FilmGrid.h"
 
 #include <QApplication>
 #include <QDialog>

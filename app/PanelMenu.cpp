@@ -1,6 +1,6 @@
 #include "PanelMenu.h"
 
-#include "ReplaceableTexts.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QAction>
 #include <QDockWidget>

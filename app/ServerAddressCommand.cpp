@@ -1,11 +1,11 @@
 #include "ServerAddressCommand.h"
 
-#include "MessageDialogs.h"
-#include "ReplaceableTexts.h"
-#include "ServerAddress.h"
-#include "SettingKeys.h"
-#include "SettingsStore.h"
-#include "TGetServerStatus.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "core/SettingsStore.h"
+#include "exchange/TGetServerStatus.h"
+#include "store/ServerAddress.h"
 
 #include <QInputDialog>
 

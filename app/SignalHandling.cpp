@@ -1,6 +1,6 @@
 #include "SignalHandling.h"
 
-#include "EngineEnvironment.h"
+#include "store/EngineEnvironment.h"
 
 #include <QSocketNotifier>
 

@@ -1,13 +1,13 @@
-#include "CatalogueDatabase.h"
 #include "GuardedApplication.h"
-#include "HandlerGuard.h"
-#include "MessageBoxPresenter.h"
 #include "OrderlyClose.h"
-#include "ProgramIcon.h"
 #include "ProgramLog.h"
 #include "SignalHandling.h"
 #include "TMainForm.h"
-#include "TMessagesDispatcher.h"
+#include "core/HandlerGuard.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/CatalogueDatabase.h"
+#include "ui/MessageBoxPresenter.h"
+#include "ui/ProgramIcon.h"
 
 #include <QDebug>
 #include <QMessageBox>

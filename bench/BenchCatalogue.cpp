@@ -1,6 +1,6 @@
 #include "BenchCatalogue.h"
 
-#include "CatalogueFile.h"
+#include "store/CatalogueFile.h"
 
 #include <QSettings>
 

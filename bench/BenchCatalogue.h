@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueDatabase.h"
+#include "store/CatalogueDatabase.h"
 
 #include <QTemporaryDir>
 

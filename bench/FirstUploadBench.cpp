@@ -2,16 +2,16 @@
 // against the server's store alone storing the same 197 batches.
 
 #include "BenchCatalogue.h"
-#include "CatalogueDatabase.h"
-#include "CatalogueServer.h"
-#include "ServerAddress.h"
-#include "ServerDatabase.h"
-#include "SettingKeys.h"
-#include "SettingsStore.h"
-#include "StoredVariables.h"
-#include "TMessagesDispatcher.h"
-#include "TSendOwmListThread.h"
-#include "TransactionGuard.h"
+#include "core/SettingKeys.h"
+#include "core/SettingsStore.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "exchange/TSendOwmListThread.h"
+#include "server/CatalogueServer.h"
+#include "server/ServerDatabase.h"
+#include "store/CatalogueDatabase.h"
+#include "store/ServerAddress.h"
+#include "store/StoredVariables.h"
+#include "store/TransactionGuard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "BenchCatalogue.h"
-#include "CatalogueFile.h"
-#include "FriendFilmsOperations.h"
+#include "store/CatalogueFile.h"
+#include "store/FriendFilmsOperations.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 #include "BenchCatalogue.h"
-#include "CatalogueDatabase.h"
-#include "FilmGrid.h"
-#include "FriendsTab.h"
-#include "FriendsTabOperations.h"
-#include "TMessagesDispatcher.h"
-#include "TransactionGuard.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/CatalogueDatabase.h"
+#include "store/FriendsTabOperations.h"
+#include "store/TransactionGuard.h"
+#include "ui/FilmGrid.h"
+#include "ui/FriendsTab.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "FilmGrid.h"
+#include "ui/FilmGrid.h"
 
 #include <QAbstractItemView>
 #include <QPixmap>

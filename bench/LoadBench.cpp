@@ -9,17 +9,17 @@
 // REELBOOK_LOAD_SECONDS sets the measured time (default 15); REELBOOK_PG_URL a PostgreSQL
 // database for the PostgreSQL runs, emptied first (tests/server/pg/with-postgres.sh gives one).
 
-#include "CatalogueServer.h"
-#include "ContactListRecords.h"
-#include "Frame.h"
-#include "FriendFilmsRecords.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "ServerDatabase.h"
-#include "ServerStatusRecord.h"
-#include "ServerStore.h"
-#include "TestCertificates.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/Frame.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/ServerStatusRecord.h"
+#include "server/CatalogueServer.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerStore.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QFile>
 #include <QLoggingCategory>

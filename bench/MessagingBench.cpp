@@ -1,8 +1,8 @@
-#include "Frame.h"
-#include "LoginBlock.h"
-#include "MessagingClient.h"
-#include "MessagingServer.h"
-#include "Wire.h"
+#include "messaging/Frame.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingServer.h"
+#include "messaging/Wire.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>

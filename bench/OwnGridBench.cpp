@@ -1,10 +1,10 @@
-#include "AddMoviesCommand.h"
 #include "BenchCatalogue.h"
-#include "FilmGrid.h"
-#include "OwnMoviesColumns.h"
-#include "OwnMoviesGrid.h"
-#include "TAddMovie.h"
-#include "TMessagesDispatcher.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "ui/AddMoviesCommand.h"
+#include "ui/FilmGrid.h"
+#include "ui/OwnMoviesColumns.h"
+#include "ui/OwnMoviesGrid.h"
+#include "ui/TAddMovie.h"
 
 #include <benchmark/benchmark.h>
 

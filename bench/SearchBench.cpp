@@ -1,8 +1,8 @@
 #include "BenchCatalogue.h"
-#include "FilmGrid.h"
-#include "OwnMoviesGrid.h"
-#include "SearchPanel.h"
-#include "TMessagesDispatcher.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "ui/FilmGrid.h"
+#include "ui/OwnMoviesGrid.h"
+#include "ui/SearchPanel.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>

@@ -1,6 +1,6 @@
 #include "BenchCatalogue.h"
-#include "FilmList.h"
-#include "FilmOperations.h"
+#include "store/FilmList.h"
+#include "store/FilmOperations.h"
 
 #include <benchmark/benchmark.h>
 

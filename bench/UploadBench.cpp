@@ -1,8 +1,8 @@
 #include "BenchCatalogue.h"
-#include "CatalogueFile.h"
-#include "FilmOperations.h"
-#include "TransactionGuard.h"
-#include "UploadOperations.h"
+#include "store/CatalogueFile.h"
+#include "store/FilmOperations.h"
+#include "store/TransactionGuard.h"
+#include "store/UploadOperations.h"
 
 #include <benchmark/benchmark.h>
 

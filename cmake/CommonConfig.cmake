@@ -1,5 +1,7 @@
 # Warnings and Qt defines shared by every target of the project.
 add_library(reelbook_common INTERFACE)
+# One include root: every include names its folder, "store/FilmOperations.h".
+target_include_directories(reelbook_common INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(reelbook_common INTERFACE -Wall -Wextra -Wpedantic)
 target_compile_definitions(reelbook_common INTERFACE
   QT_NO_CAST_FROM_ASCII

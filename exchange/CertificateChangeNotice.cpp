@@ -1,8 +1,8 @@
 #include "CertificateChangeNotice.h"
 
-#include "MessageDialogs.h"
 #include "PinnedCertificates.h"
-#include "ReplaceableTexts.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QSet>
 

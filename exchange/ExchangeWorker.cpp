@@ -1,15 +1,15 @@
 #include "ExchangeWorker.h"
 
-#include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "CertificateChangeNotice.h"
-#include "HandlerGuard.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
-#include "TransactionGuard.h"
 #include "TrustOnFirstUse.h"
+#include "core/CatalogueError.h"
+#include "core/HandlerGuard.h"
+#include "core/SettingKeys.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "store/CatalogueDatabase.h"
+#include "store/TransactionGuard.h"
 
 #include <QMetaObject>
 

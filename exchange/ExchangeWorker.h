@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoginBlock.h"
-#include "Message.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/Message.h"
 
 #include <QString>
 #include <QThread>

@@ -1,11 +1,11 @@
 #include "FriendChangeWorker.h"
 
-#include "CatalogueDatabase.h"
-#include "ContactListOperations.h"
-#include "ContactListRecords.h"
 #include "FriendChangeTurns.h"
-#include "MessagingClient.h"
 #include "TMessagesDispatcher.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/MessagingClient.h"
+#include "store/CatalogueDatabase.h"
+#include "store/ContactListOperations.h"
 
 FriendChangeWorker::FriendChangeWorker(TMessagesDispatcher& dispatcher, const Steps& steps, LoginBlock login,
                                        QString serverAddress)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendFilmsOperations.h"
+#include "store/FriendFilmsOperations.h"
 
 #include <QList>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "PendingFriendChecks.h"
 
-#include "FriendCounts.h"
 #include "TMessagesDispatcher.h"
+#include "store/FriendCounts.h"
 
 void CheckAdedAndNotSend(TMessagesDispatcher& dispatcher) noexcept
 {

@@ -1,9 +1,9 @@
 #include "PinnedCertificates.h"
 
-#include "Destination.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "SettingKeys.h"
+#include "core/SettingKeys.h"
+#include "messaging/Destination.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
 
 namespace PinnedCertificates {
 

@@ -1,8 +1,8 @@
 #include "RegistrationExchange.h"
 
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "SettingKeys.h"
+#include "core/SettingKeys.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
 
 RegistrationExchange::RegistrationExchange(QString serverAddress, Message message, int timeoutMs,
                                            QObject* parent)

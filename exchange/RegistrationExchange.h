@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Message.h"
 #include "TrustOnFirstUse.h"
+#include "messaging/Message.h"
 
 #include <QString>
 #include <QThread>

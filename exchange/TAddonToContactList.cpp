@@ -1,7 +1,7 @@
 #include "TAddonToContactList.h"
 
-#include "ContactListOperations.h"
 #include "TMessagesDispatcher.h"
+#include "store/ContactListOperations.h"
 
 TAddonToContactList::TAddonToContactList(TMessagesDispatcher& dispatcher, LoginBlock login,
                                          QString serverAddress)

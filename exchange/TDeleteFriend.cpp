@@ -1,7 +1,7 @@
 #include "TDeleteFriend.h"
 
-#include "ContactListOperations.h"
 #include "TMessagesDispatcher.h"
+#include "store/ContactListOperations.h"
 
 TDeleteFriend::TDeleteFriend(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress)
     : FriendChangeWorker(dispatcher,

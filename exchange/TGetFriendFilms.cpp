@@ -1,10 +1,10 @@
 #include "TGetFriendFilms.h"
 
-#include "CatalogueDatabase.h"
 #include "FriendDownloadTurns.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
 #include "TMessagesDispatcher.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "store/CatalogueDatabase.h"
 
 TGetFriendFilms::TGetFriendFilms(TMessagesDispatcher& dispatcher, LoginBlock login, QString serverAddress)
     : ExchangeWorker(dispatcher, "TGetFriendFilms", std::move(login), std::move(serverAddress))

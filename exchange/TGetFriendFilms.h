@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ExchangeWorker.h"
-#include "FriendFilmsOperations.h"
-#include "FriendFilmsRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "store/FriendFilmsOperations.h"
 
 #include <QString>
 

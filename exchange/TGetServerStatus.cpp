@@ -1,12 +1,12 @@
 #include "TGetServerStatus.h"
 
-#include "Destination.h"
-#include "MessageDialogs.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "ServerAddress.h"
-#include "SettingKeys.h"
 #include "TMessagesDispatcher.h"
+#include "core/MessageDialogs.h"
+#include "core/SettingKeys.h"
+#include "messaging/Destination.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "store/ServerAddress.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExchangeWorker.h"
-#include "ServerStatusRecord.h"
+#include "messaging/ServerStatusRecord.h"
 
 // Polls the server status: a reply can move the program to another server address or
 // announce a notice, shown once per number.

@@ -1,18 +1,18 @@
 #include "TMessagesDispatcher.h"
 
-#include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "ExchangeWorker.h"
-#include "ServerAddress.h"
-#include "SettingKeys.h"
-#include "StoredVariables.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
 #include "TGetFriendFilms.h"
 #include "TGetServerStatus.h"
 #include "TRequestContactList.h"
 #include "TSendOwmListThread.h"
-#include "TransactionGuard.h"
+#include "core/CatalogueError.h"
+#include "core/SettingKeys.h"
+#include "store/CatalogueDatabase.h"
+#include "store/ServerAddress.h"
+#include "store/StoredVariables.h"
+#include "store/TransactionGuard.h"
 
 #include <QDebug>
 #include <QMetaObject>

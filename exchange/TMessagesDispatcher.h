@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginBlock.h"
+#include "messaging/LoginBlock.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "TRequestContactList.h"
 
-#include "ContactListOperations.h"
-#include "MessagingClient.h"
 #include "TMessagesDispatcher.h"
+#include "messaging/MessagingClient.h"
+#include "store/ContactListOperations.h"
 
 TRequestContactList::TRequestContactList(TMessagesDispatcher& dispatcher, LoginBlock login,
                                          QString serverAddress)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ContactListRecords.h"
 #include "ExchangeWorker.h"
+#include "messaging/ContactListRecords.h"
 
 // Fetches the contact list with its confirmations and requests and applies it to the friends'
 // states.

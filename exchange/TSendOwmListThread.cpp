@@ -1,11 +1,11 @@
 #include "TSendOwmListThread.h"
 
-#include "CatalogueDatabase.h"
-#include "CatalogueError.h"
-#include "MessagingClient.h"
-#include "ReplaceableTexts.h"
 #include "TMessagesDispatcher.h"
-#include "UploadOperations.h"
+#include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
+#include "messaging/MessagingClient.h"
+#include "store/CatalogueDatabase.h"
+#include "store/UploadOperations.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ExchangeWorker.h"
-#include "MessagingClient.h"
-#include "OwnListRecords.h"
-#include "UploadOperations.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/OwnListRecords.h"
+#include "store/UploadOperations.h"
 
 #include <future>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "TrustOnFirstUse.h"
 
-#include "MessagingError.h"
 #include "PinnedCertificates.h"
+#include "messaging/MessagingError.h"
 
 TrustOnFirstUse::TrustOnFirstUse(const QString& serverAddress)
     : m_serverAddress(serverAddress)

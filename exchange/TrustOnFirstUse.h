@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CertificatePolicy.h"
+#include "messaging/CertificatePolicy.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ContactListRecords.h"
+#include "messaging/ContactListRecords.h"
 
 #include <cstddef>
 #include <cstdint>

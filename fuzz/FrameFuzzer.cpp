@@ -1,8 +1,8 @@
 // Drives the frame decoder with raw bytes, with the same bytes resealed so that the checks
 // behind the seal are reached, and with frames built from the input and then damaged.
 
-#include "Frame.h"
-#include "MessagingError.h"
+#include "messaging/Frame.h"
+#include "messaging/MessagingError.h"
 
 #include <QtEndian>
 

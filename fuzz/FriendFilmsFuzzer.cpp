@@ -1,5 +1,5 @@
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
 
 #include <cstddef>
 #include <cstdint>

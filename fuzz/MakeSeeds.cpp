@@ -1,14 +1,14 @@
 // Writes the seed inputs of the fuzz targets: a few valid frames, wire records and status
 // replies. Run it with the corpus folder (fuzz/corpus) to rebuild the committed seeds.
 
-#include "ContactListRecords.h"
-#include "Frame.h"
-#include "FriendFilmsRecords.h"
-#include "LoginBlock.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
-#include "ServerStatusRecord.h"
-#include "Wire.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/Frame.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/ServerStatusRecord.h"
+#include "messaging/Wire.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "RegistrationRecords.h"
+#include "messaging/RegistrationRecords.h"
 
 #include <cstddef>
 #include <cstdint>

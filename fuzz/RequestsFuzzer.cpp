@@ -1,9 +1,9 @@
-#include "ContactListRecords.h"
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
-#include "ServerStatusRecord.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/ServerStatusRecord.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "MessagingError.h"
-#include "ServerStatusRecord.h"
+#include "messaging/MessagingError.h"
+#include "messaging/ServerStatusRecord.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Drives the wire reader: a login block, then a sequence of reads chosen by the input itself.
 // Checks that every read stays inside the buffer and that the writer's fields keep their sizes.
 
-#include "LoginBlock.h"
-#include "MessagingError.h"
-#include "Wire.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/MessagingError.h"
+#include "messaging/Wire.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LanguageFile.h"
-#include "Records.h"
+#include "core/Records.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Language.h"
 #include "LanguageFile.h"
-#include "LocaleInfo.h"
+#include "core/LocaleInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "SharedTexts.h"
 
-#include "CodeTables.h"
 #include "Language.h"
-#include "ReplaceableTexts.h"
+#include "core/CodeTables.h"
+#include "core/ReplaceableTexts.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "LoginBlock.h"
 #include "OwnListRecords.h"
-#include "PlatformDateTime.h"
-#include "Records.h"
+#include "core/PlatformDateTime.h"
+#include "core/Records.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LoginBlock.h"
-#include "PlatformDateTime.h"
-#include "Records.h"
+#include "core/PlatformDateTime.h"
+#include "core/Records.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "Wire.h"
 
 #include "MessagingError.h"
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
 
 #include <QtEndian>
 

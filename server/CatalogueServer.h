@@ -2,11 +2,11 @@
 
 #include "DatabaseUrl.h"
 #include "LoginDelay.h"
-#include "MessagingServer.h"
 #include "RequestHandlers.h"
 #include "ServerConfig.h"
 #include "ServerStore.h"
 #include "ThreadStores.h"
+#include "messaging/MessagingServer.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Records.h"
 #include "ServerRecords.h"
+#include "core/Records.h"
 
 class ServerDatabase;
 

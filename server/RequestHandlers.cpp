@@ -1,15 +1,15 @@
 #include "RequestHandlers.h"
 
-#include "ContactListRecords.h"
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
 #include "ServerError.h"
 #include "ServerLog.h"
 #include "ServerRecords.h"
-#include "ServerStatusRecord.h"
 #include "ServerStore.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/ServerStatusRecord.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LoginDelay.h"
-#include "Message.h"
 #include "ServerStatus.h"
+#include "messaging/Message.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "ServerConfig.h"
 
 #include "DatabaseUrl.h"
-#include "Frame.h"
 #include "ServerError.h"
+#include "messaging/Frame.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

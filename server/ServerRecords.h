@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FriendFilmsRecords.h"
+#include "messaging/FriendFilmsRecords.h"
 
 #include <QList>
 #include <QString>

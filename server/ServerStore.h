@@ -3,9 +3,9 @@
 #include "CredentialCache.h"
 #include "LoginThrottle.h"
 #include "PasswordHashing.h"
-#include "Records.h"
 #include "RefusalTexts.h"
 #include "ServerRecords.h"
+#include "core/Records.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
 // reelbook-server: the catalogue server that the program's friends layer talks to.
 
 #include "CatalogueServer.h"
-#include "MessagingError.h"
 #include "ServerConfig.h"
 #include "ServerError.h"
 #include "ServerLog.h"
 #include "ShutdownSignals.h"
+#include "messaging/MessagingError.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

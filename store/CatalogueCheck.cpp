@@ -1,8 +1,8 @@
 #include "CatalogueCheck.h"
 
 #include "CatalogueDatabase.h"
-#include "ReplaceableTexts.h"
 #include "TransactionGuard.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CatalogueError.h"
+#include "core/CatalogueError.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "CatalogueDatabase.h"
 
-#include "CatalogueError.h"
 #include "EngineEnvironment.h"
+#include "core/CatalogueError.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,16 +1,16 @@
 #include "CatalogueFile.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "CatalogueSchema.h"
 #include "CatalogueSeeds.h"
 #include "EngineStatus.h"
 #include "FriendFilmsOperations.h"
-#include "MessageDialogs.h"
-#include "ReplaceableTexts.h"
-#include "SettingKeys.h"
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
+#include "core/CatalogueError.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "FilmList.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "NativeCursor.h"
 #include "TransactionGuard.h"
+#include "core/CatalogueError.h"
 
 #include <iterator>
 #include <memory>

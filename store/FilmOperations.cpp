@@ -1,11 +1,11 @@
 #include "FilmOperations.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
-#include "MessageDialogs.h"
-#include "ReplaceableTexts.h"
 #include "TitleRows.h"
 #include "TransactionGuard.h"
+#include "core/CatalogueError.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
 
 namespace {
 

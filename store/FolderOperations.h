@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Records.h"
+#include "core/Records.h"
 
 #include <QList>
 

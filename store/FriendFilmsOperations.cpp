@@ -1,11 +1,11 @@
 #include "FriendFilmsOperations.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "CatalogueFile.h"
-#include "ReplaceableTexts.h"
 #include "TitleRows.h"
 #include "TransactionGuard.h"
+#include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QHash>
 

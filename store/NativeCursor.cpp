@@ -1,8 +1,8 @@
 #include "NativeCursor.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "EngineStatus.h"
+#include "core/CatalogueError.h"
 
 #include <QSqlResult>
 

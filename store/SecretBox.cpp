@@ -1,7 +1,7 @@
 #include "SecretBox.h"
 
-#include "CatalogueError.h"
-#include "SettingsStore.h"
+#include "core/CatalogueError.h"
+#include "core/SettingsStore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ServerAddress.h"
 
-#include "SettingKeys.h"
+#include "core/SettingKeys.h"
 
 namespace {
 QString current = SettingDefaults::ServerAddress;

@@ -1,9 +1,9 @@
 #include "StoredVariables.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
 #include "SecretBox.h"
 #include "TransactionGuard.h"
+#include "core/CatalogueError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "TitleRows.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueError.h"
-#include "ReplaceableTexts.h"
+#include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
 
 QString procedureSafe(const QString& text, bool* changed)
 {

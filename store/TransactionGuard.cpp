@@ -1,6 +1,6 @@
 #include "TransactionGuard.h"
 
-#include "CatalogueError.h"
+#include "core/CatalogueError.h"
 
 #include <QDebug>
 

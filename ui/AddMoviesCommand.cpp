@@ -1,13 +1,13 @@
 #include "AddMoviesCommand.h"
 
-#include "CatalogueError.h"
-#include "FilmOperations.h"
-#include "MessageDialogs.h"
 #include "OwnMoviesGrid.h"
-#include "ReplaceableTexts.h"
-#include "StoredVariables.h"
 #include "TAddMovie.h"
-#include "TMessagesDispatcher.h"
+#include "core/CatalogueError.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/FilmOperations.h"
+#include "store/StoredVariables.h"
 
 #include <QProgressDialog>
 

@@ -2,9 +2,9 @@
 
 #include "FilmGrid.h"
 #include "FriendsMoviesColumns.h"
-#include "HandlerGuard.h"
 #include "OwnMoviesColumns.h"
-#include "SettingKeys.h"
+#include "core/HandlerGuard.h"
+#include "core/SettingKeys.h"
 
 #include <QAction>
 #include <QMenu>

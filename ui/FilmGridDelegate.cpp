@@ -1,7 +1,7 @@
 #include "FilmGridDelegate.h"
 
 #include "FilmGridModel.h"
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
 
 #include <QComboBox>
 #include <QDateEdit>

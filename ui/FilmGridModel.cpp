@@ -1,7 +1,7 @@
 #include "FilmGridModel.h"
 
 #include "CaseFolding.h"
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
 
 #include <QCollator>
 #include <QLocale>

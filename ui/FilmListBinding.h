@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FilmList.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "store/FilmList.h"
 
 #include <QHash>
 #include <QList>

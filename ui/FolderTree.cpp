@@ -1,16 +1,16 @@
 #include "FolderTree.h"
 
 #include "FilmGrid.h"
-#include "FilmOperations.h"
-#include "FolderOperations.h"
 #include "FolderPictures.h"
-#include "HandlerGuard.h"
-#include "Language.h"
-#include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
-#include "ReplaceableTexts.h"
-#include "SettingKeys.h"
+#include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "lang/Language.h"
+#include "store/FilmOperations.h"
+#include "store/FolderOperations.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -3,7 +3,7 @@
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "GridPictures.h"
-#include "Language.h"
+#include "lang/Language.h"
 
 using namespace FriendsColumn;
 

@@ -1,16 +1,16 @@
 #include "FriendsTab.h"
 
-#include "CodeTables.h"
 #include "FilmGrid.h"
 #include "FriendPictures.h"
 #include "FriendsMoviesColumns.h"
-#include "FriendsTabOperations.h"
-#include "HandlerGuard.h"
-#include "Language.h"
-#include "MessageDialogs.h"
-#include "ReplaceableTexts.h"
-#include "StoredVariables.h"
-#include "TMessagesDispatcher.h"
+#include "core/CodeTables.h"
+#include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "lang/Language.h"
+#include "store/FriendsTabOperations.h"
+#include "store/StoredVariables.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "MessageBoxPresenter.h"
 
-#include "ReplaceableTexts.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageDialogs.h"
+#include "core/MessageDialogs.h"
 
 // Shows the shared message dialogs as QMessageBox, with a check box when one is asked for.
 class MessageBoxPresenter final : public MessagePresenter {

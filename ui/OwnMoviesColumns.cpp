@@ -3,8 +3,8 @@
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "GridPictures.h"
-#include "Language.h"
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
+#include "lang/Language.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 #include "OwnMoviesGrid.h"
 
-#include "CatalogueError.h"
-#include "CodeTables.h"
 #include "FilmGrid.h"
-#include "FilmList.h"
-#include "FilmOperations.h"
-#include "FriendList.h"
-#include "HandlerGuard.h"
-#include "MessageDialogs.h"
 #include "OwnMoviesColumns.h"
-#include "ReplaceableTexts.h"
-#include "SettingKeys.h"
-#include "TMessagesDispatcher.h"
+#include "core/CatalogueError.h"
+#include "core/CodeTables.h"
+#include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/FilmList.h"
+#include "store/FilmOperations.h"
+#include "store/FriendList.h"
 
 #include <QCursor>
 #include <QKeyEvent>

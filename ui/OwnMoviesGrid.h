@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FilmListBinding.h"
-#include "Records.h"
+#include "core/Records.h"
 
 #include <QObject>
 #include <QTimer>

@@ -3,8 +3,8 @@
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "FriendsTab.h"
-#include "HandlerGuard.h"
 #include "OwnMoviesGrid.h"
+#include "core/HandlerGuard.h"
 
 #include <QDockWidget>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Language.h"
+#include "lang/Language.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "TAboutBox.h"
 
-#include "HandlerGuard.h"
 #include "ProgramIcon.h"
+#include "core/HandlerGuard.h"
 
 #include <QDesktopServices>
 #include <QFrame>

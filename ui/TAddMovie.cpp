@@ -1,8 +1,8 @@
 #include "TAddMovie.h"
 
-#include "CodeTables.h"
 #include "GridPictures.h"
-#include "Language.h"
+#include "core/CodeTables.h"
+#include "lang/Language.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

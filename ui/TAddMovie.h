@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "TDetailsForm.h"
 
-#include "HandlerGuard.h"
-#include "ReplaceableTexts.h"
+#include "core/HandlerGuard.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,15 +1,15 @@
 #include "TRegistrationWizard.h"
 
-#include "CertificateChangeNotice.h"
-#include "HandlerGuard.h"
-#include "Language.h"
-#include "MessageDialogs.h"
-#include "RegistrationExchange.h"
-#include "RegistrationRecords.h"
-#include "ReplaceableTexts.h"
-#include "ServerAddress.h"
-#include "StoredVariables.h"
-#include "TMessagesDispatcher.h"
+#include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/CertificateChangeNotice.h"
+#include "exchange/RegistrationExchange.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "lang/Language.h"
+#include "messaging/RegistrationRecords.h"
+#include "store/ServerAddress.h"
+#include "store/StoredVariables.h"
 
 #include <QApplication>
 #include <QCheckBox>

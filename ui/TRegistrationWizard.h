@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrustOnFirstUse.h"
+#include "exchange/TrustOnFirstUse.h"
 
 #include <QDialog>
 

@@ -9,15 +9,15 @@
 //   reelbook-catalogue-probe setting NAME VALUE         writes a text into the settings
 // Settings are the program's own (run it with the same HOME); the program must not be running.
 
-#include "CatalogueDatabase.h"
-#include "CatalogueError.h"
-#include "CatalogueFile.h"
-#include "FilmList.h"
-#include "FilmOperations.h"
-#include "FriendsTabOperations.h"
-#include "MessageDialogs.h"
-#include "SettingsStore.h"
-#include "StoredVariables.h"
+#include "core/CatalogueError.h"
+#include "core/MessageDialogs.h"
+#include "core/SettingsStore.h"
+#include "store/CatalogueDatabase.h"
+#include "store/CatalogueFile.h"
+#include "store/FilmList.h"
+#include "store/FilmOperations.h"
+#include "store/FriendsTabOperations.h"
+#include "store/StoredVariables.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

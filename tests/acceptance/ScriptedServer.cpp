@@ -7,13 +7,13 @@
 // is written to LOG as one line of tab-separated fields, "code=N" and "login=N" first.
 // Runs until it is killed.
 
-#include "ContactListRecords.h"
-#include "FriendFilmsRecords.h"
-#include "LoginBlock.h"
-#include "MessagingServer.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
-#include "Wire.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/MessagingServer.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/Wire.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "CatalogueFile.h"
 #include "MainWindowFixture.h"
-#include "MessageBoxPresenter.h"
-#include "ReplaceableTexts.h"
-#include "SettingKeys.h"
-#include "SettingsStore.h"
-#include "StoredVariables.h"
-#include "TMainForm.h"
+#include "app/TMainForm.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "core/SettingsStore.h"
+#include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
+#include "ui/MessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QMessageBox>

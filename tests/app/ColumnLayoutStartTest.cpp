@@ -1,13 +1,13 @@
-#include "CatalogueFile.h"
-#include "ColumnLayout.h"
-#include "FilmGrid.h"
-#include "FriendsMoviesColumns.h"
-#include "FriendsTab.h"
 #include "MainWindowFixture.h"
-#include "MainWindowLayout.h"
-#include "OwnMoviesColumns.h"
-#include "SettingKeys.h"
-#include "TMainForm.h"
+#include "app/MainWindowLayout.h"
+#include "app/TMainForm.h"
+#include "core/SettingKeys.h"
+#include "store/CatalogueFile.h"
+#include "ui/ColumnLayout.h"
+#include "ui/FilmGrid.h"
+#include "ui/FriendsMoviesColumns.h"
+#include "ui/FriendsTab.h"
+#include "ui/OwnMoviesColumns.h"
 
 #include <QAction>
 #include <QHeaderView>

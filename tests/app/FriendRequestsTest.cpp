@@ -1,10 +1,10 @@
-#include "../exchange/ExchangeFixture.h"
+#include "tests/exchange/ExchangeFixture.h"
 
-#include "CatalogueSeeds.h"
-#include "ContactListOperations.h"
-#include "ExchangeTimers.h"
-#include "FriendRequests.h"
-#include "ReplaceableTexts.h"
+#include "app/ExchangeTimers.h"
+#include "app/FriendRequests.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueSeeds.h"
+#include "store/ContactListOperations.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
-#include "FriendsTab.h"
 #include "MainWindowFixture.h"
-#include "StoredVariables.h"
-#include "TMainForm.h"
+#include "app/TMainForm.h"
+#include "store/StoredVariables.h"
+#include "ui/FriendsTab.h"
 
 #include <QApplication>
 #include <QDockWidget>

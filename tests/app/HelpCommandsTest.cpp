@@ -1,13 +1,13 @@
-#include "HelpCommands.h"
-#include "CommandLine.h"
-#include "KeyboardInput.h"
+#include "app/HelpCommands.h"
 #include "MainWindowFixture.h"
-#include "MainWindowLayout.h"
-#include "StoredVariables.h"
-#include "TAboutBox.h"
-#include "TDetailsForm.h"
-#include "TMainForm.h"
-#include "WaitFor.h"
+#include "app/CommandLine.h"
+#include "app/MainWindowLayout.h"
+#include "app/TMainForm.h"
+#include "store/StoredVariables.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/TAboutBox.h"
+#include "ui/TDetailsForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The program started as a desktop starts it: with a catalogue named on its command line, and
 // from an installed layout (bin/ beside share/reelbook).
-#include "CatalogueFile.h"
-#include "CatalogueFixture.h"
-#include "ProgramEnvironment.h"
-#include "SettingKeys.h"
-#include "StoredVariables.h"
+#include "core/SettingKeys.h"
+#include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "GuardedApplication.h"
-#include "ProgramLog.h"
-#include "RecordingPresenter.h"
-#include "TestEnvironment.h"
+#include "app/GuardedApplication.h"
+#include "app/ProgramLog.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QFile>
 #include <QMessageBox>

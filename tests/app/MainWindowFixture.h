@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogueFixture.h"
-#include "TMessagesDispatcher.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "PanelMenu.h"
-#include "CatalogueFile.h"
-#include "FilmGrid.h"
+#include "app/PanelMenu.h"
 #include "MainWindowFixture.h"
-#include "ReplaceableTexts.h"
-#include "TMainForm.h"
+#include "app/TMainForm.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueFile.h"
+#include "ui/FilmGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ProgramLog.h"
+#include "app/ProgramLog.h"
 
 #include <QDir>
 #include <QFile>

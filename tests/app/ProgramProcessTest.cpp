@@ -1,16 +1,16 @@
 // The real program in processes of its own: killed at random moments, started on a broken
 // settings file, started while another has the catalogue open.
-#include "CatalogueCheck.h"
-#include "CatalogueFile.h"
-#include "CatalogueFiles.h"
-#include "CatalogueFixture.h"
-#include "ProgramEnvironment.h"
-#include "ReplaceableTexts.h"
-#include "SettingKeys.h"
-#include "StoredVariables.h"
-#include "TMainForm.h"
-#include "TMessagesDispatcher.h"
-#include "TemporaryFiles.h"
+#include "app/TMainForm.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/CatalogueCheck.h"
+#include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
+#include "store/TemporaryFiles.h"
+#include "tests/support/CatalogueFiles.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

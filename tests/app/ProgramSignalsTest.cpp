@@ -1,8 +1,8 @@
-#include "CatalogueFile.h"
-#include "CatalogueFixture.h"
-#include "ProgramEnvironment.h"
-#include "SignalHandling.h"
-#include "StoredVariables.h"
+#include "app/SignalHandling.h"
+#include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/ProgramEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Copies a catalogue as File Save As does, for tests that kill the copy part-way:
 //   reelbook-save-as-child SOURCE TARGET
-#include "CatalogueDatabase.h"
-#include "CatalogueFile.h"
+#include "store/CatalogueDatabase.h"
+#include "store/CatalogueFile.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "ServerAddressCommand.h"
-#include "CatalogueFixture.h"
-#include "KeyboardInput.h"
-#include "ReplaceableTexts.h"
-#include "ServerAddress.h"
-#include "SettingKeys.h"
-#include "SettingsStore.h"
+#include "app/ServerAddressCommand.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
+#include "core/SettingsStore.h"
+#include "store/ServerAddress.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
 #include <QInputDialog>

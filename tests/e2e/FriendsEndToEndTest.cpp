@@ -9,8 +9,8 @@
 // The Postgres runs need REELBOOK_PG_URL (tests/server/pg/with-postgres.sh sets it): A and B
 // talk to two server processes, started together, that share a database made for the run there.
 
-#include "ProgramEnvironment.h"
-#include "TestCertificates.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
-#include "CertificateChangeNotice.h"
 #include "ExchangeFixture.h"
-#include "PinnedCertificates.h"
-#include "ReplaceableTexts.h"
-#include "TestCertificates.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/CertificateChangeNotice.h"
+#include "exchange/PinnedCertificates.h"
+#include "tests/support/TestCertificates.h"
 
 // The background exchanges against a TLS server: trust on first use, refusal of a changed
 // certificate, the one notice and its acceptance.

@@ -1,12 +1,12 @@
-#include "CatalogueSeeds.h"
-#include "ContactListOperations.h"
-#include "ContactListRecords.h"
-#include "ContactReplyBytes.h"
 #include "ExchangeFixture.h"
-#include "PendingFriendChecks.h"
-#include "TAddonToContactList.h"
-#include "TDeleteFriend.h"
-#include "Wire.h"
+#include "exchange/PendingFriendChecks.h"
+#include "exchange/TAddonToContactList.h"
+#include "exchange/TDeleteFriend.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/Wire.h"
+#include "store/CatalogueSeeds.h"
+#include "store/ContactListOperations.h"
+#include "tests/messaging/ContactReplyBytes.h"
 
 #include <QtEndian>
 

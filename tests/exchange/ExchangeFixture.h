@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CatalogueFixture.h"
-#include "MessagingServer.h"
-#include "ServerAddress.h"
-#include "SettingKeys.h"
-#include "StoredVariables.h"
-#include "TMessagesDispatcher.h"
+#include "core/SettingKeys.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "messaging/MessagingServer.h"
+#include "store/ServerAddress.h"
+#include "store/StoredVariables.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QSignalSpy>
 #include <QStringList>

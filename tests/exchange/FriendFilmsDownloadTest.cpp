@@ -1,10 +1,10 @@
-#include "CatalogueFile.h"
 #include "ExchangeFixture.h"
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "TGetFriendFilms.h"
-#include "Wire.h"
+#include "exchange/TGetFriendFilms.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/Wire.h"
+#include "store/CatalogueFile.h"
 
 #include <limits>
 

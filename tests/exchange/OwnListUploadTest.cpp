@@ -1,9 +1,9 @@
-#include "CatalogueFile.h"
 #include "ExchangeFixture.h"
-#include "FilmOperations.h"
-#include "OwnListRecords.h"
-#include "TSendOwmListThread.h"
-#include "Wire.h"
+#include "exchange/TSendOwmListThread.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/Wire.h"
+#include "store/CatalogueFile.h"
+#include "store/FilmOperations.h"
 
 #include <QFile>
 #include <QSemaphore>

@@ -1,6 +1,6 @@
-#include "CatalogueSeeds.h"
 #include "ExchangeFixture.h"
-#include "PendingFriendChecks.h"
+#include "exchange/PendingFriendChecks.h"
+#include "store/CatalogueSeeds.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "ExchangeFixture.h"
-#include "ServerStatusRecord.h"
-#include "SettingKeys.h"
-#include "TGetServerStatus.h"
-#include "Wire.h"
+#include "core/SettingKeys.h"
+#include "exchange/TGetServerStatus.h"
+#include "messaging/ServerStatusRecord.h"
+#include "messaging/Wire.h"
 
 class ServerStatusTest : public ExchangeFixture {
 protected:

@@ -1,5 +1,5 @@
-#include "LanguageFile.h"
-#include "Language.h"
+#include "lang/LanguageFile.h"
+#include "lang/Language.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,9 +1,9 @@
-#include "CodeTables.h"
-#include "Language.h"
-#include "LanguageFile.h"
-#include "LanguageList.h"
-#include "ReplaceableTexts.h"
-#include "SharedTexts.h"
+#include "core/CodeTables.h"
+#include "core/ReplaceableTexts.h"
+#include "lang/Language.h"
+#include "lang/LanguageFile.h"
+#include "lang/LanguageList.h"
+#include "lang/SharedTexts.h"
 
 #include <QRegularExpression>
 

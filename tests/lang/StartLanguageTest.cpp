@@ -1,4 +1,4 @@
-#include "LanguageList.h"
+#include "lang/LanguageList.h"
 
 #include <QDir>
 #include <QFile>

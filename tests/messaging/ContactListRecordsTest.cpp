@@ -1,4 +1,4 @@
-#include "ContactListRecords.h"
+#include "messaging/ContactListRecords.h"
 #include "ContactReplyBytes.h"
 
 #include <gtest/gtest.h>

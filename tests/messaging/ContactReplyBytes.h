@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContactListRecords.h"
+#include "messaging/ContactListRecords.h"
 
 #include <QByteArray>
 #include <QList>

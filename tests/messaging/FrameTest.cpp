@@ -1,6 +1,6 @@
-#include "Frame.h"
-#include "MessagingError.h"
+#include "messaging/Frame.h"
 #include "RandomBytes.h"
+#include "messaging/MessagingError.h"
 
 #include <QtEndian>
 

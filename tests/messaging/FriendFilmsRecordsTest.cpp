@@ -1,7 +1,7 @@
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "Wire.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/Wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The server under load and at its limits, with real clients on 127.0.0.1.
 
-#include "MessagingServer.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
+#include "messaging/MessagingServer.h"
 #include "RandomBytes.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

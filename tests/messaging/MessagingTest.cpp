@@ -1,9 +1,9 @@
-#include "Destination.h"
-#include "Frame.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "MessagingServer.h"
 #include "RandomBytes.h"
+#include "messaging/Destination.h"
+#include "messaging/Frame.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "messaging/MessagingServer.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "OwnListRecords.h"
+#include "messaging/OwnListRecords.h"
 
 #include <QtEndian>
 

@@ -1,5 +1,5 @@
-#include "RegistrationRecords.h"
-#include "Wire.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/Wire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The server's side of every request: what the program's encoders write, the server's decoders
 // read back whole; what the server's encoders write, the program's decoders read back whole.
 
-#include "ContactListRecords.h"
-#include "FriendFilmsRecords.h"
-#include "MessagingError.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
-#include "ServerStatusRecord.h"
-#include "Wire.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/MessagingError.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/ServerStatusRecord.h"
+#include "messaging/Wire.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "ServerStatusRecord.h"
+#include "messaging/ServerStatusRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "CertificatePolicy.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "MessagingServer.h"
-#include "TestCertificates.h"
+#include "messaging/CertificatePolicy.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "messaging/MessagingServer.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "Wire.h"
-#include "LoginBlock.h"
-#include "MessagingError.h"
+#include "messaging/Wire.h"
+#include "messaging/LoginBlock.h"
+#include "messaging/MessagingError.h"
 
 #include <QDateTime>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "messaging/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "PasswordHashing.h"
+#include "server/PasswordHashing.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #include "ServerFixture.h"
 
 #include "FriendMirror.h"
-#include "ServerError.h"
+#include "server/ServerError.h"
 
 #include <QSet>
 #include <QThread>

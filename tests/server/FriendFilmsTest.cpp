@@ -2,8 +2,8 @@
 
 #include "FriendMirror.h"
 
-#include "ChangeMark.h"
-#include "Counters.h"
+#include "server/ChangeMark.h"
+#include "server/Counters.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FriendFilmsRecords.h"
-#include "ServerRecords.h"
-#include "ServerStore.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "server/ServerRecords.h"
+#include "server/ServerStore.h"
 
 #include <QMap>
 #include <QSet>

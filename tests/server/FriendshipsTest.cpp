@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "Friendships.h"
+#include "server/Friendships.h"
 
 #include <optional>
 

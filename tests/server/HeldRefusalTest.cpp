@@ -3,11 +3,11 @@
 #include "ServerFixture.h"
 #include "ServerLogCapture.h"
 
-#include "CatalogueServer.h"
-#include "ContactListRecords.h"
-#include "MessagingClient.h"
-#include "RequestHandlers.h"
-#include "ServerStatusRecord.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/ServerStatusRecord.h"
+#include "server/CatalogueServer.h"
+#include "server/RequestHandlers.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

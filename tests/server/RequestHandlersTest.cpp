@@ -1,12 +1,12 @@
 #include "ServerFixture.h"
 
-#include "ContactListRecords.h"
-#include "FriendFilmsRecords.h"
-#include "LoginDelay.h"
-#include "OwnListRecords.h"
-#include "RegistrationRecords.h"
-#include "RequestHandlers.h"
-#include "ServerStatusRecord.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/FriendFilmsRecords.h"
+#include "messaging/OwnListRecords.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/ServerStatusRecord.h"
+#include "server/LoginDelay.h"
+#include "server/RequestHandlers.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "ServerConfig.h"
-#include "DatabaseUrl.h"
+#include "server/ServerConfig.h"
+#include "server/DatabaseUrl.h"
 
 #include <QFile>
 #include <QTemporaryDir>

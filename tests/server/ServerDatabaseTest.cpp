@@ -1,9 +1,9 @@
 #include "ServerFixture.h"
 
-#include "Counters.h"
-#include "DatabaseUrl.h"
-#include "ServerError.h"
-#include "ServerSchema.h"
+#include "server/Counters.h"
+#include "server/DatabaseUrl.h"
+#include "server/ServerError.h"
+#include "server/ServerSchema.h"
 
 #include <QSqlQuery>
 

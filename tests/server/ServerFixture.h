@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServerDatabase.h"
-#include "ServerStore.h"
+#include "server/ServerDatabase.h"
+#include "server/ServerStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // The reelbook-server program as a process of its own.
 
-#include "ContactListRecords.h"
-#include "MessagingClient.h"
-#include "MessagingError.h"
-#include "ServerStatusRecord.h"
+#include "messaging/ContactListRecords.h"
+#include "messaging/MessagingClient.h"
+#include "messaging/MessagingError.h"
+#include "messaging/ServerStatusRecord.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ServerStatus.h"
+#include "server/ServerStatus.h"
 
 #include <QList>
 

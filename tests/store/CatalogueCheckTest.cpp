@@ -1,9 +1,9 @@
-#include "CatalogueCheck.h"
-#include "CatalogueFile.h"
-#include "CatalogueFiles.h"
-#include "CatalogueFixture.h"
-#include "CatalogueSchema.h"
-#include "StoredVariables.h"
+#include "store/CatalogueCheck.h"
+#include "store/CatalogueFile.h"
+#include "store/CatalogueSchema.h"
+#include "store/StoredVariables.h"
+#include "tests/support/CatalogueFiles.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
-#include "CatalogueFile.h"
-#include "CatalogueError.h"
-#include "CatalogueFiles.h"
-#include "CatalogueFixture.h"
-#include "CatalogueSeeds.h"
-#include "FilmOperations.h"
-#include "ReplaceableTexts.h"
-#include "StoredVariables.h"
-#include "TemporaryFiles.h"
+#include "store/CatalogueFile.h"
+#include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueSeeds.h"
+#include "store/FilmOperations.h"
+#include "store/StoredVariables.h"
+#include "store/TemporaryFiles.h"
+#include "tests/support/CatalogueFiles.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QDir>
 #include <QFile>

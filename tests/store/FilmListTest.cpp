@@ -1,7 +1,7 @@
-#include "FilmList.h"
-#include "CatalogueFixture.h"
-#include "CatalogueSeeds.h"
-#include "FilmOperations.h"
+#include "store/FilmList.h"
+#include "store/CatalogueSeeds.h"
+#include "store/FilmOperations.h"
+#include "tests/support/CatalogueFixture.h"
 
 class FilmListTest : public CatalogueFixture {
 protected:

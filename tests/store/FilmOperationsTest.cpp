@@ -1,8 +1,8 @@
-#include "FilmOperations.h"
-#include "CatalogueError.h"
-#include "CatalogueFixture.h"
-#include "CatalogueSeeds.h"
-#include "ReplaceableTexts.h"
+#include "store/FilmOperations.h"
+#include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueSeeds.h"
+#include "tests/support/CatalogueFixture.h"
 
 class FilmOperationsTest : public CatalogueFixture {
 protected:

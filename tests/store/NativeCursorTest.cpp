@@ -1,8 +1,8 @@
-#include "NativeCursor.h"
-#include "CatalogueError.h"
-#include "CatalogueFixture.h"
-#include "FilmOperations.h"
-#include "TransactionGuard.h"
+#include "store/NativeCursor.h"
+#include "core/CatalogueError.h"
+#include "store/FilmOperations.h"
+#include "store/TransactionGuard.h"
+#include "tests/support/CatalogueFixture.h"
 
 using Kind = NativeCursor::Kind;
 

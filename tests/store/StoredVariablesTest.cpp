@@ -1,7 +1,7 @@
-#include "StoredVariables.h"
-#include "CatalogueError.h"
-#include "CatalogueFixture.h"
-#include "SecretBox.h"
+#include "store/StoredVariables.h"
+#include "core/CatalogueError.h"
+#include "store/SecretBox.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "store/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>

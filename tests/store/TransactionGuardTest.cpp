@@ -1,12 +1,12 @@
-#include "TransactionGuard.h"
-#include "CatalogueError.h"
-#include "CatalogueFile.h"
-#include "CatalogueFixture.h"
-#include "CatalogueSeeds.h"
-#include "FilmOperations.h"
-#include "FolderOperations.h"
-#include "StoredVariables.h"
-#include "UploadOperations.h"
+#include "store/TransactionGuard.h"
+#include "core/CatalogueError.h"
+#include "store/CatalogueFile.h"
+#include "store/CatalogueSeeds.h"
+#include "store/FilmOperations.h"
+#include "store/FolderOperations.h"
+#include "store/StoredVariables.h"
+#include "store/UploadOperations.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
-#include "UploadOperations.h"
-#include "CatalogueFixture.h"
+#include "store/UploadOperations.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <algorithm>
 

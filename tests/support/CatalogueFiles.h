@@ -3,8 +3,8 @@
 // Catalogue files in the states that opening must cope with: full of films, with pages
 // overwritten, left unfinished.
 
-#include "CatalogueFile.h"
-#include "CatalogueSchema.h"
+#include "store/CatalogueFile.h"
+#include "store/CatalogueSchema.h"
 
 #include <QFile>
 #include <QRandomGenerator>

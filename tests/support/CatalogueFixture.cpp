@@ -1,10 +1,10 @@
 #include "CatalogueFixture.h"
 
-#include "CatalogueFile.h"
-#include "CodeTables.h"
-#include "FilmOperations.h"
-#include "ReplaceableTexts.h"
-#include "TransactionGuard.h"
+#include "core/CodeTables.h"
+#include "core/ReplaceableTexts.h"
+#include "store/CatalogueFile.h"
+#include "store/FilmOperations.h"
+#include "store/TransactionGuard.h"
 
 #include <QSettings>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatalogueDatabase.h"
 #include "RecordingPresenter.h"
+#include "store/CatalogueDatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
-#include "ColumnLayout.h"
-#include "CatalogueFixture.h"
-#include "FilmGrid.h"
-#include "FriendsMoviesColumns.h"
-#include "KeyboardInput.h"
-#include "Language.h"
-#include "LanguageFile.h"
-#include "OwnMoviesColumns.h"
-#include "SettingKeys.h"
-#include "WaitFor.h"
+#include "ui/ColumnLayout.h"
+#include "core/SettingKeys.h"
+#include "lang/Language.h"
+#include "lang/LanguageFile.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/FilmGrid.h"
+#include "ui/FriendsMoviesColumns.h"
+#include "ui/OwnMoviesColumns.h"
 
 #include <QAction>
 #include <QDir>

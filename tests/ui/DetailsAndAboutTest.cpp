@@ -1,8 +1,8 @@
-#include "KeyboardInput.h"
-#include "ReplaceableTexts.h"
-#include "TAboutBox.h"
-#include "TDetailsForm.h"
-#include "WaitFor.h"
+#include "core/ReplaceableTexts.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/TAboutBox.h"
+#include "ui/TDetailsForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "FilmGrid.h"
-#include "KeyboardInput.h"
-#include "PlatformDateTime.h"
-#include "WaitFor.h"
+#include "ui/FilmGrid.h"
+#include "core/PlatformDateTime.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "FolderTree.h"
-#include "CatalogueFixture.h"
-#include "FilmGrid.h"
-#include "FilmOperations.h"
-#include "OwnMoviesColumns.h"
-#include "OwnMoviesGrid.h"
-#include "SettingKeys.h"
-#include "TMessagesDispatcher.h"
-#include "TransactionGuard.h"
+#include "ui/FolderTree.h"
+#include "core/SettingKeys.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/FilmOperations.h"
+#include "store/TransactionGuard.h"
+#include "tests/support/CatalogueFixture.h"
+#include "ui/FilmGrid.h"
+#include "ui/OwnMoviesColumns.h"
+#include "ui/OwnMoviesGrid.h"
 
 #include <QDrag>
 #include <QMimeData>

@@ -1,13 +1,13 @@
-#include "FriendsTab.h"
-#include "CatalogueFixture.h"
-#include "FilmGrid.h"
-#include "FriendPictures.h"
-#include "FriendsMoviesColumns.h"
-#include "KeyboardInput.h"
-#include "ReplaceableTexts.h"
-#include "StoredVariables.h"
-#include "TMessagesDispatcher.h"
-#include "WaitFor.h"
+#include "ui/FriendsTab.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "store/StoredVariables.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/FilmGrid.h"
+#include "ui/FriendPictures.h"
+#include "ui/FriendsMoviesColumns.h"
 
 #include <QAction>
 #include <QApplication>

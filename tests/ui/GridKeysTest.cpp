@@ -1,13 +1,13 @@
 // Every key a keyboard has, sent to every kind of editor of the own movies grid, in the
 // input row and in place: nothing crashes or hangs, and what is stored afterwards is sane.
-#include "CatalogueFixture.h"
-#include "CodeTables.h"
-#include "FilmGrid.h"
-#include "KeyboardInput.h"
-#include "OwnMoviesColumns.h"
-#include "OwnMoviesGrid.h"
-#include "TMessagesDispatcher.h"
-#include "WaitFor.h"
+#include "core/CodeTables.h"
+#include "exchange/TMessagesDispatcher.h"
+#include "tests/support/CatalogueFixture.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/FilmGrid.h"
+#include "ui/OwnMoviesColumns.h"
+#include "ui/OwnMoviesGrid.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "MessageBoxPresenter.h"
-#include "ReplaceableTexts.h"
+#include "ui/MessageBoxPresenter.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
-#include "CertificateChangeNotice.h"
-#include "ExchangeFixture.h"
-#include "KeyboardInput.h"
-#include "PinnedCertificates.h"
-#include "RegistrationRecords.h"
-#include "ReplaceableTexts.h"
-#include "TRegistrationWizard.h"
-#include "TestCertificates.h"
-#include "WaitFor.h"
-#include "Wire.h"
+#include "core/ReplaceableTexts.h"
+#include "exchange/CertificateChangeNotice.h"
+#include "exchange/PinnedCertificates.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/Wire.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/WaitFor.h"
+#include "ui/TRegistrationWizard.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

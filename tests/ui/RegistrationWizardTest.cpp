@@ -1,11 +1,11 @@
-#include "ExchangeFixture.h"
-#include "KeyboardInput.h"
-#include "MessageBoxPresenter.h"
-#include "RegistrationRecords.h"
-#include "ReplaceableTexts.h"
-#include "TRegistrationWizard.h"
-#include "WaitFor.h"
-#include "Wire.h"
+#include "core/ReplaceableTexts.h"
+#include "messaging/RegistrationRecords.h"
+#include "messaging/Wire.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/KeyboardInput.h"
+#include "tests/support/WaitFor.h"
+#include "ui/MessageBoxPresenter.h"
+#include "ui/TRegistrationWizard.h"
 
 #include <QCheckBox>
 #include <QClipboard>

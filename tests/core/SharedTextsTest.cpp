@@ -1,8 +1,8 @@
-#include "CodeTables.h"
-#include "LocaleInfo.h"
-#include "MessageDialogs.h"
-#include "RecordingPresenter.h"
-#include "ReplaceableTexts.h"
+#include "core/CodeTables.h"
+#include "core/LocaleInfo.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "tests/support/RecordingPresenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "SettingsStore.h"
-#include "CatalogueError.h"
-#include "CatalogueFixture.h"
-#include "SettingKeys.h"
+#include "core/SettingsStore.h"
+#include "core/CatalogueError.h"
+#include "core/SettingKeys.h"
+#include "tests/support/CatalogueFixture.h"
 
 #include <QDir>
 #include <QFile>

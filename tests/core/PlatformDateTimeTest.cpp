@@ -1,4 +1,4 @@
-#include "PlatformDateTime.h"
+#include "core/PlatformDateTime.h"
 
 #include <gtest/gtest.h>
 
