@@ -26,7 +26,6 @@
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSchema.h"
-#include "store/ErrorBoxCapture.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
@@ -204,7 +203,7 @@ void TMainForm::FormCreate()
     const CatalogueChoice choice =
         given.isEmpty() ? chooseCatalogueFile(lastFile, m_documentsFolder) : CatalogueChoice{given, false};
     if (choice.create) {
-        CreateNewBase(choice.path);
+        guarded([&] { CreateNewBase(choice.path); });
         if (!QFileInfo::exists(choice.path))
             return; // the creation error was shown; the program ends
     }
@@ -297,16 +296,10 @@ void TMainForm::openCatalogue(const QString& path)
     const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
     setWindowTitle(title);
     m_layout.NextGrid1->clearRows();
-    {
-        // The grid reports its own read errors; here they fail the opening.
-        ErrorBoxCapture failures;
-        m_layout.PrepereNextGrid->trigger();
-        // Rebuilding the tree selects no folder and refreshes the grid with every own film,
-        // which is all the grid's own refresh would show before it.
-        m_folderTree->rebuild();
-        if (failures.failed())
-            throw CatalogueError(failures.firstError());
-    }
+    m_layout.PrepereNextGrid->trigger();
+    // Rebuilding the tree selects no folder and refreshes the grid with every own film, which is
+    // all the grid's own refresh would show before it. A read that fails there fails the opening.
+    m_folderTree->rebuild();
     m_friendsTab->RefreshFriends();
     CheckAdedAndNotSend(m_dispatcher);
     CheckDeltedAndNotSend(m_dispatcher);
@@ -363,7 +356,7 @@ bool TMainForm::openAtStart(const QString& path)
         return false;
     }
     ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
-    CreateNewBase(path);
+    guarded([&] { CreateNewBase(path); });
     return QFileInfo::exists(path) && OpenBase(path);
 }
 
@@ -409,7 +402,7 @@ void TMainForm::FileNewAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
     m_timers.pause();
-    CreateNewBase(file);
+    guarded([&] { CreateNewBase(file); });
     // A failed creation leaves no file behind unless one was there before; that one is opened.
     if (!QFileInfo::exists(file) || !OpenBase(file))
         reopenPrevious(previous);
@@ -426,7 +419,14 @@ void TMainForm::FileSaveAsAccept(const QString& file)
     } else {
         bool copied = false;
         try {
-            copied = CopyBaseTo(file);
+            CopyBaseTo(file);
+            copied = true;
+        } catch (const ECopyFailed& error) {
+            reportHandlerError(error.message());
+            if (!error.reattachError().isEmpty()) {
+                reportOpenFailure(error.reattachError());
+                reopenPrevious(previous);
+            }
         } catch (const CatalogueError& error) {
             // The previous file could not be attached again after the copy.
             reportOpenFailure(error.message());

@@ -18,10 +18,13 @@ void setHandlerErrorLog(std::function<void(const QString&)> log);
 // True while an error box of reportHandlerError is open.
 bool handlerErrorShowing();
 
-template <typename F> void guarded(F&& body) noexcept
+// Runs `body` and reports what it raises; true when it ran to its end, so that a caller that goes
+// on after the box can tell.
+template <typename F> bool guarded(F&& body) noexcept
 {
     try {
         std::forward<F>(body)();
+        return true;
     } catch (const CatalogueError& error) {
         reportHandlerError(error.message());
     } catch (const std::exception& error) {
@@ -29,6 +32,7 @@ template <typename F> void guarded(F&& body) noexcept
     } catch (...) {
         reportHandlerError(QStringLiteral("Unknown error"));
     }
+    return false;
 }
 
 namespace detail {

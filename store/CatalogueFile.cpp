@@ -8,7 +8,6 @@
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
 #include "core/CatalogueError.h"
-#include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 
@@ -222,11 +221,11 @@ void CreateNewBase(const QString& path)
             QFile::remove(temporary);
             c.currentFile = previous;
         }
-        ShowMsg(formatTxt(TextId::ErrCreateBase, error.message()), DialogType::Error, mbOK);
+        throw CatalogueError(formatTxt(TextId::ErrCreateBase, error.message()));
     }
 }
 
-bool CopyBaseTo(const QString& newPath)
+void CopyBaseTo(const QString& newPath)
 {
     Catalogue& c = catalogue();
     DetachBase();
@@ -243,9 +242,13 @@ bool CopyBaseTo(const QString& newPath)
     if (error == 0) {
         syncFolderOf(newPath);
         AttachBase(newPath);
-        return true;
+        return;
     }
-    ShowMsg(formatTxt(TextId::ErrCreateBase, systemErrorText(error)), DialogType::Error, mbOK);
-    AttachBase(c.currentFile);
-    return false;
+    const QString failure = formatTxt(TextId::ErrCreateBase, systemErrorText(error));
+    try {
+        AttachBase(c.currentFile);
+    } catch (const CatalogueError& again) {
+        throw ECopyFailed(failure, again.message());
+    }
+    throw ECopyFailed(failure, QString());
 }

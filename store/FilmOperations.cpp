@@ -4,7 +4,6 @@
 #include "TitleRows.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
-#include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
 
 namespace {
@@ -20,9 +19,10 @@ QString textParam(const QString& text)
     return text.isNull() ? QString(u""_qs) : text;
 }
 
-void showOperationError(TextId text, const char* step, const QString& message)
+// The operation's step code, then the catalogue's own message.
+CatalogueError operationError(TextId text, const char* step, const QString& message)
 {
-    ShowMsg(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + message, DialogType::Error, mbOK);
+    return CatalogueError(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + message);
 }
 
 } // namespace
@@ -97,11 +97,11 @@ void InsertFilm(TFilm film, TFilmProperties props)
         transaction.commit();
     } catch (const CatalogueError& error) {
         q.close();
-        showOperationError(TextId::ErrAddFilm, "2", error.message());
+        throw operationError(TextId::ErrAddFilm, "2", error.message());
     }
 }
 
-bool UpdateFilm(TFilm film, TFilmProperties props)
+void UpdateFilm(TFilm film, TFilmProperties props)
 {
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
@@ -151,11 +151,9 @@ bool UpdateFilm(TFilm film, TFilmProperties props)
         q.execute();
         q.close();
         transaction.commit();
-        return true;
     } catch (const CatalogueError& error) {
         q.close();
-        showOperationError(TextId::ErrUpdateFilm, "1", error.message());
-        return false;
+        throw operationError(TextId::ErrUpdateFilm, "1", error.message());
     }
 }
 

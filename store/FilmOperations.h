@@ -7,10 +7,10 @@
 #include <cstdint>
 
 // The operations through which films and folders change. InsertFilm and UpdateFilm roll back
-// and show their own error; the others commit and let the error go on to the caller.
+// and raise CatalogueError with the text to show (their step code, then the catalogue's
+// message); the others commit and let the error go on to the caller.
 void InsertFilm(TFilm film, TFilmProperties props);
-// False when nothing was saved (after the error was shown).
-bool UpdateFilm(TFilm film, TFilmProperties props);
+void UpdateFilm(TFilm film, TFilmProperties props);
 // An empty name takes the copy back.
 void LendFilm(int32_t propertiesId, const QString& borrowerName);
 void MarkFilmDeleted(int32_t propertiesId);

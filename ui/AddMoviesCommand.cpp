@@ -26,27 +26,6 @@ constexpr int kShortListDelayMs = 1000;
 constexpr int kNamedFailures = 10;
 constexpr int kNamedLength = 80;
 
-// Takes the boxes one film insert shows, so that the failures of a whole list are told once.
-class FailureCollector final : public MessagePresenter {
-public:
-    FailureCollector() { m_previous = setMessagePresenter(this); }
-    ~FailureCollector() override { setMessagePresenter(m_previous); }
-    FailureCollector(const FailureCollector&) = delete;
-    FailureCollector& operator=(const FailureCollector&) = delete;
-
-    MessageAnswer present(const MessageRequest& request) override
-    {
-        if (message.isEmpty())
-            message = request.text;
-        return {(request.buttons & mbOK) ? mrOk : (request.buttons & mbCancel) ? mrCancel : mrNo, false};
-    }
-
-    QString message; // the first one shown, empty while none was
-
-private:
-    MessagePresenter* m_previous = nullptr;
-};
-
 QString shortened(const QString& title)
 {
     return title.size() <= kNamedLength ? title : title.left(kNamedLength) + QChar(0x2026);
@@ -133,18 +112,12 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
         props.mediaCount = static_cast<int16_t>(dialog.count);
         props.folderId = folder;
         props.dateAdded = dialog.dateAdded;
-        // The insert tells its own failure in a box; here the boxes are collected instead and
-        // the list goes on.
-        QString failure;
+        // A film that cannot be stored is told with the others at the end; the list goes on.
         try {
-            FailureCollector collector;
             InsertFilm(film, props);
-            failure = collector.message;
         } catch (const CatalogueError& error) {
-            failure = error.message();
+            failures.add(title, error.message());
         }
-        if (!failure.isEmpty())
-            failures.add(title, failure);
         ++attempted;
         m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     }

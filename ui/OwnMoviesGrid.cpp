@@ -145,7 +145,8 @@ void OwnMoviesGrid::NextGrid1InputAdded()
     props.mediaCount = static_cast<int16_t>(m_grid.cellInt(NxNumberFilmsCount, row));
     props.folderId = folderFilter();
     props.dateAdded = platformNow();
-    InsertFilm(film, props);
+    // A film the catalogue refuses is told; the grid then shows what the catalogue holds.
+    guarded([&] { InsertFilm(film, props); });
     RefreshGrid(0, false, false);
     Timer1.start();
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
@@ -189,7 +190,7 @@ bool OwnMoviesGrid::saveRow(int row)
     props.folderId = 0; // keeps the stored folder
     props.dateAdded = m_grid.cellDate(NxDateAdded, row);
     props.mediaCount = static_cast<int16_t>(m_grid.cellInt(NxNumberFilmsCount, row));
-    if (!UpdateFilm(film, props))
+    if (!guarded([&] { UpdateFilm(film, props); }))
         return false;
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     return true;

@@ -5,6 +5,7 @@
 #include "store/CatalogueFile.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
+#include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
 #include "ui/FilmGrid.h"
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <functional>
 
 class MainFormTest : public CatalogueFixture {
@@ -259,6 +261,24 @@ TEST_F(MainFormTest, SaveAsOntoAnExistingFileOpensItUnchanged)
     EXPECT_EQ(GetVar(u"marker"_qs), u"target data"_qs);
     form.FileOpenAccept(defaultFile);
     EXPECT_EQ(GetVar(u"marker"_qs), u"source data"_qs);
+}
+
+// The open file vanished: Save As tells why the copy failed, then that the file cannot come back,
+// and the program ends as a failed start does.
+TEST_F(MainFormTest, SaveAsOfAVanishedFileTellsTheCopyThenTheOpenFailure)
+{
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    presenter.clear();
+    ASSERT_TRUE(QFile::remove(defaultFile));
+    form.FileSaveAsAccept(m_dir.filePath(u"copy.cgdb"_qs));
+    ASSERT_EQ(presenter.shown().size(), 3);
+    EXPECT_EQ(presenter.shown()[0].text,
+              expandLineBreaks(formatTxt(TextId::ErrCreateBase, systemErrorText(ENOENT))));
+    for (int i : {1, 2})
+        EXPECT_TRUE(presenter.shown()[i].text.startsWith(u"Ошибка открытия базы данных"_qs)) << i;
+    EXPECT_FALSE(form.started());
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(u"copy.cgdb"_qs)));
 }
 
 TEST_F(MainFormTest, FailedOpenKeepsThePreviousCatalogue)

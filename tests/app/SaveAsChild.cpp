@@ -17,5 +17,11 @@ int main(int argc, char** argv)
     }
     CatalogueScope scope;
     AttachBase(args[1]);
-    return CopyBaseTo(args[2]) ? 0 : 1;
+    try {
+        CopyBaseTo(args[2]);
+    } catch (const ECopyFailed& error) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));
+        return 1;
+    }
+    return 0;
 }

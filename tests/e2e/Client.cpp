@@ -475,7 +475,8 @@ private:
         copy.mediaCount = 1;
         copy.accessRights = hidden ? 2 : 0; // 2: hidden from everyone
         copy.dateAdded = platformNow();
-        InsertFilm(film, copy);
+        // As the grid's input row: a refused film is told in a box, and then not found.
+        guarded([&] { InsertFilm(film, copy); });
         refreshOwnFilms();
         return QString::number(ownFilm(title).propertiesId);
     }
@@ -497,7 +498,7 @@ private:
         copy.quality = row.quality;
         copy.dateAdded = row.dateAdded;
         copy.mediaCount = row.mediaCount;
-        if (!UpdateFilm(film, copy))
+        if (!guarded([&] { UpdateFilm(film, copy); }))
             throw CommandError(u"not saved"_qs);
         refreshOwnFilms();
         return {};

@@ -1,5 +1,6 @@
 #include "store/CatalogueFile.h"
 #include "core/CatalogueError.h"
+#include "core/HandlerGuard.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueSeeds.h"
 #include "store/FilmOperations.h"
@@ -85,7 +86,7 @@ TEST_F(CatalogueFileTest, CreatingOverAnExistingFileShowsTheErrorAndKeepsTheFile
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a catalogue");
     }
-    CreateNewBase(file);
+    guarded([&] { CreateNewBase(file); });
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
     EXPECT_TRUE(
@@ -104,7 +105,7 @@ TEST_F(CatalogueFileTest, CopyOntoAnExistingPathCopiesNothingAndKeepsThePrevious
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("occupied");
     }
-    EXPECT_FALSE(CopyBaseTo(target));
+    EXPECT_FALSE(guarded([&] { CopyBaseTo(target); }));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, systemErrorText(EEXIST)));
     EXPECT_EQ(catalogue().currentFile, original);
@@ -120,7 +121,7 @@ TEST_F(CatalogueFileTest, CopyMakesAnIndependentFileAndAttachesIt)
     const QString original = newCatalogue();
     SetVar(u"marker"_qs, u"before"_qs);
     const QString copy = path(QStringLiteral("copy.cgdb"));
-    ASSERT_TRUE(CopyBaseTo(copy));
+    ASSERT_TRUE(guarded([&] { CopyBaseTo(copy); }));
     EXPECT_EQ(catalogue().currentFile, copy);
     SetVar(u"marker"_qs, u"after"_qs);
     AttachBase(original);
@@ -226,7 +227,7 @@ TEST_F(CatalogueFileTest, CreationThatCannotFinishLeavesNoFile)
 {
     const QString original = newCatalogue();
     const QString file = path(u"missing folder/new.cgdb"_qs);
-    CreateNewBase(file);
+    guarded([&] { CreateNewBase(file); });
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных"_qs));
     EXPECT_FALSE(QFileInfo::exists(file));
@@ -237,7 +238,7 @@ TEST_F(CatalogueFileTest, SaveAsIntoAMissingFolderSaysWhyInWordsAndKeepsThePrevi
 {
     const QString original = newCatalogue();
     const QString target = path(u"no such folder/copy.cgdb"_qs);
-    EXPECT_FALSE(CopyBaseTo(target));
+    EXPECT_FALSE(guarded([&] { CopyBaseTo(target); }));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, systemErrorText(ENOENT)));
     EXPECT_FALSE(QFileInfo::exists(target));
@@ -278,7 +279,7 @@ TEST_F(FullDiskTest, SaveAsOntoAFullDiskSaysSoAndLeavesNothingBehind)
     fillWithFilms(2000); // larger than the small file system
     SetVar(u"marker"_qs, u"kept"_qs);
     const QString target = small + u"/copy.cgdb"_qs;
-    EXPECT_FALSE(CopyBaseTo(target));
+    EXPECT_FALSE(guarded([&] { CopyBaseTo(target); }));
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrCreateBase, u"No space left on device"_qs));
     EXPECT_FALSE(QFileInfo::exists(target));
@@ -301,7 +302,7 @@ TEST_F(FullDiskTest, NewCatalogueOnAFullDiskShowsOneErrorAndLeavesNothingBehind)
         filler.resize(filler.size() - 8 * 4096);
     }
     const QString target = small + u"/new.cgdb"_qs;
-    CreateNewBase(target);
+    guarded([&] { CreateNewBase(target); });
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка создания базы данных"_qs));
     EXPECT_FALSE(QFileInfo::exists(target));

@@ -1,5 +1,6 @@
 #include "store/FilmOperations.h"
 #include "core/CatalogueError.h"
+#include "core/HandlerGuard.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueSeeds.h"
 #include "tests/support/CatalogueFixture.h"
@@ -142,7 +143,7 @@ TEST_F(FilmOperationsTest, TextsSurviveWholeWhateverTheScript)
 
 TEST_F(FilmOperationsTest, FailedInsertLeavesNothingAndShowsOneDialog)
 {
-    InsertFilm(film(QString(901, u'x')), {});
+    guarded([&] { InsertFilm(film(QString(901, u'x')), {}); });
     EXPECT_EQ(count(u"ALL_FILMS"_qs), 0);
     EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 0);
     ASSERT_EQ(presenter.shown().size(), 1);
@@ -158,7 +159,7 @@ TEST_F(FilmOperationsTest, FailedCopyInsertRollsTheTitleBack)
 {
     TFilmProperties p;
     p.folderId = 99; // no such folder: the foreign key refuses the copy
-    InsertFilm(film(u"Orphan"_qs), p);
+    guarded([&] { InsertFilm(film(u"Orphan"_qs), p); });
     EXPECT_EQ(count(u"ALL_FILMS"_qs), 0);
     ASSERT_EQ(presenter.shown().size(), 1);
 }
@@ -199,7 +200,7 @@ TEST_F(FilmOperationsTest, UpdateOfAMissingCopyShowsBothStepCodes)
 {
     TFilmProperties p;
     p.propertiesId = 12345;
-    UpdateFilm(film(u"nobody"_qs), p);
+    guarded([&] { UpdateFilm(film(u"nobody"_qs), p); });
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].text, u"Ошибка обновления фильма \"1\" Ошибка обновления фильма \"2\""_qs);
 }

@@ -1,5 +1,6 @@
 #include "store/TransactionGuard.h"
 #include "core/CatalogueError.h"
+#include "core/HandlerGuard.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSeeds.h"
 #include "store/FilmOperations.h"
@@ -131,13 +132,13 @@ TEST_F(TransactionGuardTest, AFailedInnerOperationLosesOnlyItsOwnWork)
         const quint64 serial = transaction().serial();
         SetVar(u"first"_qs, u"1"_qs);
         InsertFilm(film(u"Kept 1"_qs), {});
-        InsertFilm(film(QString(901, u'x')), {}); // the title is too long
+        guarded([&] { InsertFilm(film(QString(901, u'x')), {}); }); // the title is too long
         TFilmProperties nowhere;
         nowhere.folderId = 99; // no such folder: the title is made, then the copy is refused
-        InsertFilm(film(u"Orphan"_qs), nowhere);
+        guarded([&] { InsertFilm(film(u"Orphan"_qs), nowhere); });
         TFilmProperties missing;
         missing.propertiesId = 12345;
-        UpdateFilm(film(u"Nobody"_qs), missing);
+        guarded([&] { UpdateFilm(film(u"Nobody"_qs), missing); });
         SetVar(u"second"_qs, u"2"_qs);
         InsertFilm(film(u"Kept 2"_qs), {});
         EXPECT_EQ(transaction().serial(), serial);

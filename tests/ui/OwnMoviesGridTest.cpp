@@ -188,6 +188,21 @@ TEST_F(OwnMoviesGridTest, InputRowFilesIntoTheSelectedFolder)
     EXPECT_SOON(grid->rowCount() == 1);
 }
 
+// The insert only raises its failure: the input row tells it in one box and goes on.
+TEST_F(OwnMoviesGridTest, AnInputRowEntryTheCatalogueRefusesIsToldOnce)
+{
+    own->setFolderFilter([] { return 99; }); // no such folder: the copy is refused
+    typeIntoInputRow(u"Orphan"_qs);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(formatTxt(TextId::ErrAddFilm, u"2"_qs) + u' '))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 0);
+    EXPECT_EQ(dispatcher.pending(4), 1);
+    ASSERT_SOON(grid->rowCount() == 0);
+    EXPECT_EQ(presenter.shown().size(), 1);
+}
+
 TEST_F(OwnMoviesGridTest, ChangingTheMediumRewritesTheRowAndMarksBothUnsent)
 {
     const int id = addFilm(u"Edited"_qs);
