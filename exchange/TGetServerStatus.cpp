@@ -67,12 +67,7 @@ void TGetServerStatus::showNotice(const TServerStatus& status)
 
 void TGetServerStatus::work()
 {
-    TServerStatus request;
-    request.login = m_login;
-    Message message;
-    message.code = kMessageCode;
-    message.replyData = true;
-    message.data = request.encode();
+    const Message message = loginOnlyRequest<TServerStatus>(kMessageCode);
     const Reply reply = send(message);
     if (reply.result != kNewAddress && reply.result != kNotice)
         return;
