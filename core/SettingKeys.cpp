@@ -1,13 +1,9 @@
 #include "SettingKeys.h"
 
-#include <QSettings>
-
 QString databasePassword()
 {
-    const SettingValue value = ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::DatabasePassword);
-    if (!value.isText() || value.toText().isEmpty())
-        return SettingDefaults::DatabasePassword;
-    return value.toText();
+    const QString stored = Settings::DatabasePassword.stored().value_or(QString());
+    return stored.isEmpty() ? Settings::DatabasePassword.defaultValue() : stored;
 }
 
 bool serverTlsEnabled()
@@ -21,9 +17,14 @@ bool serverTlsEnabled()
 
 std::optional<int> storedInteger(const QString& name)
 {
+    return storedInteger(kProgramKey, name);
+}
+
+std::optional<int> storedInteger(const QString& keyPath, const QString& name)
+{
     // Read past ReadRegValue, which gives 0 for a value it cannot convert (a text with a
     // comma comes back as a list): here that must read as no number at all.
-    const QVariant value = QSettings(QStringLiteral("Tallowmere"), QStringLiteral("Reelbook")).value(name);
+    const QVariant value = storedVariant(keyPath, name);
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:

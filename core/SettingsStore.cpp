@@ -111,11 +111,7 @@ QByteArray SettingValue::toBytes() const
 
 SettingValue ReadRegValue(RegRoot, const QString& keyPath, const QString& name)
 {
-    const std::optional<QString> group = groupFor(keyPath);
-    if (!group)
-        return SettingValue();
-    QSettings settings = openSettings();
-    const QVariant value = settings.value(fullName(*group, name));
+    const QVariant value = storedVariant(keyPath, name);
     if (!value.isValid())
         return SettingValue();
     return SettingValue::fromVariant(value);
@@ -159,6 +155,14 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
     settings.sync();
     if (settings.status() != QSettings::NoError)
         cannotWrite(settings);
+}
+
+QVariant storedVariant(const QString& keyPath, const QString& name)
+{
+    const std::optional<QString> group = groupFor(keyPath);
+    if (!group)
+        return QVariant();
+    return openSettings().value(fullName(*group, name));
 }
 
 bool RegValueExists(RegRoot, const QString& keyPath, const QString& name)

@@ -50,6 +50,9 @@ SettingValue ReadRegValue(RegRoot root, const QString& keyPath, const QString& n
 void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, const SettingValue& value,
                    int typeCode);
 bool RegValueExists(RegRoot root, const QString& keyPath, const QString& name);
+// The value as the settings hold it, of whatever type; invalid when it is missing or the key lies
+// outside the program key.
+QVariant storedVariant(const QString& keyPath, const QString& name);
 // Removes a value; for tests and for undoing a suppressed question outside the program.
 void DeleteRegValue(RegRoot root, const QString& keyPath, const QString& name);
 

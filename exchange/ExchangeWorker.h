@@ -56,6 +56,18 @@ protected:
     Reply send(const Message& message);
     // The same for a request made ready before (see MessagingClient::prepare).
     Reply send(const PreparedRequest& request);
+    // The message of a request record that carries the worker's login and nothing else, with
+    // the reply's payload asked for.
+    template <typename Request> Message loginOnlyRequest(qint32 code) const
+    {
+        Request request;
+        request.login = m_login;
+        Message message;
+        message.code = code;
+        message.replyData = true;
+        message.data = request.encode();
+        return message;
+    }
 
     TMessagesDispatcher& m_dispatcher;
     const LoginBlock m_login;

@@ -21,13 +21,12 @@ QString key(const QString& serverAddress)
 
 QString pinned(const QString& serverAddress)
 {
-    const SettingValue value = ReadRegValue(HKEY_CURRENT_USER, kServerCertificatesKey, key(serverAddress));
-    return value.isText() ? value.toText() : QString();
+    return Settings::ServerCertificates.at(key(serverAddress)).get();
 }
 
 void pin(const QString& serverAddress, const QString& fingerprint)
 {
-    WriteRegValue(HKEY_CURRENT_USER, kServerCertificatesKey, key(serverAddress), fingerprint, rtString);
+    Settings::ServerCertificates.at(key(serverAddress)).set(fingerprint);
 }
 
 } // namespace PinnedCertificates

@@ -47,16 +47,16 @@ void TGetServerStatus::storeAddress(const TServerStatus& status)
                                   .arg(QLatin1String(className()), status.address));
         return;
     }
-    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::server, status.address, rtString);
+    Settings::server.set(status.address);
     setServerAddress(status.address);
 }
 
 void TGetServerStatus::showNotice(const TServerStatus& status)
 {
-    const int last = ReadRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastMessageId).toInt();
+    const int last = Settings::LastMessageId.get();
     if (last >= status.noticeNumber)
         return;
-    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastMessageId, status.noticeNumber, rtDWord);
+    Settings::LastMessageId.set(status.noticeNumber);
     ShowMsg(status.notice, DialogType::Information, mbOK);
     const QUrl page(status.address, QUrl::StrictMode);
     const QString scheme = page.scheme().toLower();
@@ -67,12 +67,7 @@ void TGetServerStatus::showNotice(const TServerStatus& status)
 
 void TGetServerStatus::work()
 {
-    TServerStatus request;
-    request.login = m_login;
-    Message message;
-    message.code = kMessageCode;
-    message.replyData = true;
-    message.data = request.encode();
+    const Message message = loginOnlyRequest<TServerStatus>(kMessageCode);
     const Reply reply = send(message);
     if (reply.result != kNewAddress && reply.result != kNotice)
         return;

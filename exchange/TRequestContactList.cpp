@@ -21,13 +21,7 @@ void TRequestContactList::MackeChanges()
 
 void TRequestContactList::work()
 {
-    TMM_GetContactList request;
-    request.login = m_login;
-    Message message;
-    message.code = kMessageCode;
-    message.replyData = true;
-    message.data = request.encode();
-    const Reply reply = send(message);
+    const Reply reply = send(loginOnlyRequest<TMM_GetContactList>(kMessageCode));
     m_entries.clear();
     if (reply.result == 1)
         m_entries = TMM_GetContactList::decodeReply(reply.data);

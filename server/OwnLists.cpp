@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -70,24 +71,34 @@ QString placeholders(qsizetype columns)
     return QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// The server identifiers of the user's rows already stored, by catalogue ID.
-QHash<qint32, qint32> storedIds(ServerDatabase& db, const QString& table, qint32 user,
-                                const QList<qint32>& keys)
+// Runs `select`, whose one place is the owner code and which ends in IN, for the user and the
+// keys, a list of places at a time, and hands each row to `take`. The list always has the same
+// number of places, so one prepared statement serves; -1 is no catalogue ID.
+void selectForKeys(ServerDatabase& db, const QString& select, qint32 user, const QList<qint32>& keys,
+                   const std::function<void(const QSqlQuery&)>& take)
 {
-    QHash<qint32, qint32> ids;
-    // Always the same number of places, so one prepared statement serves; -1 is no catalogue ID.
-    const QString sql =
-        QStringLiteral("SELECT catalogue_id, server_id FROM %1 WHERE owner_code = ? AND catalogue_id IN %2")
-            .arg(table, placeholders(kRowsPerStatement));
+    const QString sql = select + QLatin1Char(' ') + placeholders(kRowsPerStatement);
     for (qsizetype from = 0; from < keys.size(); from += kRowsPerStatement) {
         QVariantList values{user};
         for (qsizetype i = 0; i < kRowsPerStatement; ++i)
             values.append(from + i < keys.size() ? keys[from + i] : -1);
         QSqlQuery& rows = db.exec(sql, values);
         while (rows.next())
-            ids.insert(rows.value(0).toInt(), rows.value(1).toInt());
+            take(rows);
         rows.finish();
     }
+}
+
+// The server identifiers of the user's rows already stored, by catalogue ID.
+QHash<qint32, qint32> storedIds(ServerDatabase& db, const QString& table, qint32 user,
+                                const QList<qint32>& keys)
+{
+    QHash<qint32, qint32> ids;
+    selectForKeys(
+        db,
+        QStringLiteral("SELECT catalogue_id, server_id FROM %1 WHERE owner_code = ? AND catalogue_id IN")
+            .arg(table),
+        user, keys, [&](const QSqlQuery& row) { ids.insert(row.value(0).toInt(), row.value(1).toInt()); });
     return ids;
 }
 
@@ -142,19 +153,12 @@ void waitingCopiesGoOut(ServerDatabase& db, qint32 user, const QList<qint32>& ne
     for (const TFilmProperties& copy : batch)
         inBatch.insert(copy.propertiesId);
     QList<qint32> waiting;
-    const QString sql =
-        QStringLiteral("SELECT catalogue_id FROM copies WHERE owner_code = ? AND title_catalogue_id IN %1")
-            .arg(placeholders(kRowsPerStatement));
-    for (qsizetype from = 0; from < newTitles.size(); from += kRowsPerStatement) {
-        QVariantList values{user};
-        for (qsizetype i = 0; i < kRowsPerStatement; ++i)
-            values.append(from + i < newTitles.size() ? newTitles[from + i] : -1);
-        QSqlQuery& rows = db.exec(sql, values);
-        while (rows.next())
-            if (!inBatch.contains(rows.value(0).toInt()))
-                waiting.append(rows.value(0).toInt());
-        rows.finish();
-    }
+    selectForKeys(
+        db, QStringLiteral("SELECT catalogue_id FROM copies WHERE owner_code = ? AND title_catalogue_id IN"),
+        user, newTitles, [&](const QSqlQuery& row) {
+            if (!inBatch.contains(row.value(0).toInt()))
+                waiting.append(row.value(0).toInt());
+        });
     if (waiting.isEmpty())
         return;
     qint64 change = Counters::take(db, Counters::kChange, waiting.size());

@@ -23,16 +23,6 @@ QString itemCaption(const QString& header)
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString numbered(const QString& name, int column)
-{
-    return name + QString::number(column);
-}
-
-void writeInteger(const QString& name, int value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, name, value, rtDWord);
-}
-
 } // namespace
 
 struct ColumnLayout::Grid {
@@ -40,16 +30,16 @@ struct ColumnLayout::Grid {
     QMenu& menu;
     std::span<const int> wideWidths;
     std::span<const int> compactWidths;
-    QString positionKey;
-    QString wideKey;
-    QString compactKey;
+    const SettingFamily<int>& positions;
+    const SettingFamily<int>& wideSettings;
+    const SettingFamily<int>& compactSettings;
     int titleColumn;
 
     // The stored position of a column, when there is one that can be applied: -1 (hidden) up
     // to the last position; the title column is never hidden by what is stored.
     std::optional<int> storedPosition(int column) const
     {
-        const std::optional<int> position = storedInteger(numbered(positionKey, column));
+        const std::optional<int> position = positions[column].stored();
         if (!position || *position < -1 || *position >= grid.columnCount())
             return std::nullopt;
         if (*position < 0 && column == titleColumn)
@@ -59,7 +49,7 @@ struct ColumnLayout::Grid {
 
     std::optional<int> storedWidth(int column, bool wide) const
     {
-        const std::optional<int> width = storedInteger(numbered(wide ? wideKey : compactKey, column));
+        const std::optional<int> width = (wide ? wideSettings : compactSettings)[column].stored();
         if (!width || *width < 1 || *width > kWidestColumn)
             return std::nullopt;
         return width;
@@ -70,11 +60,11 @@ ColumnLayout::ColumnLayout(FilmGrid& NextGrid1, QMenu& TBXOwnMovies, FilmGrid& N
                            QMenu& TBXFriendsMovies, QMenu& TBSIColumns, QAction& TBXHideCaptions,
                            QObject* parent)
     : QObject(parent)
-    , m_own(new Grid{NextGrid1, TBXOwnMovies, kOwnWideWidths, kOwnCompactWidths, SettingKeys::ColumnPos,
-                     SettingKeys::LongColumnWidth, SettingKeys::ShortColumnWidth, OwnColumn::NxTextFilmName})
+    , m_own(new Grid{NextGrid1, TBXOwnMovies, kOwnWideWidths, kOwnCompactWidths, Settings::ColumnPos,
+                     Settings::LongColumnWidth, Settings::ShortColumnWidth, OwnColumn::NxTextFilmName})
     , m_friends(new Grid{NextGrid2, TBXFriendsMovies, kFriendsWideWidths, kFriendsCompactWidths,
-                         SettingKeys::G2ColumnPos, SettingKeys::G2LongColumnWidth,
-                         SettingKeys::G2ShortColumnWidth, FriendsColumn::NxTextFilmName2})
+                         Settings::G2ColumnPos, Settings::G2LongColumnWidth, Settings::G2ShortColumnWidth,
+                         FriendsColumn::NxTextFilmName2})
     , m_columnsMenu(TBSIColumns)
     , m_hideCaptions(TBXHideCaptions)
 {
@@ -163,7 +153,7 @@ bool ColumnLayout::compact() const
 
 void ColumnLayout::restoreCaptions()
 {
-    const bool hide = storedInteger(SettingKeys::HideCaptions).value_or(0) != 0;
+    const bool hide = Settings::HideCaptions.get();
     m_hideCaptions.setChecked(hide);
     TogleCaptions(!hide);
 }
@@ -199,7 +189,7 @@ void ColumnLayout::TBXHideCaptionsClick()
     // Resizes still waiting belong to the view they were made in.
     saveWidths();
     const bool hide = m_hideCaptions.isChecked();
-    writeInteger(SettingKeys::HideCaptions, hide ? 1 : 0);
+    Settings::HideCaptions.set(hide);
     TogleCaptions(!hide);
 }
 
@@ -238,8 +228,7 @@ void ColumnLayout::columnMoved(Grid& g)
         return;
     FilmGrid& grid = g.grid;
     for (int column = 0; column < grid.columnCount(); ++column)
-        writeInteger(numbered(g.positionKey, column),
-                     grid.columnVisible(column) ? grid.columnPosition(column) : -1);
+        g.positions[column].set(grid.columnVisible(column) ? grid.columnPosition(column) : -1);
     for (QAction* item : g.menu.actions())
         item->setChecked(grid.columnVisible(item->data().toInt()));
 }
@@ -258,15 +247,15 @@ void ColumnLayout::columnResized(Grid& g, int column)
 {
     if (!m_layoutReady || m_applying)
         return;
-    m_pendingWidths[numbered(compact() ? g.compactKey : g.wideKey, column)] = g.grid.columnWidth(column);
+    m_pendingWidths[{compact() ? &g.compactSettings : &g.wideSettings, column}] = g.grid.columnWidth(column);
     m_widthTimer.start();
 }
 
 void ColumnLayout::saveWidths()
 {
     m_widthTimer.stop();
-    const std::map<QString, int> pending = std::move(m_pendingWidths);
+    const PendingWidths pending = std::move(m_pendingWidths);
     m_pendingWidths.clear();
-    for (const auto& [name, width] : pending)
-        writeInteger(name, width);
+    for (const auto& [setting, width] : pending)
+        (*setting.first)[setting.second].set(width);
 }

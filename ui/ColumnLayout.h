@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 
 class FilmGrid;
 class QAction;
 class QMenu;
+template <typename T> class SettingFamily;
 
 // The column layout of the two film grids: the Columns menu with one check item per column
 // that can be shown, the order and visibility of the columns as the last move left them, the
@@ -69,6 +71,8 @@ private:
     QAction& m_hideCaptions;
     bool m_layoutReady = false;
     bool m_applying = false; // widths set by the view switch are not the user's
-    std::map<QString, int> m_pendingWidths;
+    // The width of each resized column, by the settings it goes to and the column's index.
+    using PendingWidths = std::map<std::pair<const SettingFamily<int>*, int>, int>;
+    PendingWidths m_pendingWidths;
     QTimer m_widthTimer;
 };

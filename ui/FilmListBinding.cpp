@@ -4,6 +4,44 @@
 
 #include <QStringList>
 
+FilmListColumns sharedFilmListColumns(const QString& suffix)
+{
+    FilmListColumns c;
+    c.key = u"NxNumberBaseId"_qs + suffix;
+    c.keepMark = u"NxCheckPriznak"_qs + suffix;
+    c.name = u"NxTextFilmName"_qs + suffix;
+    c.filmType = u"NxComboBoxDeviceType"_qs + suffix;
+    c.quality = u"NxComboBoxFilmQuality"_qs + suffix;
+    c.mediaCount = u"NxNumberFilmsCount"_qs + suffix;
+    c.rating = u"NxRateFilm"_qs + suffix;
+    c.marker = u"NxComboBoxMarket"_qs + suffix;
+    c.dateAdded = u"NxDateAdded"_qs + suffix;
+    c.seen = u"NxComboBoxSee"_qs + suffix;
+    c.description = u"NxImageDescription"_qs + suffix;
+    return c;
+}
+
+void addFilmListKeyColumns(FilmGrid& grid, const FilmListColumns& columns)
+{
+    GridColumn id;
+    id.name = columns.key;
+    id.kind = GridColumnKind::Number;
+    id.header = u"BaseID"_qs;
+    id.width = 100;
+    id.defaultValue = 0;
+    id.visible = false;
+    grid.addColumn(id);
+
+    GridColumn keep;
+    keep.name = columns.keepMark;
+    keep.kind = GridColumnKind::CheckBox;
+    keep.header = u"PriznakUdaleniya"_qs;
+    keep.width = 100;
+    keep.defaultValue = false;
+    keep.visible = false;
+    grid.addColumn(keep);
+}
+
 FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
     : grid_(grid)
 {

@@ -33,6 +33,12 @@ struct FilmListColumns {
     QString deleteButton; // always picture 1
 };
 
+// The columns both film grids have, by the own grid's names with `suffix` after each (the
+// friends' grid names its columns so, with "2"): the key, the keep mark and the fields of a copy.
+FilmListColumns sharedFilmListColumns(const QString& suffix);
+// Adds the key and keep-mark columns the binding works with: read-only and hidden.
+void addFilmListKeyColumns(FilmGrid& grid, const FilmListColumns& columns);
+
 // Binds a film grid to the film list of the catalogue: merges a list read from the store into
 // the rows by mark and sweep, finding each row by its key through a hash index, so that rows
 // still wanted keep their place, selection and scroll position. Both film grids use it, each

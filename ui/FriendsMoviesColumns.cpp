@@ -82,34 +82,14 @@ void addFriendsMoviesColumns(FilmGrid& grid)
     description.visible = false;
     grid.addColumn(description);
 
-    GridColumn id = make("NxNumberBaseId2", GridColumnKind::Number, u"BaseID"_qs, 100);
-    id.defaultValue = 0;
-    id.visible = false;
-    grid.addColumn(id);
-
-    GridColumn keep = make("NxCheckPriznak2", GridColumnKind::CheckBox, u"PriznakUdaleniya"_qs, 100);
-    keep.defaultValue = false;
-    keep.visible = false;
-    grid.addColumn(keep);
+    addFilmListKeyColumns(grid, friendsMoviesFilmListColumns());
 
     grid.setSortIndicator(FriendsColumn::NxTextFilmName2, Qt::DescendingOrder);
 }
 
 FilmListColumns friendsMoviesFilmListColumns()
 {
-    FilmListColumns c;
-    c.key = u"NxNumberBaseId2"_qs;
-    c.keepMark = u"NxCheckPriznak2"_qs;
-    c.name = u"NxTextFilmName2"_qs;
-    c.filmType = u"NxComboBoxDeviceType2"_qs;
-    c.quality = u"NxComboBoxFilmQuality2"_qs;
-    c.mediaCount = u"NxNumberFilmsCount2"_qs;
-    c.rating = u"NxRateFilm2"_qs;
-    c.marker = u"NxComboBoxMarket2"_qs;
-    c.dateAdded = u"NxDateAdded2"_qs;
-    c.seen = u"NxComboBoxSee2"_qs;
-    c.description = u"NxImageDescription2"_qs;
-    return c;
+    return sharedFilmListColumns(u"2"_qs);
 }
 
 void applyFriendsMoviesHeaders(FilmGrid& grid, const Language& language)

@@ -96,15 +96,7 @@ void addOwnMoviesColumns(FilmGrid& grid)
     remove.defaultValue = 1;
     grid.addColumn(remove);
 
-    GridColumn id = make("NxNumberBaseId", GridColumnKind::Number, u"BaseID"_qs, 100, false);
-    id.defaultValue = 0;
-    id.visible = false;
-    grid.addColumn(id);
-
-    GridColumn keep = make("NxCheckPriznak", GridColumnKind::CheckBox, u"PriznakUdaleniya"_qs, 100, false);
-    keep.defaultValue = false;
-    keep.visible = false;
-    grid.addColumn(keep);
+    addFilmListKeyColumns(grid, ownMoviesFilmListColumns());
 
     // The design sort column; the rows stay in the order the catalogue gives them.
     grid.setSortIndicator(OwnColumn::NxTextFilmName, Qt::DescendingOrder);
@@ -112,21 +104,10 @@ void addOwnMoviesColumns(FilmGrid& grid)
 
 FilmListColumns ownMoviesFilmListColumns()
 {
-    FilmListColumns c;
-    c.key = u"NxNumberBaseId"_qs;
-    c.keepMark = u"NxCheckPriznak"_qs;
-    c.name = u"NxTextFilmName"_qs;
-    c.filmType = u"NxComboBoxDeviceType"_qs;
-    c.quality = u"NxComboBoxFilmQuality"_qs;
-    c.mediaCount = u"NxNumberFilmsCount"_qs;
-    c.rating = u"NxRateFilm"_qs;
+    FilmListColumns c = sharedFilmListColumns(QString());
     c.accessRights = u"NxComboBoxAccess_Rights"_qs;
-    c.marker = u"NxComboBoxMarket"_qs;
-    c.dateAdded = u"NxDateAdded"_qs;
-    c.seen = u"NxComboBoxSee"_qs;
     c.borrower = u"NxComboBoxFriendName"_qs;
     c.dateLent = u"NxDateFriend"_qs;
-    c.description = u"NxImageDescription"_qs;
     c.deleteButton = u"NxImageDelete"_qs;
     return c;
 }
