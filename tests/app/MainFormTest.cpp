@@ -3,10 +3,12 @@
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueFile.h"
+#include "store/CatalogueSteps.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/support/EngineReadOnly.h"
 #include "ui/FilmGrid.h"
 #include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
@@ -188,6 +190,50 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
         EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtNewerBase));
         DetachBase();
     }
+}
+
+TEST_F(MainFormTest, AReadOnlyCatalogueWithoutTheLatestStepsOpensAndSaysSoOnce)
+{
+    const QString file = m_dir.filePath(u"older.cgdb"_qs);
+    CreateNewBase(file);
+    // As a version before the schema steps left it.
+    ExecuteDDL("DROP INDEX ALL_FILMS_GLOBAL_ID");
+    ExecuteDDL("DROP INDEX FILM_PROPERTIES_GLOBAL_ID");
+    execSql(u"delete from DIF_VARS where NAME_U='schemastep'"_qs);
+    DetachBase();
+    setEngineReadOnly(file, true);
+    setText(SettingKeys::LastFile, file);
+
+    TMainForm form(dispatcher);
+    EXPECT_TRUE(form.started());
+    EXPECT_EQ(catalogue().currentFile, file);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtReadOnlyOlderBase));
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Information);
+    EXPECT_TRUE(GetVar(u"SchemaStep"_qs).isEmpty());
+    DetachBase();
+}
+
+TEST_F(MainFormTest, AStepThatFailsEndsTheOpeningWithThePlainMessage)
+{
+    const QString file = m_dir.filePath(u"blocked.cgdb"_qs);
+    CreateNewBase(file);
+    DetachBase();
+    setText(SettingKeys::LastFile, file);
+    QList<CatalogueStep> steps = catalogueSteps();
+    steps.append({"a table that is there",
+                  [](CatalogueStepWork& work) { work.execute("CREATE TABLE ARCHIV_BASE (X INTEGER)"); }});
+    ScopedCatalogueSteps failing(steps);
+
+    TMainForm form(dispatcher);
+    EXPECT_FALSE(form.started());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    const QString plain =
+        formatText(Txt(TextId::TxtSchemaStepFailed), {QString::number(steps.size()), QString()});
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(formatTxt(TextId::ErrOpenBase, plain).left(40)))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_TRUE(presenter.shown()[0].text.contains(plain)) << presenter.shown()[0].text.toStdString();
 }
 
 TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
