@@ -42,7 +42,7 @@ protected:
     // A catalogue made and left detached, as a previous run would leave it.
     QString existingCatalogue(const QString& file, const QString& marker = {})
     {
-        CreateNewBase(file);
+        makeCatalogue(file);
         if (!marker.isEmpty())
             SetVar(u"marker"_qs, marker);
         DetachBase();
@@ -175,7 +175,7 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
         SCOPED_TRACE(version.toStdString());
         presenter.clear();
         const QString file = m_dir.filePath(u"v%1.cgdb"_qs.arg(version));
-        CreateNewBase(file);
+        makeCatalogue(file);
         if (version.isEmpty())
             execSql(u"delete from DIF_VARS where NAME_U='basever'"_qs);
         else
@@ -195,7 +195,7 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
 TEST_F(MainFormTest, AReadOnlyCatalogueWithoutTheLatestStepsOpensAndSaysSoOnce)
 {
     const QString file = m_dir.filePath(u"older.cgdb"_qs);
-    CreateNewBase(file);
+    makeCatalogue(file);
     // As a version before the schema steps left it.
     ExecuteDDL("DROP INDEX ALL_FILMS_GLOBAL_ID");
     ExecuteDDL("DROP INDEX FILM_PROPERTIES_GLOBAL_ID");
@@ -217,7 +217,7 @@ TEST_F(MainFormTest, AReadOnlyCatalogueWithoutTheLatestStepsOpensAndSaysSoOnce)
 TEST_F(MainFormTest, AStepThatFailsEndsTheOpeningWithThePlainMessage)
 {
     const QString file = m_dir.filePath(u"blocked.cgdb"_qs);
-    CreateNewBase(file);
+    makeCatalogue(file);
     DetachBase();
     setText(SettingKeys::LastFile, file);
     QList<CatalogueStep> steps = catalogueSteps();
@@ -391,7 +391,7 @@ protected:
     QString damagedCatalogue()
     {
         const QString file = m_dir.filePath(u"damaged.cgdb"_qs);
-        CreateNewBase(file);
+        makeCatalogue(file);
         fillWithFilms(3000);
         DetachBase();
         EXPECT_GT(overwriteDataPages(file), 0);
@@ -551,7 +551,7 @@ TEST_F(MainFormTest, AGridThatCannotBeFilledFailsTheOpening)
 {
     // Every table is there and reads through, but the film list's own read fails.
     const QString odd = m_dir.filePath(u"odd.cgdb"_qs);
-    CreateNewBase(odd);
+    makeCatalogue(odd);
     ExecuteDDL("ALTER TABLE ALL_FILMS DROP FILM_SEE");
     DetachBase();
     TMainForm form(dispatcher);

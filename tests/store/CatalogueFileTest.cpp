@@ -17,7 +17,10 @@
 #include <cstring>
 #include <sys/mount.h>
 
-class CatalogueFileTest : public CatalogueFixture {};
+class CatalogueFileTest : public CatalogueFixture {
+protected:
+    CatalogueFileTest() { createCatalogues = true; }
+};
 
 TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse)
 {

@@ -10,6 +10,8 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/EngineReadOnly.h"
 
+#include <QFile>
+
 namespace {
 
 const QString kStepVar = kSchemaStepName.toLower();
@@ -32,6 +34,8 @@ void failingAtTheCommit(CatalogueStepWork& work)
 
 class CatalogueStepsTest : public CatalogueFixture {
 protected:
+    CatalogueStepsTest() { createCatalogues = true; }
+
     // A catalogue as the seed's statements and rows make it, with no step: what every file of
     // a version before the steps is. Left attached.
     QString seedOnlyCatalogue()
@@ -292,4 +296,23 @@ TEST_F(CatalogueStepsTest, AnUnfinishedFileIsLeftForTheReadThroughToReport)
     reopen(file);
     EXPECT_EQ(schema(), before);
     EXPECT_THROW(ReadCatalogueThrough(), EIncompleteCatalogue);
+}
+
+TEST_F(CatalogueStepsTest, TheTestRunsTemplateIsWhatTheProgramMakesNow)
+{
+    const QString source = qEnvironmentVariable("REELBOOK_TEST_CATALOGUE");
+    if (source.isEmpty())
+        GTEST_SKIP() << "run outside ctest: no template catalogue";
+    newCatalogue();
+    const QList<QVariantList> madeSchema = schema();
+    const QList<QVariantList> madeRows = everyRow();
+    const QVariant madeStep = storedStep();
+    DetachBase();
+
+    const QString copy = path(u"copy.cgdb"_qs);
+    ASSERT_TRUE(QFile::copy(source, copy));
+    AttachBase(copy);
+    EXPECT_EQ(schema(), madeSchema);
+    EXPECT_EQ(everyRow(), madeRows);
+    EXPECT_EQ(storedStep(), madeStep);
 }
