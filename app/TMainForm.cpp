@@ -26,6 +26,7 @@
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSchema.h"
+#include "store/CatalogueSteps.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
@@ -318,6 +319,9 @@ void TMainForm::openCatalogue(const QString& path)
     } catch (const SettingsError& error) {
         reportHandlerError(error.message());
     }
+    // Only a read-only file opens without every schema step.
+    if (missingCatalogueSteps() > 0)
+        ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
 }
 
 void TMainForm::reportOpenFailure(const QString& message)

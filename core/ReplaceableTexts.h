@@ -59,6 +59,8 @@ enum class TextId {
     TxtWizardOneCatalogue,
     TxtCertificateChanged,
     TxtShowPassword,
+    TxtSchemaStepFailed,
+    TxtReadOnlyOlderBase,
     Count
 };
 

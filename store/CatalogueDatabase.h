@@ -135,6 +135,9 @@ struct Catalogue {
     QString currentFile;
     // Changes whenever a stored variable may have: at every SetVar and every connection.
     quint64 variablesSerial = 0;
+    // The last schema step the attached file has, and whether the engine opened it read-only.
+    int schemaStep = 0;
+    bool readOnly = false;
 };
 
 // The instance made by CatalogueScope; only one exists at a time.

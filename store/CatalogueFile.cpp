@@ -3,15 +3,14 @@
 #include "CatalogueDatabase.h"
 #include "CatalogueSchema.h"
 #include "CatalogueSeeds.h"
+#include "CatalogueSteps.h"
 #include "EngineStatus.h"
-#include "FriendFilmsOperations.h"
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
 #include "core/CatalogueError.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -138,14 +137,12 @@ void AttachBase(const QString& path)
         c.transaction.commit();
     c.currentFile = path;
     ConnectBase();
-    // The indexes only speed up the friends' download: a file that cannot take them opens
-    // all the same, and a read-only one is left as it is.
-    if (QFileInfo(path).isWritable()) {
-        try {
-            CreateGlobalIdIndexes();
-        } catch (const CatalogueError& error) {
-            qWarning().noquote() << "indexes on UNICK_GLOBAL_ID not made:" << error.message();
-        }
+    // Before anything reads it: a file that cannot take a step is not opened.
+    try {
+        bringCatalogueUpToDate();
+    } catch (const CatalogueError&) {
+        detachQuietly();
+        throw;
     }
 }
 
@@ -200,11 +197,12 @@ void CreateNewBase(const QString& path)
         ConnectBase();
         for (const QByteArray& statement : catalogueSchema())
             ExecuteDDL(statement);
-        CreateGlobalIdIndexes();
         SetVar(QStringLiteral("basever"), QString::number(kCatalogueVersion));
         SaveFriend(0, QStringLiteral("self"));
         InsertArchive(0, QStringLiteral("None"), kProductUrl);
         InsertArchive(1, QStringLiteral("IMDb"), kImdbUrl);
+        // The steps as an older file takes them, so that a new file is the same as one brought up to date.
+        bringCatalogueUpToDate();
         // The engine holds the file's name while attached: rename only once detached.
         DetachBase();
         int error = syncFile(temporary);

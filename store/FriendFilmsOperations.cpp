@@ -1,7 +1,6 @@
 #include "FriendFilmsOperations.h"
 
 #include "CatalogueDatabase.h"
-#include "CatalogueFile.h"
 #include "TitleRows.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
@@ -133,16 +132,6 @@ void updateCopy(CatalogueQuery& q, int32_t propertiesId, const TFilmProperties& 
     q.close();
 }
 
-bool indexExists(CatalogueQuery& q, const QString& name)
-{
-    q.setSql(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME=:val1"));
-    q.bind(0, name);
-    q.open();
-    const bool found = !q.eof();
-    q.close();
-    return found;
-}
-
 } // namespace
 
 QList<FriendToDownload> ReadFriendsToDownload()
@@ -211,27 +200,4 @@ void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part)
     q.execute();
     q.close();
     transaction.commit();
-}
-
-void CreateGlobalIdIndexes()
-{
-    static const struct {
-        const char* name;
-        const char* statement;
-    } indexes[] = {
-        {"ALL_FILMS_GLOBAL_ID", "CREATE INDEX ALL_FILMS_GLOBAL_ID ON ALL_FILMS (UNICK_GLOBAL_ID)"},
-        {"FILM_PROPERTIES_GLOBAL_ID",
-         "CREATE INDEX FILM_PROPERTIES_GLOBAL_ID ON FILM_PROPERTIES (UNICK_GLOBAL_ID)"},
-    };
-    Catalogue& c = catalogue();
-    for (const auto& index : indexes) {
-        bool present = false;
-        {
-            ScopedCommit commit(c.transaction);
-            present = indexExists(c.query, QLatin1String(index.name));
-            commit.commit();
-        }
-        if (!present)
-            ExecuteDDL(index.statement);
-    }
 }

@@ -37,7 +37,3 @@ inline constexpr int kTitleChars = 300;
 // never changes a copy of the user's own nor a title one of the user's copies uses; a new copy
 // is stored only when its title came in the same part.
 void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part);
-
-// Makes the indexes on UNICK_GLOBAL_ID of both tables where they are missing. Only for a file
-// open for writing; changes no row.
-void CreateGlobalIdIndexes();

@@ -33,7 +33,7 @@ TEST_F(ApplicationTitleTest, TheApplicationTitleFollowsTheOpenCatalogue)
 TEST_F(ApplicationTitleTest, TheVersionWarningIsCaptionedWithTheApplicationTitle)
 {
     const QString file = m_dir.filePath(u"newer.cgdb"_qs);
-    CreateNewBase(file);
+    makeCatalogue(file);
     SetVar(u"basever"_qs, u"2"_qs);
     DetachBase();
     WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, file, rtString);

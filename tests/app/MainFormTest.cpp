@@ -3,11 +3,13 @@
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueFile.h"
+#include "store/CatalogueSteps.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/support/EngineReadOnly.h"
 #include "ui/FilmGrid.h"
 #include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
@@ -42,7 +44,7 @@ protected:
     // A catalogue made and left detached, as a previous run would leave it.
     QString existingCatalogue(const QString& file, const QString& marker = {})
     {
-        CreateNewBase(file);
+        makeCatalogue(file);
         if (!marker.isEmpty())
             SetVar(u"marker"_qs, marker);
         DetachBase();
@@ -175,7 +177,7 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
         SCOPED_TRACE(version.toStdString());
         presenter.clear();
         const QString file = m_dir.filePath(u"v%1.cgdb"_qs.arg(version));
-        CreateNewBase(file);
+        makeCatalogue(file);
         if (version.isEmpty())
             execSql(u"delete from DIF_VARS where NAME_U='basever'"_qs);
         else
@@ -190,6 +192,50 @@ TEST_F(MainFormTest, NewerOrUnversionedCatalogueWarnsAndOpens)
         EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtNewerBase));
         DetachBase();
     }
+}
+
+TEST_F(MainFormTest, AReadOnlyCatalogueWithoutTheLatestStepsOpensAndSaysSoOnce)
+{
+    const QString file = m_dir.filePath(u"older.cgdb"_qs);
+    makeCatalogue(file);
+    // As a version before the schema steps left it.
+    ExecuteDDL("DROP INDEX ALL_FILMS_GLOBAL_ID");
+    ExecuteDDL("DROP INDEX FILM_PROPERTIES_GLOBAL_ID");
+    execSql(u"delete from DIF_VARS where NAME_U='schemastep'"_qs);
+    DetachBase();
+    setEngineReadOnly(file, true);
+    setText(SettingKeys::LastFile, file);
+
+    TMainForm form(dispatcher);
+    EXPECT_TRUE(form.started());
+    EXPECT_EQ(catalogue().currentFile, file);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtReadOnlyOlderBase));
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Information);
+    EXPECT_TRUE(GetVar(u"SchemaStep"_qs).isEmpty());
+    DetachBase();
+}
+
+TEST_F(MainFormTest, AStepThatFailsEndsTheOpeningWithThePlainMessage)
+{
+    const QString file = m_dir.filePath(u"blocked.cgdb"_qs);
+    makeCatalogue(file);
+    DetachBase();
+    setText(SettingKeys::LastFile, file);
+    QList<CatalogueStep> steps = catalogueSteps();
+    steps.append({"a table that is there",
+                  [](CatalogueStepWork& work) { work.execute("CREATE TABLE ARCHIV_BASE (X INTEGER)"); }});
+    ScopedCatalogueSteps failing(steps);
+
+    TMainForm form(dispatcher);
+    EXPECT_FALSE(form.started());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    const QString plain =
+        formatText(Txt(TextId::TxtSchemaStepFailed), {QString::number(steps.size()), QString()});
+    EXPECT_TRUE(presenter.shown()[0].text.startsWith(formatTxt(TextId::ErrOpenBase, plain).left(40)))
+        << presenter.shown()[0].text.toStdString();
+    EXPECT_TRUE(presenter.shown()[0].text.contains(plain)) << presenter.shown()[0].text.toStdString();
 }
 
 TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
@@ -365,7 +411,7 @@ protected:
     QString damagedCatalogue()
     {
         const QString file = m_dir.filePath(u"damaged.cgdb"_qs);
-        CreateNewBase(file);
+        makeCatalogue(file);
         fillWithFilms(3000);
         DetachBase();
         EXPECT_GT(overwriteDataPages(file), 0);
@@ -525,7 +571,7 @@ TEST_F(MainFormTest, AGridThatCannotBeFilledFailsTheOpening)
 {
     // Every table is there and reads through, but the film list's own read fails.
     const QString odd = m_dir.filePath(u"odd.cgdb"_qs);
-    CreateNewBase(odd);
+    makeCatalogue(odd);
     ExecuteDDL("ALTER TABLE ALL_FILMS DROP FILM_SEE");
     DetachBase();
     TMainForm form(dispatcher);

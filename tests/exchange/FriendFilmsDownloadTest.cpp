@@ -366,8 +366,10 @@ TEST_F(FriendFilmsDownloadTest, NewAndOldCataloguesHaveTheGlobalIdIndexes)
     EXPECT_EQ(indexes(), 2);
     const QString basever = GetVar(u"basever"_qs);
 
+    // A file of a version before the schema steps: no indexes and no step recorded.
     execSql(u"DROP INDEX ALL_FILMS_GLOBAL_ID"_qs);
     execSql(u"DROP INDEX FILM_PROPERTIES_GLOBAL_ID"_qs);
+    execSql(u"delete from DIF_VARS where NAME_U='schemastep'"_qs);
     const QString file = catalogue().currentFile;
     DetachBase();
     AttachBase(file);

@@ -3,6 +3,7 @@
 #include "core/HandlerGuard.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueSeeds.h"
+#include "store/CatalogueSteps.h"
 #include "store/FilmOperations.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
@@ -17,17 +18,22 @@
 #include <cstring>
 #include <sys/mount.h>
 
-class CatalogueFileTest : public CatalogueFixture {};
+class CatalogueFileTest : public CatalogueFixture {
+protected:
+    CatalogueFileTest() { createCatalogues = true; }
+};
 
 TEST_F(CatalogueFileTest, NewFileHoldsTheSeedsAndNothingElse)
 {
     newCatalogue();
     EXPECT_TRUE(presenter.shown().isEmpty());
 
-    const auto vars = rows(QStringLiteral("select NAME_U, VALUE_U from DIF_VARS"));
-    ASSERT_EQ(vars.size(), 1);
+    const auto vars = rows(QStringLiteral("select NAME_U, VALUE_U from DIF_VARS order by NAME_U"));
+    ASSERT_EQ(vars.size(), 2);
     EXPECT_EQ(vars[0][0].toString(), u"basever"_qs);
     EXPECT_EQ(vars[0][1].toString(), u"1"_qs);
+    EXPECT_EQ(vars[1][0].toString(), kSchemaStepName.toLower());
+    EXPECT_EQ(vars[1][1].toString(), QString::number(latestCatalogueStep()));
 
     const auto friends =
         rows(QStringLiteral("select FRIEND_ID, NICNAME_U, ADDED, UPDATE_DATE, LAST_ID from FRIEND_TABLE"));

@@ -6,6 +6,9 @@
 #include "store/FilmOperations.h"
 #include "store/TransactionGuard.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 void CatalogueFixture::SetUp()
@@ -25,14 +28,21 @@ void CatalogueFixture::TearDown()
     scope.reset();
 }
 
-QString CatalogueFixture::newCatalogue(const QString& name)
-{
-    const QString file = path(name);
-    CreateNewBase(file);
-    return file;
-}
-
 namespace {
+
+// Copies the run's template catalogue to a path that must not exist; false when there is no
+// template or the copy fails.
+bool copyTemplateCatalogue(const QString& file)
+{
+    const QString source = qEnvironmentVariable("REELBOOK_TEST_CATALOGUE");
+    if (source.isEmpty())
+        return false;
+    if (QFile::copy(source, file))
+        return true;
+    if (!QFileInfo::exists(file))
+        qWarning().noquote() << "template catalogue" << source << "not copied; making one";
+    return false;
+}
 
 CatalogueQuery& statement(const QString& sql, const QVariantList& params)
 {
@@ -44,6 +54,21 @@ CatalogueQuery& statement(const QString& sql, const QVariantList& params)
 }
 
 } // namespace
+
+QString CatalogueFixture::newCatalogue(const QString& name)
+{
+    const QString file = path(name);
+    makeCatalogue(file);
+    return file;
+}
+
+void CatalogueFixture::makeCatalogue(const QString& file)
+{
+    if (!createCatalogues && copyTemplateCatalogue(file))
+        AttachBase(file);
+    else
+        CreateNewBase(file);
+}
 
 QList<QVariantList> CatalogueFixture::rows(const QString& sql, const QVariantList& params)
 {

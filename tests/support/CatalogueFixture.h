@@ -17,8 +17,14 @@ protected:
     void TearDown() override;
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    // Creates and attaches a new catalogue in the temporary folder.
+    // Puts a new catalogue in the temporary folder and attaches it: a copy of the run's template
+    // (REELBOOK_TEST_CATALOGUE, made as the program makes a catalogue), or one made here when
+    // there is none or createCatalogues is set.
     QString newCatalogue(const QString& name = QStringLiteral("test.cgdb"));
+    // The same at any path.
+    void makeCatalogue(const QString& file);
+    // Set by tests of the making itself.
+    bool createCatalogues = false;
 
     // One-column reads of the attached catalogue, straight through the shared query.
     QVariant scalar(const QString& sql, const QVariantList& params = {});

@@ -110,7 +110,7 @@ TEST_F(AddMoviesTest, RememberedValuesComeBackAndBelongToTheCatalogue)
     EXPECT_EQ(shownRating, 0);
 
     const QString other = path(u"other.cgdb"_qs);
-    CreateNewBase(other);
+    makeCatalogue(other);
     command.AddOneMovieExecute(nullptr);
     EXPECT_EQ(shownType, u"DVD"_qs);
 }
