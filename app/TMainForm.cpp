@@ -56,10 +56,6 @@
 
 namespace {
 
-const QString kToolbarsState = QStringLiteral("Toolbars");
-const QString kOwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
-const QString kFriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
-
 QString userDocumentsFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -462,25 +458,17 @@ void TMainForm::FormClose()
 
 void TMainForm::loadPanelLayout()
 {
-    const auto read = [](const QString& name) {
-        return ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, name);
-    };
-    const SettingValue toolbars = read(kToolbarsState);
-    if (toolbars.isBinary())
-        restoreState(toolbars.toBytes());
-    const SettingValue own = read(kOwnMoviesPanels);
-    if (own.isBinary())
-        m_layout.TabSheet1->restoreState(own.toBytes());
-    const SettingValue friends = read(kFriendsMoviesPanels);
-    if (friends.isBinary())
-        m_layout.TabSheet2->restoreState(friends.toBytes());
+    if (const auto toolbars = Settings::Toolbars.stored())
+        restoreState(*toolbars);
+    if (const auto own = Settings::OwnMoviesPanels.stored())
+        m_layout.TabSheet1->restoreState(*own);
+    if (const auto friends = Settings::FriendsMoviesPanels.stored())
+        m_layout.TabSheet2->restoreState(*friends);
 }
 
 void TMainForm::savePanelLayout()
 {
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kToolbarsState, saveState(), rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kOwnMoviesPanels, m_layout.TabSheet1->saveState(),
-                  rtBinary);
-    WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, kFriendsMoviesPanels, m_layout.TabSheet2->saveState(),
-                  rtBinary);
+    Settings::Toolbars.set(saveState());
+    Settings::OwnMoviesPanels.set(m_layout.TabSheet1->saveState());
+    Settings::FriendsMoviesPanels.set(m_layout.TabSheet2->saveState());
 }
