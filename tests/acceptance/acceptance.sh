@@ -48,6 +48,8 @@ finish() {
 }
 trap finish EXIT
 session_start "$work"
+# The exchange timers at test pace: the 4-second one at half a second, the minute's at 2 s.
+export REELBOOK_TEST_TIMERS=500,2000
 catalogue=$HOME/Documents/Dored.cgdb
 # The other scenarios were written against the built-in texts: they run in those, from a
 # language file in the user's data folder, whatever the machine's locale.
@@ -635,10 +637,10 @@ scenario_add_friend() {
   check "no box after the addition" no_other_window
 
   step "the contact list confirms the friend, the friend's films come"
-  # The fetch and the download come with the exchange timer, once a minute; the download
+  # The fetch and the download come with the minute's exchange timer (2 s here); the download
   # that tick brings may run before the fetch has confirmed the friend, and so wait for the next.
-  await_request 100 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
-  await_request 100 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
+  await_request 30 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
   settle
   check "no box after the exchanges" no_other_window
 
