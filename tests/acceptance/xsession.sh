@@ -144,13 +144,15 @@ await_popup() {
 # again when a busy program let them go by (a menu left open is closed first).
 close_program() {
   local attempt
-  for ((attempt = 0; attempt < 3; attempt++)); do
+  for ((attempt = 0; attempt < 5; attempt++)); do
     xdotool windowfocus --sync "$main_window" 2>/dev/null || break
     xdotool key Escape
     program_alive || break
     program_sync
     xdotool key alt+f
-    await_popup TBXSubmenuItemFile || true
+    # The program has caught up: a File menu that is not open now let the keys go by.
+    program_sync
+    popup_is TBXSubmenuItemFile || continue
     xdotool key x
     wait_until 10 eval '! program_alive' && break
   done
