@@ -202,8 +202,10 @@ public:
         connect(&m_debounce, &QTimer::timeout, this, &TestGeometryWriter::write);
         connect(qApp, &QApplication::focusChanged, this, &TestGeometryWriter::schedule);
         qApp->installEventFilter(this);
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            m_connection = x11->connection();
+        // Under another platform (offscreen) there is no X connection, and no sync.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (m_connection) {
             const xcb_intern_atom_cookie_t cookie =
                 xcb_intern_atom(m_connection, 0, sizeof kSyncProperty - 1, kSyncProperty);
             if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr)) {
@@ -342,6 +344,8 @@ QString testGeometryText(unsigned sync)
                   number(QGuiApplication::styleHints()->mouseDoubleClickDistance())});
     if (const QWidget* focus = QApplication::focusWidget())
         text += tabs({u"focus"_qs, windowId(focus->window()), path(focus)});
+    if (const QWidget* active = QApplication::activeWindow())
+        text += tabs({u"active"_qs, windowId(active)});
     if (const QWidget* popup = QApplication::activePopupWidget())
         text += tabs({u"popup"_qs, popup->objectName()});
     for (const QWidget* window : QApplication::topLevelWidgets()) {

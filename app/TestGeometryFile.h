@@ -13,6 +13,7 @@ class QWidget;
 //   doubleclick MS DISTANCE         two presses this close in time and place are a double click
 //   focus WINDOW PATH               the focused widget: object names (class names where there
 //                                   is none) from the window down, separated by "/"
+//   active WINDOW                   the active window, when one is
 //   popup NAME                      the open menu, when one is open
 //   window WINDOW NAME WIDTH HEIGHT TITLE
 //   place WINDOW NAME X Y WIDTH HEIGHT

@@ -547,6 +547,8 @@ scenario_register_keyboard() {
   wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
   await_request 30 $'^code=2\tlogin=7001\taccount=ok\tfriend=70019\t'
   check "no box after the addition" no_other_window
+  # The contact-list fetch comes with the minute's timer (2 s here).
+  await_request 30 $'^code=3\tlogin=7001\taccount=ok\t'
 
   restart_and_close
   check "one registration, with the typed fields" server_has \

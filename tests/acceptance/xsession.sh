@@ -135,6 +135,12 @@ popup_open() {
   popup_is "$1"
 }
 
+# The program takes keys in the main window.
+main_window_active() {
+  program_sync
+  [[ $(awk -F'\t' '$1 == "active" { print $2 }' "$(geometry_file)") == "$main_window" ]]
+}
+
 # await_popup NAME: waits until the menu NAME is open.
 await_popup() {
   wait_until 10 popup_open "$1"
@@ -146,6 +152,7 @@ close_program() {
   local attempt
   for ((attempt = 0; attempt < 5; attempt++)); do
     xdotool windowfocus --sync "$main_window" 2>/dev/null || break
+    wait_until 10 main_window_active || echo "-- the main window is not active" >&2
     xdotool key Escape
     program_alive || break
     program_sync
