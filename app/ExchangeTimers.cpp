@@ -1,6 +1,7 @@
 #include "ExchangeTimers.h"
 
 #include "FriendRequests.h"
+#include "TestTimerIntervals.h"
 #include "core/HandlerGuard.h"
 #include "exchange/PendingFriendChecks.h"
 #include "exchange/TMessagesDispatcher.h"
@@ -16,6 +17,10 @@ ExchangeTimers::ExchangeTimers(TMessagesDispatcher& dispatcher, QObject* parent)
     Timer3.setInterval(4000);
     Timer4.setObjectName(QStringLiteral("Timer4"));
     Timer4.setInterval(60000);
+    if (const auto test = testTimerIntervals()) {
+        Timer3.setInterval(test->timer3Ms);
+        Timer4.setInterval(test->timer4Ms);
+    }
     connect(&Timer2, &QTimer::timeout, this, &ExchangeTimers::Timer2Timer);
     connect(&Timer3, &QTimer::timeout, this, &ExchangeTimers::Timer3Timer);
     connect(&Timer4, &QTimer::timeout, this, &ExchangeTimers::Timer4Timer);

@@ -3,6 +3,7 @@
 #include "ProgramLog.h"
 #include "SignalHandling.h"
 #include "TMainForm.h"
+#include "TestGeometryFile.h"
 #include "core/HandlerGuard.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueDatabase.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     try {
         TMainForm form(dispatcher);
         OrderlyClose closer(form);
+        installTestGeometryFile(form);
         QObject::connect(&sessionSignals, &TerminationSignals::received, &closer, &OrderlyClose::begin);
         // A signal that came while the window was being made (behind a message box, say).
         if (sessionSignals.lastReceived() != 0)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins libxcb1-dev
   firebird3.0-server-core libfbclient2 firebird-dev
   libsodium-dev libicu-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -8,6 +8,8 @@
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
+# Places come from the program's geometry file (place in xsession.sh); each step waits for its
+# effect (a window, a setting, a request, or the program catching up with its input: settle).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/acceptance/xsession.sh
@@ -48,6 +50,8 @@ finish() {
 }
 trap finish EXIT
 session_start "$work"
+# The exchange timers at test pace: the 4-second one at half a second, the minute's at 2 s.
+export REELBOOK_TEST_TIMERS=500,2000
 catalogue=$HOME/Documents/Dored.cgdb
 # The other scenarios were written against the built-in texts: they run in those, from a
 # language file in the user's data folder, whatever the machine's locale.
@@ -82,25 +86,45 @@ step() {
   fi
 }
 
+# settle: the program has handled every key and click so far, and what they queued.
 settle() {
-  sleep 0.4
   program_alive || session_fail "the program ended (crashed?) after the last step"
+  program_sync
+}
+
+# cell COLUMN ROW [GRID]: "X Y", the middle of the cell of COLUMN in the grid's ROW: 0 is the
+# input row, N the Nth row shown.
+cell() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v g="${3:-NextGrid1}" -v c="$1" -v r="$2" '
+    $1 == "column" && $2 == w && $3 == g && $4 == c { x = int(($5 + $6) / 2); hasX = 1 }
+    $1 == "place" && $2 == w && $3 == g ":input" { input = int($5 + $7 / 2) }
+    $1 == "rows" && $2 == w && $3 == g { top = $6; height = $7; hasRows = 1 }
+    END {
+      if (!hasX || !hasRows || (r == 0 && input == "")) exit 1
+      print x, (r == 0 ? input : int(top + (r - 1) * height + height / 2))
+    }' "$(geometry_file)" || session_fail "the grid ${3:-NextGrid1} shows no column $1"
 }
 
 # Places in the main window: the title cell of the input row and of film row N, the
 # row-number cell of row N, the count cell of row N, the tree's first two nodes.
-input_row=(300 110)
-row_title() { echo 300 $((112 + 20 * $1)); }
-row_number() { echo 220 $((112 + 20 * $1)); }
-row_count() { echo 682 $((112 + 20 * $1)); }
-root_node=(58 158)
-first_folder=(88 176)
-add_folder_button=(40 120)
-add_movies_button=(148 37)
+input_row() { cell NxTextFilmName 0; }
+row_title() { cell NxTextFilmName "$1"; }
+row_number() { cell NxIncrement "$1"; }
+row_count() { cell NxNumberFilmsCount "$1"; }
+root_node() { place_left TreeViewFolders:0; }
+first_folder() { place_left TreeViewFolders:0.0; }
+add_folder_button() { place TBSubmenuItemAddFolder; }
+add_movies_button() { place AddOneMovie; }
 
 # The only windows besides the main one that may be open: none.
 no_other_window() {
   ! visible_windows '.' | grep -qvx "$main_window"
+}
+
+# window_gone ID: the window ID is no longer shown.
+window_gone() {
+  ! visible_windows '.' | grep -qx "$1"
 }
 
 # other_windows COUNT: that many windows are open besides the main one.
@@ -111,8 +135,8 @@ other_windows() {
 # A film through the input row: click it, type, Return.
 input_film() {
   step "input row: $1"
-  click_at "${input_row[@]}"
-  sleep 0.2
+  click_at $(input_row)
+  settle
   type_text "$1"
   xdotool key Return
   settle
@@ -121,18 +145,18 @@ input_film() {
 # Titles through Add Movie(s): the memo is typed into, then Добавить.
 add_movies() {
   step "Add Movie(s) with $# titles"
-  click_at "${add_movies_button[@]}"
+  click_at $(add_movies_button)
   local dialog
   dialog=$(window_named '^Add Movie\(s\)$')
   xdotool windowfocus --sync "$dialog"
+  # The add button's place is read first: the click is queued behind the typed keys.
+  local add
+  read -ra add < <(place BitBtn1 "$dialog")
   local text=""
   local title
   for title in "$@"; do text+="$title"$'\r'; done
   TYPE_DELAY=1 type_text "$text"
-  local w h
-  read -r w h < <(xdotool getwindowgeometry "$dialog" | awk -Fx '/Geometry/ { sub(/.* /, "", $1); print $1, $2 }')
-  # The add button sits at the bottom right; the click is queued behind the typed keys.
-  click_at $((w - 140)) $((h - 24)) "$dialog"
+  click_at "${add[@]}" "$dialog"
   wait_until 60 no_window '^Add Movie\(s\)$' || session_fail "the Add Movie(s) dialog did not close"
   settle
 }
@@ -202,9 +226,15 @@ scenario_grid_edits() {
   step "quick click from film row 1 into the input row"
   click_at $(row_title 1)
   settle
-  xdotool mousemove --window "$main_window" $(row_title 1) click 1 \
-    mousemove --window "$main_window" "${input_row[@]}" click 1
-  sleep 0.2
+  local first input
+  read -ra first < <(row_title 1)
+  read -ra input < <(input_row)
+  # The next click on the same cell must not make a double click with the last one.
+  pause_for_single_click "${first[@]}"
+  xdotool mousemove --window "$main_window" "${first[@]}" click 1 \
+    mousemove --window "$main_window" "${input[@]}" click 1
+  clicked_at "${input[@]}"
+  settle
   type_text "quick switch 9"
   xdotool key Return
   settle
@@ -212,8 +242,8 @@ scenario_grid_edits() {
   # Delete and BackSpace in the input row edit the text there, never the grid's rows: while
   # its editor is open and after Escape has closed it.
   step "Delete in the input row"
-  click_at "${input_row[@]}"
-  sleep 0.2
+  click_at $(input_row)
+  settle
   type_text "xy"
   xdotool key Home Delete End BackSpace
   settle
@@ -230,7 +260,7 @@ scenario_grid_edits() {
 
   step "edit the title of row 2 in place"
   xdotool mousemove --window "$main_window" $(row_title 2) click --repeat 2 --delay 80 1
-  sleep 0.3
+  settle
   xdotool key ctrl+a
   type_text "Beta Edited 2"
   xdotool key Return
@@ -238,7 +268,7 @@ scenario_grid_edits() {
 
   step "edit the count of row 3 in place"
   xdotool mousemove --window "$main_window" $(row_count 3) click --repeat 2 --delay 80 1
-  sleep 0.3
+  settle
   xdotool key ctrl+a
   type_text "3"
   xdotool key Return
@@ -269,9 +299,9 @@ scenario_folders() {
   add_movies "Alpha" "Beta" "Gamma"
 
   step "a folder under the root"
-  click_at "${root_node[@]}"
-  sleep 0.2
-  click_at "${add_folder_button[@]}"
+  click_at $(root_node)
+  settle
+  click_at $(add_folder_button)
   local prompt
   prompt=$(window_named '^Добавление папки$')
   xdotool windowfocus --sync "$prompt"
@@ -282,18 +312,18 @@ scenario_folders() {
   settle
 
   step "rows 1 and 2 dragged from the row-number column onto the folder"
-  xdotool mousemove --window "$main_window" $(row_number 1) click 1
-  sleep 0.2
-  xdotool keydown ctrl mousemove --window "$main_window" $(row_number 2) click 1 keyup ctrl
-  sleep 0.2
+  local x y tx ty k
   read -r x y < <(row_number 2)
+  read -r tx ty < <(first_folder)
+  xdotool mousemove --window "$main_window" $(row_number 1) click 1
+  settle
+  xdotool keydown ctrl mousemove --window "$main_window" "$x" "$y" click 1 keyup ctrl
+  settle
   xdotool mousemove --window "$main_window" "$x" "$y" mousedown 1
-  local tx=${first_folder[0]} ty=${first_folder[1]} k
   for ((k = 1; k <= 10; k++)); do
     xdotool mousemove --window "$main_window" $((x + (tx - x) * k / 10)) $((y + (ty - y) * k / 10))
-    sleep 0.05
+    settle
   done
-  sleep 0.2
   xdotool mouseup 1
   settle
   check "no box after the drop" no_other_window
@@ -322,8 +352,9 @@ scenario_file_open() {
   xdotool key Return
   wait_until 20 no_window '^Open$' || session_fail "the file dialog did not close"
   wait_until 20 eval '! no_other_window' || session_fail "no error was shown"
-  sleep 1
+  # A second box would come once the program has caught up.
   program_alive || session_fail "the program ended after the failed open"
+  settle
   check "one error box, not more" other_windows 1
   # OK on each box, the newest first (an older one waits behind it).
   local tries
@@ -333,7 +364,8 @@ scenario_file_open() {
     [[ -n $box ]] || break
     xdotool windowfocus --sync "$box"
     xdotool key Return
-    sleep 0.5
+    wait_until 10 window_gone "$box" || session_fail "the box did not close on Return"
+    settle
   done
   settle
   check "no box is left" no_other_window
@@ -380,33 +412,31 @@ await_request() {
 
 # Places in the main window: the friends tab, the account panel's button, the friends
 # toolbar's add button.
-friends_tab=(143 69)
-account_button=(130 266)
-add_friend_button=(40 125)
+friends_tab() { place TabSheet2:tab; }
+account_button() { place BitBtn3; }
+add_friend_button() { place TBXItem24; }
 
 wizard_name='^Регистрация'
 add_friend_name='^Добавление друга'
 
-# size_of WINDOW: "W H".
-size_of() {
-  xdotool getwindowgeometry "$1" | awk -Fx '/Geometry/ { sub(/.* /, "", $1); print $1, $2 }'
-}
-
-# The wizard's buttons sit at the bottom right: back, next, cancel.
+# The wizard's buttons: back, next, cancel.
 wizard_button() {
-  local w h
-  read -r w h < <(size_of "$wizard")
   case $1 in
-  back) echo $((w - 232)) $((h - 23)) ;;
-  next) echo $((w - 138)) $((h - 23)) ;;
-  cancel) echo $((w - 52)) $((h - 23)) ;;
+  back) place Button5 "$wizard" ;;
+  next) place Button4 "$wizard" ;;
+  cancel) place Button6 "$wizard" ;;
   esac
 }
 # Page 1: the terms check box, the existing-account choice; page 4: its two fields.
-terms_box=(47 75)
-existing_account=(27 101)
-code_field=(100 70)
-password_field=(100 119)
+terms_box() { place_left CheckBox1 "$wizard"; }
+existing_account() { place_left RadioButton2 "$wizard"; }
+code_field() { place Edit6 "$wizard"; }
+password_field() { place Edit5 "$wizard"; }
+
+# The wizard's answer has come: its busy bar is gone, its copy button shown.
+wizard_has_waited() {
+  placed BitBtn1 "$wizard" && ! place_line Busy "$wizard" >/dev/null
+}
 
 # The windows open besides the main window and the wizard: message boxes.
 boxes() {
@@ -418,14 +448,13 @@ box_count() {
 
 # click_box_ok: waits for one box, presses its OK with the mouse, waits until it is gone.
 click_box_ok() {
-  local box w h
+  local box
   wait_until 20 eval '! box_count 0' || session_fail "no box appeared"
   # A second box would come at once after the first.
   settle
   check "one box, not more" box_count 1
   box=$(boxes | tail -n 1)
-  read -r w h < <(size_of "$box")
-  click_at $((w - 52)) $((h - 24)) "$box"
+  click_at $(place OK "$box") "$box"
   wait_until 10 box_count 0 || session_fail "the box did not close on OK"
 }
 
@@ -454,7 +483,7 @@ friend_films_have() {
 
 # open_add_friend: the friends toolbar's add button; its question gets the keyboard.
 open_add_friend() {
-  click_at "${add_friend_button[@]}"
+  click_at $(add_friend_button)
   local dialog
   dialog=$(window_named "$add_friend_name")
   xdotool windowfocus --sync "$dialog"
@@ -470,7 +499,7 @@ scenario_register_keyboard() {
   xdotool key ctrl+Tab
   settle
   xdotool key Tab
-  sleep 0.2
+  settle
   xdotool key space
   wizard=$(window_named "$wizard_name")
   xdotool windowfocus --sync "$wizard"
@@ -498,7 +527,7 @@ scenario_register_keyboard() {
   step "page 2: Return registers"
   xdotool key Return
   await_request 30 '^code=1'
-  settle
+  wait_until 30 wizard_has_waited || session_fail "page 3 still waits for the server"
 
   step "page 3: the copy button, then Done"
   xdotool windowfocus --sync "$wizard"
@@ -518,6 +547,8 @@ scenario_register_keyboard() {
   wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
   await_request 30 $'^code=2\tlogin=7001\taccount=ok\tfriend=70019\t'
   check "no box after the addition" no_other_window
+  # The contact-list fetch comes with the minute's timer (2 s here).
+  await_request 30 $'^code=3\tlogin=7001\taccount=ok\t'
 
   restart_and_close
   check "one registration, with the typed fields" server_has \
@@ -539,29 +570,29 @@ scenario_register_mouse() {
   start_program "$program"
 
   step "the friends tab and its account button, clicked"
-  click_at "${friends_tab[@]}"
+  click_at $(friends_tab)
   settle
-  click_at "${account_button[@]}"
+  click_at $(account_button)
   wizard=$(window_named "$wizard_name")
 
   step "page 1: terms ticked, Next; page 2: Back"
-  click_at "${terms_box[@]}" "$wizard"
-  sleep 0.2
+  click_at $(terms_box) "$wizard"
+  settle
   click_at $(wizard_button next) "$wizard"
   settle
   click_at $(wizard_button back) "$wizard"
   settle
 
   step "page 1: an existing account, Next"
-  click_at "${existing_account[@]}" "$wizard"
-  sleep 0.2
+  click_at $(existing_account) "$wizard"
+  settle
   click_at $(wizard_button next) "$wizard"
   settle
 
   step "page 4: the code, a wrong password, Registration"
-  click_at "${code_field[@]}" "$wizard"
+  click_at $(code_field) "$wizard"
   type_text "\$1F"
-  click_at "${password_field[@]}" "$wizard"
+  click_at $(password_field) "$wizard"
   type_text "wrong1"
   click_at $(wizard_button next) "$wizard"
   await_request 30 $'^code=3\tlogin=31\taccount=refused'
@@ -569,7 +600,7 @@ scenario_register_mouse() {
   check "the wizard stays open after a refusal" has_window "$wizard_name"
 
   step "page 4: the right password, Registration clicked twice quickly"
-  click_at "${password_field[@]}" "$wizard"
+  click_at $(password_field) "$wizard"
   xdotool key ctrl+a
   type_text "secret31"
   xdotool mousemove --window "$wizard" $(wizard_button next) click --repeat 2 --delay 80 1
@@ -605,7 +636,7 @@ scenario_add_friend() {
   await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
 
   step "the friends tab"
-  click_at "${friends_tab[@]}"
+  click_at $(friends_tab)
   settle
 
   step "add: letters are refused with one box"
@@ -620,10 +651,10 @@ scenario_add_friend() {
   click_box_ok
 
   step "add: the button clicked twice quickly opens one question; digits typed, Enter"
-  xdotool mousemove --window "$main_window" "${add_friend_button[@]}" click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$main_window" $(add_friend_button) click --repeat 2 --delay 80 1
   local dialog
   dialog=$(window_named "$add_friend_name")
-  sleep 0.3
+  settle
   check "one question, not two" other_windows 1
   xdotool windowfocus --sync "$dialog"
   type_text "47"
@@ -635,10 +666,10 @@ scenario_add_friend() {
   check "no box after the addition" no_other_window
 
   step "the contact list confirms the friend, the friend's films come"
-  # The fetch and the download come with the exchange timer, once a minute; the download
+  # The fetch and the download come with the minute's exchange timer (2 s here); the download
   # that tick brings may run before the fetch has confirmed the friend, and so wait for the next.
-  await_request 100 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
-  await_request 100 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
+  await_request 30 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
   settle
   check "no box after the exchanges" no_other_window
 
@@ -667,7 +698,7 @@ scenario_server_address() {
   step "File, Catalogue Server... by its mnemonics"
   xdotool windowfocus --sync "$main_window"
   xdotool key alt+f
-  settle
+  await_popup TBXSubmenuItemFile || session_fail "Alt+F opened no File menu"
   xdotool key s
   local dialog
   dialog=$(window_named "$server_dialog_name")
@@ -720,7 +751,7 @@ scenario_desktop_start() {
     step "Help, About by its mnemonic ($time)"
     xdotool windowfocus --sync "$main_window"
     xdotool key alt+h
-    sleep 0.3
+    await_popup TBXSubmenuItemHelp || session_fail "Alt+H opened no Help menu"
     xdotool key Return
     box=$(window_named '^About$')
     check "one box, not more ($time)" other_windows 1
@@ -776,19 +807,30 @@ positions_differ() {
   ! positions_are "$1"
 }
 
-columns_menu=(66 8)
-hide_captions_button=(265 37)
-header_y=92
+columns_menu() { place TBSIColumns; }
+hide_captions_button() { place TBXHideCaptions; }
 
-# drag_header X1 X2: a header section pressed at X1 and dropped at X2, moved in steps.
+# header_at COLUMN QUARTERS: "X Y" in the own movies grid's header, QUARTERS quarters into COLUMN.
+header_at() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v c="$1" -v q="$2" '
+    $1 == "column" && $2 == w && $3 == "NextGrid1" && $4 == c { x = int($5 + ($6 - $5) * q / 4) }
+    $1 == "rows" && $2 == w && $3 == "NextGrid1" { y = int($4 + $5 / 2) }
+    END { if (x == "" || y == "") exit 1; print x, y }' "$(geometry_file)" ||
+    session_fail "the own movies grid shows no column $1"
+}
+
+# drag_header COLUMN TARGET: COLUMN's header pressed and dropped past the middle of TARGET's,
+# moved in steps: the column then sits right of TARGET.
 drag_header() {
-  local x=$1 to=$2 k
-  xdotool mousemove --window "$main_window" "$x" "$header_y" mousedown 1
+  local x y to ty k
+  read -r x y < <(header_at "$1" 2)
+  read -r to ty < <(header_at "$2" 3)
+  xdotool mousemove --window "$main_window" "$x" "$y" mousedown 1
   for ((k = 1; k <= 10; k++)); do
-    xdotool mousemove --window "$main_window" $((x + (to - x) * k / 10)) "$header_y"
-    sleep 0.05
+    xdotool mousemove --window "$main_window" $((x + (to - x) * k / 10)) "$y"
+    settle
   done
-  sleep 0.2
   xdotool mouseup 1
   settle
 }
@@ -797,10 +839,10 @@ scenario_columns() {
   start_program "$program"
 
   step "Columns, Own Movies, the third item (Носитель) from the keyboard"
-  click_at "${columns_menu[@]}"
-  sleep 0.3
+  click_at $(columns_menu)
+  await_popup TBSIColumns || session_fail "the Columns menu did not open"
   xdotool key Down Right
-  sleep 0.3
+  await_popup TBXOwnMovies || session_fail "the Own Movies submenu did not open"
   # A bare modifier on the way picks nothing.
   xdotool key Down Shift_L Down Control_L
   xdotool key Return
@@ -809,7 +851,7 @@ scenario_columns() {
   check "hiding from the menu stores nothing yet" none_stored ColumnPos
 
   step "the title column dragged by its header to the right of Качество"
-  drag_header 300 560
+  drag_header NxTextFilmName NxComboBoxFilmQuality
   check "the move stores every position of the grid" position_count_is 16
   check "the column hidden from the menu is stored as hidden" setting_is ColumnPos2 -1
   check "the columns hidden as designed are stored as hidden" \
@@ -818,10 +860,10 @@ scenario_columns() {
   check "the friends grid's layout is left alone" none_stored G2ColumnPos
 
   step "Hide Captions: a quick second click, then one more click"
-  xdotool mousemove --window "$main_window" "${hide_captions_button[@]}" click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$main_window" $(hide_captions_button) click --repeat 2 --delay 80 1
   settle
   check "the quick second click switched back" setting_is HideCaptions 0
-  click_at "${hide_captions_button[@]}"
+  click_at $(hide_captions_button)
   settle
   check "the compact view is stored" setting_is HideCaptions 1
 
@@ -842,12 +884,12 @@ scenario_columns() {
   start_program "$program"
   # The switch came up pressed: one click releases it.
   step "Hide Captions clicked once"
-  click_at "${hide_captions_button[@]}"
+  click_at $(hide_captions_button)
   settle
   check "the wide view is stored" setting_is HideCaptions 0
   # A move writes what the grid shows: the column hidden in the first run is still hidden.
   step "the row-number column dragged to the right of the title"
-  drag_header 228 560
+  drag_header NxIncrement NxTextFilmName
   check "the column hidden in the first run stayed hidden" setting_is ColumnPos2 -1
   check "the positions were written again" positions_differ "$positions"
   check "the program ends cleanly the third time" close_program
@@ -871,7 +913,7 @@ scenario_language() {
   settle
   check "a bare Alt changes nothing" langfile_is English.ini
   xdotool key alt+l
-  settle
+  await_popup TBLanguage || session_fail "Alt+L opened no Language menu"
   xdotool key Down Return
   wait_until 10 langfile_is Russian.ini || true
   check "the new language is stored at once" langfile_is Russian.ini
@@ -881,7 +923,7 @@ scenario_language() {
   step "back to the first language"
   xdotool windowfocus --sync "$main_window"
   xdotool key alt+l
-  settle
+  await_popup TBLanguage || session_fail "Alt+L opened no Language menu"
   xdotool key Return
   wait_until 10 langfile_is English.ini || true
   check "the first language is stored again" langfile_is English.ini
@@ -892,8 +934,8 @@ scenario_language() {
 }
 
 # Places in the own movies tab's search panel: the search box and its clear button.
-search_box=(98 499)
-clear_search_button=(98 523)
+search_box() { place Edit1; }
+clear_search_button() { place bbtnSearch; }
 
 # Searches typed into the search panel while films are added and deleted; the search only
 # hides rows, so the catalogue must hold every film but the one deleted from a narrowed grid.
@@ -902,8 +944,8 @@ scenario_search() {
   add_movies "Alpha Centauri" "Beta" "Ёлка Зелёная" "alphabet soup"
 
   step "a search typed into the search box, Shift for capitals, bare modifiers"
-  click_at "${search_box[@]}"
-  sleep 0.2
+  click_at $(search_box)
+  settle
   type_text "ALPHA"
   xdotool key Shift_L Control_L
   settle
@@ -913,13 +955,13 @@ scenario_search() {
   input_film "Bravo 3"
 
   step "narrowed to one film, which is deleted with Delete and Return"
-  click_at "${search_box[@]}"
-  sleep 0.2
+  click_at $(search_box)
+  settle
   xdotool key ctrl+a
   type_text "bEtA"
   settle
   click_at $(row_title 1)
-  sleep 0.3
+  settle
   xdotool key Delete
   wait_until 10 other_windows 1 || session_fail "Delete asked nothing"
   local box
@@ -930,14 +972,14 @@ scenario_search() {
   settle
 
   step "Cyrillic typed in the other case"
-  click_at "${search_box[@]}"
-  sleep 0.2
+  click_at $(search_box)
+  settle
   xdotool key ctrl+a
   type_text "ёЛКА"
   settle
 
   step "the clear button clicked twice quickly"
-  xdotool mousemove --window "$main_window" "${clear_search_button[@]}" click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$main_window" $(clear_search_button) click --repeat 2 --delay 80 1
   settle
   check "no box after clearing the search" no_other_window
 

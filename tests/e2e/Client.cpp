@@ -515,23 +515,32 @@ private:
     }
 
     // The timers at a fraction of their pace; done once the periodic fetches have come round a
-    // few times and the scheduler has nothing left to do.
+    // few times and the scheduler has nothing left to do. A round counts only when its tick finds
+    // the scheduler idle, so that each counted round's work is done before the next one starts,
+    // however long a worker takes.
     QString sync(double seconds)
     {
         if (!(seconds > 0))
             throw CommandError(u"usage: sync SECONDS"_qs);
         ExchangeTimers& timers = m_form.timers();
-        timers.Timer2.setInterval(20);
-        timers.Timer3.setInterval(150);
-        timers.Timer4.setInterval(400);
+        timers.Timer2.setInterval(5);
+        timers.Timer3.setInterval(40);
+        timers.Timer4.setInterval(100);
         int rounds = 0;
-        const auto counter =
-            QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&rounds] { ++rounds; });
+        bool wasIdle = false; // as the scheduler's last tick left it
+        const auto watcher = QObject::connect(&timers.Timer2, &QTimer::timeout, qApp,
+                                              [this, &wasIdle] { wasIdle = schedulerIdle(); });
+        const auto counter = QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&rounds, &wasIdle] {
+            if (wasIdle)
+                ++rounds;
+            wasIdle = false;
+        });
         timers.resume();
         guarded([&] { timers.Timer4Timer(); });
         const bool idle = waitUntil([&] { return rounds >= 3 && schedulerIdle(); }, int(seconds * 1000));
         timers.pause();
         QObject::disconnect(counter);
+        QObject::disconnect(watcher);
         // A worker still running finishes; nothing new starts until the next sync.
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
         if (!idle)
