@@ -10,7 +10,6 @@
 // Settings are the program's own (run it with the same HOME); the program must not be running.
 
 #include "core/CatalogueError.h"
-#include "core/MessageDialogs.h"
 #include "core/SettingsStore.h"
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueFile.h"
@@ -143,16 +142,6 @@ int sample(const QString& file)
     return 0;
 }
 
-// Errors the store would show in a box go to standard error instead.
-class ErrorPrinter : public MessagePresenter {
-public:
-    MessageAnswer present(const MessageRequest& request) override
-    {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
-        return {mrOk, false};
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,8 +166,6 @@ int main(int argc, char** argv)
                              "       reelbook-catalogue-probe setting NAME VALUE\n");
         return 2;
     }
-    ErrorPrinter printer;
-    setMessagePresenter(&printer);
     try {
         if (command == u"setting") {
             WriteRegValue(HKEY_CURRENT_USER, kProgramKey, args[2], args[3], rtString);
