@@ -92,6 +92,7 @@ TEST(EngineSignalsTest, TheEngineKeepsItsAttachmentWhenTheProgramHandlesTheSigna
                                 output.contains(u"[  FAILED  ] 1 test,"_qs) &&
                                 !output.contains(u"Sanitizer"_qs) && !output.contains(u"runtime error"_qs);
         ASSERT_TRUE(neverAsked) << output.toStdString();
+        std::printf("attempt %d: the engine's shutdown was never asked for\n", attempt);
         if (attempt == kAttempts)
             ADD_FAILURE() << "in each fresh process the engine's shutdown was never asked for\n"
                           << output.toStdString();
