@@ -15,31 +15,88 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/types.h>
 
-// First in this file: it needs a process whose engine has not attached anything yet.
+namespace {
+
+// Set in the process that runs the engine's signal test on its own.
+constexpr char kEngineSignalsChild[] = "REELBOOK_ENGINE_SIGNALS_CHILD";
+// Printed by that process when all held but the engine never asked to shut down.
+constexpr char kShutdownNeverAsked[] = "engine-shutdown-never-asked";
+
+} // namespace
+
+// Needs a process whose engine has not attached anything yet: the body runs in a fresh
+// process of this test program.
 TEST(EngineSignalsTest, TheEngineKeepsItsAttachmentWhenTheProgramHandlesTheSignal)
 {
-    struct sigaction before {};
-    ::sigaction(SIGTERM, nullptr, &before);
-    if (before.sa_handler != SIG_DFL)
-        GTEST_SKIP() << "the engine has attached in this process already; run this test on its own";
-    QTemporaryDir dir;
-    TerminationSignals sessionSignals; // as the program makes it: before the first attachment
-    int received = 0;
-    QObject::connect(&sessionSignals, &TerminationSignals::received, [&](int number) { received = number; });
-    CatalogueScope scope;
-    CreateNewBase(dir.filePath(u"engine.cgdb"_qs));
-    SetVar(u"before"_qs, u"1"_qs);
+    if (qEnvironmentVariableIsSet(kEngineSignalsChild)) {
+        struct sigaction before {};
+        ::sigaction(SIGTERM, nullptr, &before);
+        ASSERT_EQ(before.sa_handler, SIG_DFL) << "the engine has attached in this process already";
+        QTemporaryDir dir;
+        TerminationSignals sessionSignals; // as the program makes it: before the first attachment
+        int received = 0;
+        QObject::connect(&sessionSignals, &TerminationSignals::received,
+                         [&](int number) { received = number; });
+        CatalogueScope scope;
+        CreateNewBase(dir.filePath(u"engine.cgdb"_qs));
+        SetVar(u"before"_qs, u"1"_qs);
 
-    std::raise(SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received == SIGTERM; }, 5000));
-    // The engine's own handler ran too, and was refused its shutdown.
-    ASSERT_TRUE(QTest::qWaitFor([] { return TerminationSignals::engineShutdownsRefused() > 0; }, 20000));
-    SetVar(u"after"_qs, u"2"_qs);
-    EXPECT_EQ(GetVar(u"before"_qs), u"1"_qs);
-    EXPECT_EQ(GetVar(u"after"_qs), u"2"_qs);
-    DetachBase();
+        std::raise(SIGTERM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received == SIGTERM; }, 5000));
+        // The engine's own handler ran too, and was refused its shutdown.
+        const bool refused =
+            QTest::qWaitFor([] { return TerminationSignals::engineShutdownsRefused() > 0; }, 20000);
+        SetVar(u"after"_qs, u"2"_qs);
+        EXPECT_EQ(GetVar(u"before"_qs), u"1"_qs);
+        EXPECT_EQ(GetVar(u"after"_qs), u"2"_qs);
+        DetachBase();
+        if (!refused && !HasFailure())
+            std::printf("%s\n", kShutdownNeverAsked);
+        EXPECT_TRUE(refused) << "the engine's shutdown was never asked for";
+        return;
+    }
+
+    // The engine starts the thread that carries out its shutdown on its first call and gives it
+    // the semaphore to wait on only after starting it: a thread that runs first ends at once,
+    // and that process's signals never reach the shutdown callbacks. Only that outcome is run
+    // again, each time in a fresh process; any other failure fails at once.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter =
+        u"--gtest_filter=%1.%2"_qs.arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kEngineSignalsChild), u"1"_qs);
+    constexpr int kAttempts = 3;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QFile::symLinkTarget(u"/proc/self/exe"_qs), {filter});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(45000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        ASSERT_TRUE(ended) << output.toStdString();
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        if (child.exitCode() == 0) {
+            EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test."_qs)) << output.toStdString();
+            return;
+        }
+        const bool neverAsked = output.contains(QLatin1String(kShutdownNeverAsked)) &&
+                                output.contains(u"[  FAILED  ] 1 test,"_qs) &&
+                                !output.contains(u"Sanitizer"_qs) && !output.contains(u"runtime error"_qs);
+        ASSERT_TRUE(neverAsked) << output.toStdString();
+        std::printf("attempt %d: the engine's shutdown was never asked for\n", attempt);
+        if (attempt == kAttempts)
+            ADD_FAILURE() << "in each fresh process the engine's shutdown was never asked for\n"
+                          << output.toStdString();
+    }
 }
 
 // The real program, started on a home folder of its own, is sent the session's signals.

@@ -11,9 +11,11 @@
 //                                 not answered in advance gets No
 //   film TITLE [hidden]           a film of the user's own; hidden: seen by no friend
 //   rename OLD NEW | delete TITLE the user's own films
-//   sync SECONDS                  the exchange timers run, shortened, until the periodic
+//   sync SECONDS [failing]        the exchange timers run, shortened, until the periodic
 //                                 fetches came round three times and the scheduler is idle
-//                                 (without an account the account's kinds stay pending)
+//                                 (without an account the account's kinds stay pending);
+//                                 failing: work that fails may stay pending, and a round also
+//                                 counts once each kind pending at its start was tried
 //   friends                       CODE=STATE of each friend, by code
 //   friend-films                  OWNER:TITLE of each friend's present copy
 //   boxes                         TYPE:TEXT of each message box shown since the last call
@@ -58,6 +60,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -253,8 +256,10 @@ private:
             return {};
         }
         if (command == u"sync") {
-            need(args, 1, 1, "sync SECONDS");
-            return sync(args[0].toDouble());
+            need(args, 1, 2, "sync SECONDS [failing]");
+            if (args.size() == 2 && args[1] != u"failing")
+                throw CommandError(u"usage: sync SECONDS [failing]"_qs);
+            return sync(args[0].toDouble(), args.size() == 2);
         }
         if (command == u"friends")
             return friends();
@@ -514,36 +519,55 @@ private:
         return true;
     }
 
+    std::set<int> pendingKinds() const
+    {
+        std::set<int> kinds;
+        for (int kind = 1; kind <= TMessagesDispatcher::kKinds; ++kind)
+            if (m_dispatcher.pending(kind) != 0)
+                kinds.insert(kind);
+        return kinds;
+    }
+
     // The timers at a fraction of their pace; done once the periodic fetches have come round a
     // few times and the scheduler has nothing left to do. A round counts only when its tick finds
     // the scheduler idle, so that each counted round's work is done before the next one starts,
-    // however long a worker takes.
-    QString sync(double seconds)
+    // however long a worker takes. With `failing`, a round counts too when no worker runs at its
+    // tick and each kind that was pending at its start has had a worker end since; then the
+    // work that failed is left pending.
+    QString sync(double seconds, bool failing)
     {
         if (!(seconds > 0))
-            throw CommandError(u"usage: sync SECONDS"_qs);
+            throw CommandError(u"usage: sync SECONDS [failing]"_qs);
         ExchangeTimers& timers = m_form.timers();
         timers.Timer2.setInterval(5);
         timers.Timer3.setInterval(40);
         timers.Timer4.setInterval(100);
         int rounds = 0;
-        bool wasIdle = false; // as the scheduler's last tick left it
+        bool wasIdle = false;  // as the scheduler's last tick left it
+        std::set<int> untried; // kinds pending at the round's start whose worker has not ended since
         const auto watcher = QObject::connect(&timers.Timer2, &QTimer::timeout, qApp,
                                               [this, &wasIdle] { wasIdle = schedulerIdle(); });
-        const auto counter = QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&rounds, &wasIdle] {
-            if (wasIdle)
+        const auto tried = QObject::connect(&m_dispatcher, &TMessagesDispatcher::workerFinished, qApp,
+                                            [&untried](int kind) { untried.erase(kind); });
+        // After the timer's own slot: the kinds it raises belong to the round it starts.
+        const auto counter = QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&] {
+            if (wasIdle || (failing && untried.empty() && !m_dispatcher.busy()))
                 ++rounds;
             wasIdle = false;
+            untried = pendingKinds();
         });
         timers.resume();
         guarded([&] { timers.Timer4Timer(); });
-        const bool idle = waitUntil([&] { return rounds >= 3 && schedulerIdle(); }, int(seconds * 1000));
+        untried = pendingKinds();
+        const bool done =
+            waitUntil([&] { return rounds >= 3 && (failing || schedulerIdle()); }, int(seconds * 1000));
         timers.pause();
         QObject::disconnect(counter);
+        QObject::disconnect(tried);
         QObject::disconnect(watcher);
         // A worker still running finishes; nothing new starts until the next sync.
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
-        if (!idle)
+        if (!done || (failing && !schedulerIdle()))
             throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s"_qs);
         return {};
     }

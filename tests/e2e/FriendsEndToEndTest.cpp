@@ -353,7 +353,7 @@ protected:
     {
         server->stop();
         // Work that failed may stay pending: the answer is either.
-        client.ask(QStringLiteral("sync 3"), 60000);
+        client.ask(QStringLiteral("sync 3 failing"), 60000);
         const QStringList logged = client.lines(QStringLiteral("log"));
         EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const QString& l) {
             return l.contains(u"!!");
@@ -528,7 +528,7 @@ TEST_P(FriendsEndToEndTest, AChangedCertificateIsRefusedUntilTheUserAcceptsIt)
     server->setCertificate(1);
     ASSERT_NO_FATAL_FAILURE(server->start({}, port));
     a->ok(u"add "_qs + friendCode);
-    a->ask(u"sync 3"_qs, 60000); // the work stays pending: busy is the expected answer
+    a->ask(u"sync 3 failing"_qs, 60000); // the work stays pending: busy is the expected answer
     const QStringList told = a->lines(u"boxes"_qs);
     ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u" | "));
     EXPECT_TRUE(told[0].contains(TestCertificates::get(0).fingerprint)) << qPrintable(told[0]);
@@ -538,7 +538,7 @@ TEST_P(FriendsEndToEndTest, AChangedCertificateIsRefusedUntilTheUserAcceptsIt)
         return l.contains(u"nothing was sent");
     })) << qPrintable(logged.join(u" | "));
     // Declined: no second box in this run, and the addition stays unsent.
-    a->ask(u"sync 3"_qs, 60000);
+    a->ask(u"sync 3 failing"_qs, 60000);
     EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty());
     EXPECT_EQ(a->ok(u"friends"_qs), friendCode + u"=0"_qs);
     EXPECT_TRUE(a->quit());

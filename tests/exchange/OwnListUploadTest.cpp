@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
 
@@ -133,11 +132,14 @@ TEST_F(OwnListUploadTest, FailedExchangesAreLoggedAtTheWorkerLevel)
 {
     addFilms(1);
     dispatcher.setExchangeTimeout(300);
-    answer = [](const Message&) {
-        QThread::msleep(1500);
+    // The answer comes once the worker has given up waiting for it.
+    QSemaphore givenUp;
+    answer = [&givenUp](const Message&) {
+        givenUp.tryAcquire(1, 10000);
         return Reply{1, {}};
     };
     upload();
+    givenUp.release();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(u"!! TSendOwmListThread error - "_qs)) << log[0].toStdString();
     EXPECT_EQ(unsent(), 1);

@@ -9,6 +9,7 @@
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
 #include "ui/FilmGrid.h"
+#include "ui/FilmGridView.h"
 #include "ui/FilmListBinding.h"
 #include "ui/OwnMoviesColumns.h"
 
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 using namespace OwnColumn;
 
@@ -118,12 +118,13 @@ protected:
             titles << row[0].toString();
         return titles;
     }
-    // Returns once the grid's delayed edit, started by a click before now, has had its time.
-    static void letTheDoubleClickTimePass()
+    // Returns once the grid's delayed edit, started by a click before now, has opened its
+    // editor or been dropped.
+    void letTheDoubleClickTimePass() const
     {
-        bool passed = false;
-        QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&passed] { passed = true; });
-        ASSERT_SOON(passed);
+        const auto* rows = qobject_cast<const FilmGridView*>(view());
+        ASSERT_NE(rows, nullptr);
+        ASSERT_SOON(!rows->editPending());
     }
 
     // A point inside the rating cell of a row, `x` pixels from the column's left edge.
