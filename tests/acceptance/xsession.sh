@@ -157,9 +157,12 @@ close_program() {
     program_alive || break
     program_sync
     xdotool key alt+f
-    # The program has caught up: a File menu that is not open now let the keys go by.
-    program_sync
-    popup_is TBXSubmenuItemFile || continue
+    # A busy program (a sanitizer build under load) may open the menu late or let the keys go
+    # by: wait for it a while, then try the keys again.
+    if ! wait_until 5 popup_open TBXSubmenuItemFile; then
+      echo "-- the File menu did not open; the keys again" >&2
+      continue
+    fi
     xdotool key x
     wait_until 10 eval '! program_alive' && break
   done
