@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RegistrationReply reply = RegistrationReply::decode(result, payload);
     if (reply.reason.size() > RegistrationReply::kMaxReasonLength)
         __builtin_trap();
+    if (reply.outcome == RegistrationReply::Created && reply.uniqueCode <= 0)
+        __builtin_trap();
     const UniqueCodeText code = UniqueCodeText::parse(QString::fromUtf8(payload));
     if (code.value < 0)
         __builtin_trap();

@@ -42,8 +42,13 @@ RegistrationReply RegistrationReply::decode(qint32 result, const QByteArray& pay
     RegistrationReply reply;
     if (result == kCreatedResult && payload.size() >= 4) {
         WireReader in(payload.left(4));
+        const qint32 code = in.readInt32();
+        if (code <= 0) {
+            reply.fault = QStringLiteral("registration reply refused: unique code %1").arg(code);
+            return reply;
+        }
         reply.outcome = Created;
-        reply.uniqueCode = in.readInt32();
+        reply.uniqueCode = code;
     } else if (result == kRefusedResult) {
         reply.outcome = Refused;
         const qsizetype end = payload.indexOf('\0');

@@ -44,12 +44,14 @@ struct RegistrationReply {
     Outcome outcome = Failed;
     qint32 uniqueCode = 0;
     QString reason;
+    // Why a reply that claims an account was refused; empty otherwise.
+    QString fault;
 
     friend bool operator==(const RegistrationReply&, const RegistrationReply&) = default;
 
-    // Result 1 with at least 4 bytes: the new unique code. Result 2: the reason, text up to
-    // its first zero byte (all of it when there is none), cut at a character boundary. Anything
-    // else fails. Never raises.
+    // Result 1 with at least 4 bytes: the new unique code, which must be above 0. Result 2: the
+    // reason, text up to its first zero byte (all of it when there is none), cut at a character
+    // boundary. Anything else fails. Never raises.
     static RegistrationReply decode(qint32 result, const QByteArray& payload);
 
     static RegistrationReply created(qint32 uniqueCode);

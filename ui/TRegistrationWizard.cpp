@@ -484,6 +484,8 @@ void TRegistrationWizard::RegistrationDone()
         return;
     }
     if (answer.outcome != RegistrationReply::Created) {
+        if (!answer.fault.isEmpty())
+            m_dispatcher.writeLog(QStringLiteral("!! TRegistrationWizard error - %1").arg(answer.fault));
         ShowMessage(Txt(TextId::TxtWizardConnectionError));
         done(QDialog::Rejected);
         return;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray int32Bytes(qint32 value)
@@ -80,6 +82,26 @@ TEST(RegistrationRecordsTest, ReplyDecoding)
     EXPECT_EQ(RegistrationReply::decode(2, pairs).reason, u"😀"_qs.repeated(250));
     const QString longer = QString(499, u'a') + u"😀"_qs;
     EXPECT_EQ(RegistrationReply::decode(2, longer.toUtf8()).reason, QString(499, u'a'));
+}
+
+TEST(RegistrationRecordsTest, CodeOfZeroOrLessIsRefused)
+{
+    struct Case {
+        qint32 code;
+        RegistrationReply::Outcome outcome;
+    };
+    const Case cases[] = {{1, RegistrationReply::Created},
+                          {0, RegistrationReply::Failed},
+                          {-5, RegistrationReply::Failed},
+                          {std::numeric_limits<qint32>::min(), RegistrationReply::Failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const RegistrationReply reply = RegistrationReply::decode(1, int32Bytes(c.code));
+        EXPECT_EQ(reply.outcome, c.outcome);
+        EXPECT_EQ(reply.uniqueCode, c.outcome == RegistrationReply::Created ? c.code : 0);
+        EXPECT_EQ(reply.fault.isEmpty(), c.outcome == RegistrationReply::Created)
+            << reply.fault.toStdString();
+    }
 }
 
 TEST(RegistrationRecordsTest, UniqueCodeText)

@@ -182,6 +182,31 @@ TEST_F(RegistrationWizardTest, RefusalShowsTheServersTextAndStoresNothing)
     EXPECT_TRUE(GetVar(u"NickName"_qs).isEmpty());
 }
 
+TEST_F(RegistrationWizardTest, CodeOfZeroOrLessIsRefusedAndStoresNothing)
+{
+    for (const qint32 code : {0, -5}) {
+        SCOPED_TRACE(code);
+        presenter.clear();
+        log.clear();
+        wizard = std::make_unique<TRegistrationWizard>(dispatcher);
+        wizard->show();
+        wizard->activateWindow();
+        answer = [code](const Message&) { return Reply{1, int32Bytes(code)}; };
+        toAccountData();
+        focus(wizard->Edit2);
+        KeyboardInput::type(u"secret"_qs);
+        press(Qt::Key_Return);
+        ASSERT_SOON(closed());
+        EXPECT_EQ(wizard->result(), QDialog::Rejected);
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].text, defaultTxt(TextId::TxtWizardConnectionError));
+        EXPECT_EQ(GetVar(u"login"_qs), u"4242"_qs);
+        EXPECT_TRUE(GetVar(u"NickName"_qs).isEmpty());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].contains(u"unique code %1"_qs.arg(code))) << log[0].toStdString();
+    }
+}
+
 TEST_F(RegistrationWizardTest, OtherResultsAndFailedConnections)
 {
     struct Case {
