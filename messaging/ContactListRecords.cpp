@@ -82,18 +82,20 @@ QByteArray TMM_GetContactList::encodeReply(const QList<TContactEntry>& entries)
 
 QList<TContactEntry> TMM_GetContactList::decodeReply(const QByteArray& reply)
 {
-    QList<TContactEntry> entries;
-    if (reply.size() < kSize)
+    return decodingPayload("contact-list reply", [&] {
+        if (reply.size() < kSize)
+            refusePayload(QStringLiteral("%1 bytes are shorter than its header").arg(reply.size()));
+        QList<TContactEntry> entries;
+        const qsizetype count = (reply.size() - kSize) / TContactEntry::kSize;
+        entries.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));
+            TContactEntry entry = TContactEntry::read(in);
+            entry.nickName = wellFormed(entry.nickName);
+            entries.append(entry);
+        }
         return entries;
-    const qsizetype count = (reply.size() - kSize) / TContactEntry::kSize;
-    entries.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));
-        TContactEntry entry = TContactEntry::read(in);
-        entry.nickName = wellFormed(entry.nickName);
-        entries.append(entry);
-    }
-    return entries;
+    });
 }
 
 qint16 friendStateForServerStatus(qint16 status)

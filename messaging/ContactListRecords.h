@@ -54,9 +54,9 @@ struct TMM_GetContactList {
     static TMM_GetContactList decode(const QByteArray& payload);
     // The server's reply: a head of kSize zero bytes, then the entries.
     static QByteArray encodeReply(const QList<TContactEntry>& entries);
-    // The whole entries of a reply: none for a reply shorter than the head, and a trailing
-    // part shorter than an entry is left out. Nicknames are cut to kMaxNickNameUnits, and a
-    // half of a surrogate pair in them becomes U+FFFD.
+    // The whole entries of a reply; a trailing part shorter than an entry is left out.
+    // Nicknames are cut to kMaxNickNameUnits, and a half of a surrogate pair in them becomes
+    // U+FFFD. Raises MessagingError (BadPayload) for a reply shorter than the head.
     static QList<TContactEntry> decodeReply(const QByteArray& reply);
 };
 

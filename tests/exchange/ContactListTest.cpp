@@ -160,10 +160,16 @@ TEST_F(ContactListTest, ShortRepliesAndOtherResultsApplyNothingAndStillRefresh)
     fetch(reply, 2);
     EXPECT_EQ(stateOf(50), 1);
     EXPECT_EQ(stateOf(51), std::nullopt);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    // Shorter than its head: refused as a bad reply, with a line in the log.
     fetch(reply.left(59));
     EXPECT_EQ(stateOf(50), 1);
     EXPECT_EQ(refreshes, 2);
-    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(
+        log[0],
+        u"!! TRequestContactList error - contact-list reply refused: 59 bytes are shorter than its header"_qs);
+    log.clear();
 
     // The short trailing entry is left out; the whole one before it is applied.
     fetch(reply.left(60 + 252 + 200));

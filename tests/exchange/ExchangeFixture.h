@@ -2,6 +2,7 @@
 
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
+#include "messaging/ContactListRecords.h"
 #include "messaging/MessagingServer.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
@@ -31,7 +32,10 @@ protected:
         server.setHandler(u"Main"_qs, [this](const Message& m) {
             std::lock_guard lock(mutex);
             received.append(m);
-            return answer ? answer(m) : Reply{1, {}};
+            if (answer)
+                return answer(m);
+            // A contact-list fetch is answered with an empty list, as a server does.
+            return m.code == 3 ? Reply{1, TMM_GetContactList::encodeReply({})} : Reply{1, {}};
         });
         port = server.listen();
         setServerAddress(u"127.0.0.1:%1"_qs.arg(port));

@@ -1,5 +1,6 @@
 #include "messaging/ContactListRecords.h"
 #include "ContactReplyBytes.h"
+#include "messaging/MessagingError.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@ TEST(ContactListRecordsTest, RepliesAreReadAsWholeEntriesOnly)
     };
     const QByteArray one = contactReply({{11, 3, u"Ann"_qs}});
     const Case cases[] = {
-        {"empty", {}, 0},
-        {"shorter than the head", one.left(59), 0},
         {"head only", one.left(60), 0},
         {"a short entry only", one.left(60 + 251), 0},
         {"a whole entry and a short one", two.left(60 + 252 + 251), 1},
@@ -32,6 +31,22 @@ TEST(ContactListRecordsTest, RepliesAreReadAsWholeEntriesOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TMM_GetContactList::decodeReply(c.reply).size(), c.entries);
+    }
+}
+
+TEST(ContactListRecordsTest, RepliesShorterThanTheHeadAreRefused)
+{
+    const QByteArray one = contactReply({{11, 3, u"Ann"_qs}});
+    for (const qsizetype size : {0, 1, 59}) {
+        SCOPED_TRACE(size);
+        try {
+            TMM_GetContactList::decodeReply(one.left(size));
+            ADD_FAILURE() << "accepted";
+        } catch (const MessagingError& error) {
+            EXPECT_EQ(error.kind(), MessagingErrorKind::BadPayload);
+            EXPECT_EQ(error.message(),
+                      u"contact-list reply refused: %1 bytes are shorter than its header"_qs.arg(size));
+        }
     }
 }
 
