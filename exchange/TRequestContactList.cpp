@@ -13,7 +13,7 @@ TRequestContactList::TRequestContactList(TMessagesDispatcher& dispatcher, LoginB
 void TRequestContactList::MackeChanges()
 {
     for (const TContactEntry& entry : m_entries) {
-        if (entry.code == 0 || entry.code == m_login.uniqueCode)
+        if (entry.code <= 0 || entry.code == m_login.uniqueCode)
             continue;
         ApplyContactEntry(entry.code, entry.nickName, friendStateForServerStatus(entry.status));
     }

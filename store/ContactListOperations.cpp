@@ -64,7 +64,8 @@ std::optional<int16_t> ReadFriendState(int32_t code)
 
 void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedState)
 {
-    if (code == 0)
+    // 0 is the user's own row; no account has a code below it.
+    if (code <= 0)
         return;
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;

@@ -28,7 +28,8 @@ bool MoveFriendState(int32_t code, int16_t from, int16_t to);
 std::optional<int16_t> ReadFriendState(int32_t code);
 // Applies one entry of the server's contact list whose status stands for `mappedState`: a code
 // not in the table is inserted with it; a row with an unsent change of the user's own (0 or
-// 3), or an entry standing for 0, gets only the nickname; any other row gets both.
+// 3), or an entry standing for 0, gets only the nickname; any other row gets both. A code of 0
+// or less is left alone.
 void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedState);
 // The friendship requests (state 5) that wait for the user's answer.
 QList<TFriend> ReadFriendRequests();

@@ -10,6 +10,7 @@
 
 #include <QtEndian>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -148,6 +149,20 @@ TEST_F(ContactListTest, EntriesForTheUserOrCodeZeroAndRepeatsAreHandled)
     // The server's nickname is cut to what the column holds.
     fetch(contactReply({{78, 3, QString(121, u'n')}}));
     EXPECT_EQ(nickOf(78), QString(120, u'n'));
+}
+
+TEST_F(ContactListTest, CodesBelowOneAreSkippedAndTheRestApplied)
+{
+    fetch(contactReply({{-5, 2, u"negative"_qs},
+                        {78, 2, u"after"_qs},
+                        {std::numeric_limits<qint32>::min(), 3, u"lowest"_qs},
+                        {79, 3, u"last"_qs}}));
+    EXPECT_EQ(stateOf(-5), std::nullopt);
+    EXPECT_EQ(stateOf(std::numeric_limits<qint32>::min()), std::nullopt);
+    EXPECT_EQ(stateOf(78), 5);
+    EXPECT_EQ(nickOf(78), u"after"_qs);
+    EXPECT_EQ(stateOf(79), 2);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
 }
 
 TEST_F(ContactListTest, ShortRepliesAndOtherResultsApplyNothingAndStillRefresh)
