@@ -141,6 +141,14 @@ QString WireReader::readFixedText(int units)
             break;
         text.append(QChar(unit));
     }
+    // A lone half of a surrogate pair would be paired with its neighbour by whatever converts
+    // the text next (SQLite swallows the unit after it): it becomes U+FFFD here.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar(QChar::ReplacementCharacter);
+    }
     return text;
 }
 

@@ -50,7 +50,8 @@ public:
     // The double as it is; 0 (no date) or a date-time between the years 1 and 9999, else it
     // raises.
     double readPlatformDateTime();
-    // The units up to the first 0 unit (all of them when there is none).
+    // The units up to the first 0 unit (all of them when there is none); a half of a surrogate
+    // pair without its other half becomes U+FFFD.
     QString readFixedText(int units);
     QString readShortText();
     QByteArray readBytes(qsizetype bytes);

@@ -169,6 +169,37 @@ TEST(WireTest, ReaderDecodesFields)
     }
 }
 
+TEST(WireTest, FixedTextsTurnLoneSurrogatesIntoReplacementCharacters)
+{
+    struct Case {
+        const char* name;
+        QList<char16_t> sent;
+        QList<char16_t> read;
+    };
+    const Case cases[] = {
+        {"lone halves between letters", {0xD800, u'A', 0xDC00, 0xDFFF}, {0xFFFD, u'A', 0xFFFD, 0xFFFD}},
+        {"a pair stays", {u'a', 0xD83D, 0xDE00, u'b'}, {u'a', 0xD83D, 0xDE00, u'b'}},
+        {"halves in the wrong order", {0xDE00, 0xD83D}, {0xFFFD, 0xFFFD}},
+        {"two high halves, then a pair", {0xD800, 0xD83D, 0xDE00}, {0xFFFD, 0xD83D, 0xDE00}},
+        {"a high half at the end", {u'a', 0xD800}, {u'a', 0xFFFD}},
+        {"a high half before the terminator", {0xD800, 0, 0xDC00}, {0xFFFD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (const char16_t unit : c.sent) {
+            bytes.append(char(unit & 0xFF));
+            bytes.append(char(unit >> 8));
+        }
+        WireReader reader(bytes);
+        const QString text = reader.readFixedText(int(c.sent.size()));
+        QList<char16_t> read;
+        for (const QChar unit : text)
+            read.append(unit.unicode());
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 TEST(WireTest, WriterAndReaderAgreeOnARecord)
 {
     const QDateTime when(QDate(2023, 6, 15), QTime(9, 30, 15));

@@ -303,6 +303,34 @@ TEST_F(ServerExchangeTest, FriendsExchangeTheirListsInParts)
     EXPECT_TRUE(programLog.isEmpty()) << programLog.join(u'\n').toStdString();
 }
 
+TEST_F(ServerExchangeTest, LoneSurrogatesReachFriendsAsReplacementCharacters)
+{
+    const auto units = [](std::initializer_list<char16_t> list) {
+        QString text;
+        for (const char16_t unit : list)
+            text.append(QChar(unit));
+        return text;
+    };
+    useCatalogue(u"bob"_qs);
+    bob = registerUser(u"Bob"_qs, u"bob-password"_qs);
+    useCatalogue(u"alice"_qs);
+    alice = registerUser(units({u'x', 0xD800, u'A', 0xDC00, 0xDFFF, 0xD83D, 0xDE00}), u"alice-password"_qs);
+    ASSERT_GT(alice, 0);
+    ASSERT_GT(bob, 0);
+    const QString expected = units({u'x', 0xFFFD, u'A', 0xFFFD, 0xFFFD, 0xD83D, 0xDE00});
+    EXPECT_EQ(reader->value(u"SELECT nickname FROM accounts WHERE code = ?"_qs, {alice}).toString(),
+              expected);
+
+    addFriendCode(bob);
+    run(TMessagesDispatcher::kAddFriend);
+    useCatalogue(u"bob"_qs);
+    run(TMessagesDispatcher::kContactList);
+    const QList<TFriend> requests = ReadFriendRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].nickName, expected);
+    EXPECT_TRUE(programLog.isEmpty()) << programLog.join(u'\n').toStdString();
+}
+
 TEST_F(ServerExchangeTest, WrongPasswordIsRefusedAndNothingStored)
 {
     ASSERT_NO_FATAL_FAILURE(aliceAndBobBecomeFriends());
