@@ -2,6 +2,7 @@
 
 #include "MessagingError.h"
 #include "Wire.h"
+#include "core/ServerText.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ QList<TContactEntry> TMM_GetContactList::decodeReply(const QByteArray& reply)
         for (qsizetype i = 0; i < count; ++i) {
             WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));
             TContactEntry entry = TContactEntry::read(in);
-            entry.nickName = wellFormed(entry.nickName);
+            entry.nickName = wellFormed(serverTextToShow(entry.nickName));
             entries.append(entry);
         }
         return entries;

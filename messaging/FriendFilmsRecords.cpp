@@ -2,6 +2,7 @@
 
 #include "MessagingError.h"
 #include "Wire.h"
+#include "core/ServerText.h"
 
 namespace {
 
@@ -77,8 +78,12 @@ FriendFilmsPart decodeFriendFilmsReply(const QByteArray& payload)
         for (const TPropertiesSend& p : records.properties)
             part.copies.append(withoutSendersFields(p.toCopy()));
         part.titles.reserve(records.films.size());
-        for (const TFilmSend& f : records.films)
-            part.titles.append(f.toTitle());
+        for (const TFilmSend& f : records.films) {
+            TFilm title = f.toTitle();
+            title.name = serverTextToShow(title.name);
+            title.review = serverTextToShow(title.review);
+            part.titles.append(title);
+        }
         return part;
     });
 }

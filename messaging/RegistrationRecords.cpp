@@ -3,6 +3,7 @@
 #include "ContactListRecords.h"
 #include "MessagingError.h"
 #include "Wire.h"
+#include "core/ServerText.h"
 
 #include <limits>
 
@@ -59,7 +60,7 @@ RegistrationReply RegistrationReply::decode(qint32 result, const QByteArray& pay
                 --kept;
             text.truncate(kept);
         }
-        reply.reason = text;
+        reply.reason = serverTextToShow(text);
     }
     return reply;
 }

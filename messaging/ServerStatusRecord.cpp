@@ -2,6 +2,7 @@
 
 #include "MessagingError.h"
 #include "Wire.h"
+#include "core/ServerText.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ TServerStatus TServerStatus::fromReply(const QByteArray& request, const QByteArr
     TServerStatus status;
     in.skip(LoginBlock::kSize);
     readFields(in, status);
+    // The notice is shown as it is, in a box of the program's.
+    status.notice = serverTextToShow(status.notice);
     return status;
 }
 

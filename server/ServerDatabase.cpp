@@ -8,6 +8,11 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kBusyTimeoutMs = 10000;
 
@@ -38,6 +43,20 @@ ServerDatabase::ServerDatabase(const DatabaseLocation& location, const QString& 
     if (sqlite) {
         const QFileInfo file(m_location.path);
         QDir().mkpath(file.absolutePath());
+        // The file holds every account's password hash: made for the server's user alone before
+        // the driver opens it, whatever the umask. The driver gives its side files the same mode.
+        const int made = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) {
+            const int error = ::fchmod(made, 0600) == 0 ? 0 : errno;
+            ::close(made);
+            if (error != 0) {
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_name);
+                throw ServerError(QStringLiteral("Cannot make %1 private: %2")
+                                      .arg(m_location.describe(), qt_error_string(error)));
+            }
+        }
         db.setDatabaseName(file.absoluteFilePath());
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     } else {

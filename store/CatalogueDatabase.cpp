@@ -3,11 +3,13 @@
 #include "EngineEnvironment.h"
 #include "core/CatalogueError.h"
 
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 
 #include <ibase.h>
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -114,8 +116,16 @@ void CatalogueDatabase::connect()
     db.setPassword(paramValue(params, QStringLiteral("password")));
     const QString ctype = paramValue(params, QStringLiteral("lc_ctype"));
     db.setConnectOptions(ctype.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=") + ctype);
+    // The engine may set a file's mode as it attaches it; opening leaves the owner's mode as it was.
+    const QByteArray file = QFile::encodeName(databaseName);
+    struct stat before {};
+    const bool known = ::stat(file.constData(), &before) == 0;
     if (!db.open())
         throw CatalogueError(engineMessage(db.lastError()));
+    struct stat after {};
+    if (known && ::stat(file.constData(), &after) == 0 && after.st_ino == before.st_ino &&
+        (after.st_mode & 07777) != (before.st_mode & 07777))
+        ::chmod(file.constData(), before.st_mode & 07777);
 }
 
 void CatalogueDatabase::disconnect()

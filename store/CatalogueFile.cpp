@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <ibase.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,15 +36,17 @@ int copyFileExclusive(const QString& from, const QString& to)
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         return error;
     }
-    int error = 0;
+    // The copy is private whatever the original's mode and the umask.
+    int error = ::fchmod(out, kPrivateFileMode) == 0 ? 0 : errno;
     char buffer[1 << 16];
-    for (;;) {
+    while (!error) {
         const ssize_t n = ::read(in, buffer, sizeof(buffer));
         if (n == 0)
             break;
@@ -194,6 +197,9 @@ void CreateNewBase(const QString& path)
         temporary = temporaryNameFor(path);
         QFile::remove(temporary); // only this process makes names with its id
         CreateBaseFile(temporary);
+        // Before anything is written to it; the engine makes it as the umask says.
+        if (const int error = makePrivate(temporary); error != 0)
+            throw CatalogueError(QStringLiteral("\"%1\": %2").arg(temporary, systemErrorText(error)));
         ConnectBase();
         for (const QByteArray& statement : catalogueSchema())
             ExecuteDDL(statement);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +101,11 @@ int syncFile(const QString& path)
 int syncFolderOf(const QString& path)
 {
     return syncPath(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
+}
+
+int makePrivate(const QString& path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), kPrivateFileMode) == 0 ? 0 : errno;
 }
 
 QString systemErrorText(int error)

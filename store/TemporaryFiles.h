@@ -18,5 +18,10 @@ int moveIntoPlace(const QString& from, const QString& to);
 int syncFile(const QString& path);
 int syncFolderOf(const QString& path);
 
+// A catalogue holds the sealed account password: the files the program makes are its user's alone.
+inline constexpr unsigned kPrivateFileMode = 0600;
+// Gives `path` kPrivateFileMode; 0 or the system error number.
+int makePrivate(const QString& path);
+
 // The system's text for an error number, "No space left on device" and the like.
 QString systemErrorText(int error);

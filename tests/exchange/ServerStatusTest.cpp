@@ -127,3 +127,20 @@ TEST(ServerAddressCheckTest, ReachableAddressesAreUsable)
         EXPECT_TRUE(isUsableServerAddress(good));
     }
 }
+
+// A notice cannot turn itself around in the box nor set the box's direction.
+TEST_F(ServerStatusTest, NoticeIsShownWithoutBidiControls)
+{
+    const char16_t controls[] = {0x200E, 0x200F, 0x061C, 0x202A, 0x202B, 0x202C,
+                                 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+    int number = 1;
+    for (const char16_t control : controls) {
+        const QString c(QChar{control});
+        replyWith(3, c + u"Server down at 10:00"_qs + c + u"#13#10\u05E9\u05DC\u05D5\u05DD"_qs + c,
+                  u"https://reelbook.example.org/"_qs, number++);
+        poll();
+    }
+    ASSERT_EQ(presenter.shown().size(), std::size(controls));
+    for (const auto& shown : presenter.shown())
+        EXPECT_EQ(shown.text, u"Server down at 10:00\r\n\u05E9\u05DC\u05D5\u05DD"_qs);
+}

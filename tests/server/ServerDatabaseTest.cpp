@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 TEST(DatabaseUrl, ReadsEveryForm)
 {
     const DatabaseLocation none = parseDatabaseUrl(QString(), QStringLiteral("/srv/data"));
@@ -84,4 +86,30 @@ TEST(ServerDatabase, RefusesANewerSchemaAndKeepsAFailedMigrationOut)
         raw.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+// The database holds every account's password hash: its files are the server user's alone,
+// whatever umask the server was started with.
+TEST(ServerDatabase, MakesANewSQLiteFileAndItsSideFilesForItsOwnerAlone)
+{
+    QTemporaryDir folder;
+    const DatabaseLocation location = parseDatabaseUrl(QString(), folder.filePath(QStringLiteral("data")));
+    const mode_t previous = ::umask(022);
+    {
+        ServerDatabase db(location, QStringLiteral("modes"));
+        db.exec(QStringLiteral("UPDATE counters SET value = 7 WHERE name = 'account_code'"));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString file = location.path + QString::fromLatin1(suffix);
+            struct stat info {};
+            if (::stat(QFile::encodeName(file).constData(), &info) != 0) {
+                EXPECT_STRNE(suffix, "") << "no database file";
+                continue;
+            }
+            EXPECT_EQ(info.st_mode & 0777, 0600u)
+                << file.toStdString() << " " << std::oct << (info.st_mode & 0777);
+        }
+    }
+    ::umask(previous);
+    ServerDatabase again(location, QStringLiteral("again"));
+    EXPECT_EQ(Counters::current(again, Counters::kAccountCode), 7);
 }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 class CatalogueFileTest : public CatalogueFixture {
 protected:
@@ -314,4 +315,84 @@ TEST_F(FullDiskTest, NewCatalogueOnAFullDiskShowsOneErrorAndLeavesNothingBehind)
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList{u"filler"_qs});
     EXPECT_EQ(catalogue().currentFile, original);
+}
+
+namespace {
+
+// The permission bits of a file, or -1 when it cannot be read.
+int modeOf(const QString& file)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+// A umask for the scope of a test.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_previous); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+} // namespace
+
+// The catalogue holds the sealed account password: what the program makes is for its user
+// alone, and what it opens keeps the mode its owner gave it.
+TEST_F(CatalogueFileTest, FileModesAfterMakingCopyingAndOpening)
+{
+    enum class Step { New, SaveAs, Open };
+    struct Case {
+        const char* what;
+        Step step;
+        int modeBefore; // of the file attached before the step
+        int modeAfter;
+    };
+    const Case cases[] = {
+        {"new file", Step::New, 0, 0600},
+        {"Save As copy of a 0660 file", Step::SaveAs, 0660, 0600},
+        {"opening a 0660 file", Step::Open, 0660, 0660},
+        {"opening a 0644 file", Step::Open, 0644, 0644},
+    };
+    int serial = 0;
+    // The usual login umask, which leaves new files readable by everyone, and a stricter one.
+    for (const mode_t mask : {mode_t(022), mode_t(027)})
+        for (const Case& c : cases) {
+            const ScopedUmask umask(mask);
+            SCOPED_TRACE(std::string(c.what) + ", umask 0" + std::to_string(mask / 8) +
+                         std::to_string(mask % 8));
+            const QString file = path(QStringLiteral("file%1.cgdb").arg(++serial));
+            QString result = file;
+            if (c.step == Step::New) {
+                CreateNewBase(file);
+            } else {
+                makeCatalogue(file);
+                DetachBase();
+                ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(c.modeBefore)), 0);
+                AttachBase(file);
+                if (c.step == Step::SaveAs) {
+                    result = path(QStringLiteral("copy%1.cgdb").arg(serial));
+                    ASSERT_TRUE(guarded([&] { CopyBaseTo(result); }));
+                }
+            }
+            EXPECT_TRUE(presenter.shown().isEmpty());
+            ASSERT_EQ(catalogue().currentFile, result);
+            EXPECT_EQ(modeOf(result), c.modeAfter) << std::oct << modeOf(result);
+            // Work on the file and opening it again leave the mode as it is.
+            addFilm(QString::fromLatin1(c.what));
+            DetachBase();
+            AttachBase(result);
+            EXPECT_EQ(modeOf(result), c.modeAfter) << std::oct << modeOf(result);
+            if (c.step == Step::SaveAs) {
+                EXPECT_EQ(modeOf(file), c.modeBefore) << std::oct << modeOf(file);
+            }
+        }
 }
