@@ -1,5 +1,7 @@
 #include "LanguageMenu.h"
 
+#include "lang/Language.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -12,9 +14,22 @@ void BuildLanguageMenu(QMenu& menu, const QList<TLangFile>& list, const std::fun
         QAction* item = menu.addAction(caption);
         item->setObjectName(QStringLiteral("TBLanguageItem%1").arg(index));
         item->setData(static_cast<int>(index));
-        QObject::connect(item, &QAction::triggered, &menu, [item, click] {
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, &menu, [&menu, item, click] {
             if (click)
                 click(item);
+            // The trigger has toggled the item; the check shows what the click made current,
+            // also when the switch failed or the item was already checked.
+            MarkLanguage(menu, currentLanguageIndex());
         });
+    }
+    MarkLanguage(menu, currentLanguageIndex());
+}
+
+void MarkLanguage(QMenu& menu, int index)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->isCheckable())
+            item->setChecked(item->data() == QVariant(index));
     }
 }

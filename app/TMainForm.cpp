@@ -294,9 +294,11 @@ void TMainForm::openCatalogue(const QString& path)
     setWindowTitle(title);
     m_layout.NextGrid1->clearRows();
     m_layout.PrepereNextGrid->trigger();
-    // Rebuilding the tree selects no folder and refreshes the grid with every own film, which is
-    // all the grid's own refresh would show before it. A read that fails there fails the opening.
+    // Rebuilding the tree refreshes the grid with every own film, which is all the grid's own
+    // refresh would show before it. A read that fails there fails the opening. The root is then
+    // selected, which filters nothing and gives Add its top level.
     m_folderTree->rebuild();
+    m_folderTree->selectRoot();
     m_friendsTab->RefreshFriends();
     CheckAdedAndNotSend(m_dispatcher);
     CheckDeltedAndNotSend(m_dispatcher);

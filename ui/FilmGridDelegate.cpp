@@ -104,6 +104,14 @@ void FilmGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
         option->backgroundBrush =
             mixed(option->palette.color(role), option->palette.color(QPalette::Highlight), 0.08);
     }
+    if (column.kind == GridColumnKind::Image && option->state.testFlag(QStyle::State_Selected)) {
+        // The pictures are drawn for a light cell: on the selection colour their plain parts
+        // would outshine the marked ones (unlit stars would read as lit). A light shade of the
+        // selection keeps the row marked.
+        option->state &= ~QStyle::State_Selected;
+        option->backgroundBrush =
+            mixed(option->palette.color(QPalette::Base), option->palette.color(QPalette::Highlight), 0.3);
+    }
     if (index.data(FilmGridRoles::Caption).toBool())
         option->palette.setBrush(QPalette::Text, option->palette.placeholderText());
 }

@@ -6,8 +6,9 @@
 
 class FilmGridModel;
 
-// Paints the grid's cells (pictures at their own size, the row number, the sorted column)
-// and makes the in-place editor of each column kind. Serves the grid and its input row.
+// Paints the grid's cells (pictures at their own size, on a light shade of the selection in a
+// selected row; the row number; the sorted column) and makes the in-place editor of each
+// column kind. Serves the grid and its input row.
 class FilmGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -240,6 +240,12 @@ void FolderTree::rebuild()
     m_own.RefreshGrid(0, true, true);
 }
 
+void FolderTree::selectRoot()
+{
+    if (QTreeWidgetItem* root = m_tree->topLevelItem(0))
+        m_tree->setCurrentItem(root);
+}
+
 void FolderTree::BuildTree(QTreeWidgetItem* node)
 {
     // The whole level is read before recursing: the recursion reuses the shared query.

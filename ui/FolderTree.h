@@ -64,6 +64,8 @@ public:
     // The same, raising CatalogueError instead: the nodes read before a failure stay and the
     // grid is not refreshed.
     void rebuild();
+    // Selects the root node, so that adding makes a top-level folder; nothing without a tree.
+    void selectRoot();
     // Adds the sub-folders of the node's folder below it, recursively. Raises CatalogueError;
     // the nodes added so far stay.
     void BuildTree(QTreeWidgetItem* node);

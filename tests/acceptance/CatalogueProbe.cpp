@@ -3,6 +3,7 @@
 //   reelbook-catalogue-probe list FILE                  one line per own film, in the engine's order
 //   reelbook-catalogue-probe sample FILE                makes FILE with a few films in folders
 //   reelbook-catalogue-probe var FILE NAME              the stored variable's value
+//   reelbook-catalogue-probe folders FILE               one line per folder: id, parent, name
 //   reelbook-catalogue-probe friends FILE               one line per listed friend
 //   reelbook-catalogue-probe friend-films FILE          one line per friend's film
 //   reelbook-catalogue-probe account FILE CODE PASSWORD makes FILE if needed, with an account
@@ -15,6 +16,7 @@
 #include "store/CatalogueFile.h"
 #include "store/FilmList.h"
 #include "store/FilmOperations.h"
+#include "store/FolderOperations.h"
 #include "store/FriendsTabOperations.h"
 #include "store/StoredVariables.h"
 
@@ -55,6 +57,21 @@ int var(const QString& file, const QString& name)
 {
     AttachBase(file);
     print(GetVar(name));
+    return 0;
+}
+
+void printFolders(int32_t parent)
+{
+    for (const TFolder& f : ReadFolderLevel(parent)) {
+        print(QStringLiteral("%1\tparent=%2\t%3").arg(f.folderId).arg(f.parent).arg(f.name));
+        printFolders(f.folderId);
+    }
+}
+
+int folders(const QString& file)
+{
+    AttachBase(file);
+    printFolders(0);
     return 0;
 }
 
@@ -154,13 +171,13 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         qsizetype arguments;
-    } commands[] = {{"list", 1},    {"sample", 1},       {"var", 2},    {"friends", 1},
-                    {"setting", 2}, {"friend-films", 1}, {"account", 3}};
+    } commands[] = {{"list", 1},    {"sample", 1},       {"var", 2},     {"friends", 1},
+                    {"setting", 2}, {"friend-films", 1}, {"account", 3}, {"folders", 1}};
     const bool known = std::any_of(std::begin(commands), std::end(commands), [&](const auto& c) {
         return command == QLatin1String(c.name) && args.size() == c.arguments + 2;
     });
     if (!known) {
-        std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample|friends|friend-films FILE\n"
+        std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample|folders|friends|friend-films FILE\n"
                              "       reelbook-catalogue-probe var FILE NAME\n"
                              "       reelbook-catalogue-probe account FILE CODE PASSWORD\n"
                              "       reelbook-catalogue-probe setting NAME VALUE\n");
@@ -178,6 +195,8 @@ int main(int argc, char** argv)
             return sample(args[2]);
         if (command == u"var")
             return var(args[2], args[3]);
+        if (command == u"folders")
+            return folders(args[2]);
         if (command == u"friends")
             return friends(args[2]);
         if (command == u"friend-films")

@@ -3,8 +3,8 @@
 # would, then closed, started again and closed; the catalogue is then read back with the
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
-# SCENARIO: input_row, grid_edits, add_movies, folders, file_open, desktop_start, columns,
-# language or search; with SERVER, the scripted
+# SCENARIO: input_row, grid_edits, add_movies, folders, folder_at_start, file_open,
+# desktop_start, columns, language or search; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -333,6 +333,28 @@ scenario_folders() {
   check "the dropped films are in the folder" \
     listing_has "folder=2${tab}.*${tab}(Alpha|Beta)$" 2
   check "the other film is in none" listing_has "folder=0${tab}.*${tab}Gamma$" 1
+}
+
+# Add right after a fresh start, nothing clicked before: the root is selected, so the folder
+# goes to the top level.
+scenario_folder_at_start() {
+  start_program "$program"
+
+  step "Add on the folders panel before anything else"
+  click_at $(add_folder_button)
+  local prompt
+  prompt=$(window_named '^Добавление папки$' 10)
+  xdotool windowfocus --sync "$prompt"
+  xdotool key ctrl+a
+  type_text "Полка 1"
+  xdotool key Return
+  wait_until 10 no_window '^Добавление папки$' || session_fail "the folder name prompt did not close"
+  settle
+  check "no box after adding the folder" no_other_window
+
+  restart_and_close
+  check "the folder is stored at the top level" \
+    [ "$("$probe" folders "$catalogue")" == "2${tab}parent=0${tab}Полка 1" ]
 }
 
 scenario_file_open() {
@@ -989,7 +1011,7 @@ scenario_search() {
 }
 
 case $scenario in
-input_row | grid_edits | add_movies | folders | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -11,6 +11,7 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/EngineReadOnly.h"
 #include "ui/FilmGrid.h"
+#include "ui/FolderTree.h"
 #include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
 
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cerrno>
@@ -257,6 +260,41 @@ TEST_F(MainFormTest, StartupEndsWhenTheCatalogueCannotBeOpened)
     }
     // A failed start saves no window state.
     EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::wsMaximized));
+}
+
+TEST_F(MainFormTest, AfterAStartAndAnOpeningTheRootIsSelectedAndAddMakesATopLevelFolder)
+{
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    FolderTree& folders = form.folderTree();
+    QStringList names{u"Полка"_qs, u"Вторая"_qs};
+    folders.setNameAsker([&names](const QString&, const QString&, const QString&) {
+        return names.isEmpty() ? std::optional<QString>() : std::optional<QString>(names.takeFirst());
+    });
+    const auto clickAdd = [&folders] {
+        QToolButton* add = folders.addButton();
+        QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(4, add->height() / 2));
+    };
+    const auto topLevel = [this] {
+        return rows(u"select FOLDER_NAME_U from FOLDERS_BASE where FOLDER_PARENT=0 order by FOLDER_ID"_qs);
+    };
+
+    QTreeWidgetItem* root = folders.tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(folders.tree()->selectedItems(), QList<QTreeWidgetItem*>{root});
+    EXPECT_EQ(folders.folderFilter(), 0);
+    clickAdd();
+    EXPECT_EQ(topLevel(), (QList<QVariantList>{{u"Полка"_qs}}));
+
+    form.FileNewAccept(m_dir.filePath(u"second.cgdb"_qs));
+    root = folders.tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(folders.tree()->selectedItems(), QList<QTreeWidgetItem*>{root});
+    clickAdd();
+    EXPECT_EQ(topLevel(), (QList<QVariantList>{{u"Вторая"_qs}}));
+    EXPECT_TRUE(presenter.shown().isEmpty());
 }
 
 TEST_F(MainFormTest, FileNewMakesAndOpensTheFile)

@@ -226,7 +226,7 @@ TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
     EXPECT_EQ(menu.actions()[0]->text(), u"English"_qs);
     EXPECT_EQ(menu.actions()[1]->text(), u"Русский"_qs);
     for (QAction* item : menu.actions())
-        EXPECT_FALSE(item->isCheckable());
+        EXPECT_TRUE(item->isCheckable());
 
     addCodedFilm(form);
     FilmGrid& grid = *form.layout().NextGrid1;
@@ -310,6 +310,45 @@ TEST_F(LanguageSwitchTest, TheMenuSwitchesAtOnceKeepingEveryCode)
     EXPECT_EQ(grid.displayText(NxComboBoxDeviceType, 0), u"File"_qs);
     EXPECT_EQ(titleItem->text(), u"Title"_qs);
     EXPECT_EQ(buttonText(QMessageBox::Yes), u"Yes"_qs);
+}
+
+TEST_F(LanguageSwitchTest, TheMenuChecksTheLanguageInUseAlone)
+{
+    store(SettingKeys::LangFile, u"Russian.ini"_qs);
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    QMenu& menu = *form.layout().TBLanguage;
+    ASSERT_EQ(menu.actions().size(), 2);
+    const auto checked = [&menu] {
+        QStringList names;
+        for (const QAction* item : menu.actions()) {
+            EXPECT_TRUE(item->isCheckable()) << item->text().toStdString();
+            if (item->isChecked())
+                names << item->text();
+        }
+        return names;
+    };
+    EXPECT_EQ(checked(), QStringList{u"Русский"_qs});
+
+    // Through the menu as a user opens it: Alt+L, then the first item.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.layout().NextGrid1->cellArea()->setFocus();
+    ASSERT_SOON(QApplication::focusWidget() != nullptr);
+    ASSERT_TRUE(KeyboardInput::sendKey(Qt::Key_L, Qt::AltModifier));
+    ASSERT_SOON(QApplication::activePopupWidget() == &menu);
+    ASSERT_SOON(menu.activeAction() == menu.actions()[0]);
+    KeyboardInput::sendKey(Qt::Key_Return);
+    ASSERT_SOON(currentLanguageIndex() == 0);
+    EXPECT_EQ(checked(), QStringList{u"English"_qs});
+
+    // The checked item clicked again stays checked.
+    languageItem(form, u"English"_qs)->trigger();
+    EXPECT_EQ(checked(), QStringList{u"English"_qs});
+    languageItem(form, u"Русский"_qs)->trigger();
+    EXPECT_EQ(currentLanguageIndex(), 1);
+    EXPECT_EQ(checked(), QStringList{u"Русский"_qs});
+    EXPECT_TRUE(presenter.shown().isEmpty());
 }
 
 TEST_F(LanguageSwitchTest, AKeyTheFileLacksEmptiesItsText)

@@ -2,11 +2,14 @@
 #include "core/PlatformDateTime.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
+#include "ui/GridPictures.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -861,4 +866,72 @@ TEST_F(FilmGridTest, ColumnsAreAtLeastAsWideAsTheirValues)
     grid.setColumnWidth(Medium, 30);
     EXPECT_EQ(grid.columnWidth(Medium), 30);
     EXPECT_GT(grid.columnMinimumWidth(Medium), 30);
+}
+
+namespace {
+
+// How far a cell's pixels stand out from its background, on average, where two pictures of
+// the same size differ: the parts the second one has of its own.
+double prominenceWhereTheyDiffer(const QImage& cell, const QImage& other)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            ++counts[cell.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            if (cell.pixel(x, y) == other.pixel(x, y))
+                continue;
+            sum += std::abs(qGray(cell.pixel(x, y)) - qGray(background));
+            ++n;
+        }
+    }
+    return n > 0 ? sum / n : 0;
+}
+
+} // namespace
+
+TEST(FilmGridPaintTest, ASelectedRowShowsItsRating)
+{
+    FilmGrid grid;
+    GridColumn rating;
+    rating.name = u"NxRateFilm"_qs;
+    rating.kind = GridColumnKind::Image;
+    rating.width = 170;
+    rating.images = GridPictures::ratingStrips();
+    rating.defaultValue = 0;
+    grid.addColumn(rating);
+    // Rows 0 to 2 selected, 3 to 5 the same ratings unselected.
+    const QList<int> ratings{0, 3, 10, 0, 3, 10};
+    for (int stars : ratings)
+        grid.setCell(0, grid.appendRow(), stars);
+    showGrid(grid);
+    for (int row = 0; row < 3; ++row)
+        grid.setRowSelected(row, true);
+
+    const QImage shot = grid.cellArea()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const auto cell = [&](int row) {
+        const QRect r = viewOf(grid)->visualRect(modelOf(grid)->index(row, 0));
+        return shot.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+    };
+    // The selection shows.
+    EXPECT_NE(cell(1), cell(4));
+    for (int first : {0, 3}) {
+        const char* const state = first == 0 ? "selected" : "not selected";
+        const QImage none = cell(first), three = cell(first + 1), ten = cell(first + 2);
+        EXPECT_NE(three, ten) << state;
+        EXPECT_NE(none, three) << state;
+        // Of the rating 3's stars, the three lit ones (where it differs from rating 0) stand out
+        // more than the seven others (where rating 10 differs from it).
+        const double lit = prominenceWhereTheyDiffer(three, none);
+        const double unlit = prominenceWhereTheyDiffer(three, ten);
+        EXPECT_GT(lit, unlit) << state;
+    }
 }
