@@ -7,7 +7,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,34 +57,52 @@ void PanelMenu::refresh()
     for (int i = 0; i < m_tabs.count(); ++i)
         tabsWithPanels += panelsOf(m_tabs.widget(i)).isEmpty() ? 0 : 1;
     for (int i = 0; i < m_tabs.count(); ++i) {
-        const QList<QDockWidget*> panels = panelsOf(m_tabs.widget(i));
+        const QList<QDockWidget*> panels = inFirstSeenOrder(panelsOf(m_tabs.widget(i)));
         if (panels.isEmpty())
             continue;
         // Two tabs can have panels of the same name (each has a search panel).
         if (tabsWithPanels > 1)
             m_menu->addSection(m_tabs.tabText(i));
         for (QDockWidget* panel : panels) {
-            follow(panel);
-            m_menu->addAction(panel->toggleViewAction());
+            // A panel's own toggle action stops following it while its tab is hidden, so the
+            // entry reads the panel itself.
+            auto* entry = m_menu->addAction(panel->windowTitle());
+            entry->setCheckable(true);
+            entry->setChecked(!panel->isHidden());
+            QPointer<QDockWidget> guardedPanel(panel);
+            connect(entry, &QAction::triggered, this, [this, guardedPanel, i] {
+                if (guardedPanel)
+                    choose(*guardedPanel, i);
+            });
         }
     }
 }
 
-void PanelMenu::follow(QDockWidget* panel)
+QList<QDockWidget*> PanelMenu::inFirstSeenOrder(QList<QDockWidget*> panels)
 {
-    if (m_followed.contains(panel))
-        return;
-    m_followed.insert(panel);
-    connect(panel, &QObject::destroyed, this, [this, panel] { m_followed.remove(panel); });
-    connect(panel->toggleViewAction(), &QAction::triggered, this, [this, panel](bool shown) {
-        if (!shown)
-            return;
-        for (QWidget* w = panel->parentWidget(); w; w = w->parentWidget()) {
-            const int tab = m_tabs.indexOf(w);
-            if (tab >= 0) {
-                m_tabs.setCurrentIndex(tab);
-                break;
-            }
-        }
+    // Raising a panel moves it among its siblings; the entries keep their places.
+    m_seen.removeIf([](const QPointer<QDockWidget>& panel) { return panel.isNull(); });
+    for (QDockWidget* panel : panels) {
+        if (!m_seen.contains(panel))
+            m_seen.append(panel);
+    }
+    std::stable_sort(panels.begin(), panels.end(), [this](QDockWidget* a, QDockWidget* b) {
+        return m_seen.indexOf(a) < m_seen.indexOf(b);
     });
+    return panels;
+}
+
+void PanelMenu::choose(QDockWidget& panel, int tab)
+{
+    // A panel of a tab not in front is brought up with its tab, whether it was open or not.
+    if (tab != m_tabs.currentIndex()) {
+        m_tabs.setCurrentIndex(tab);
+        panel.show();
+        panel.raise();
+    } else if (panel.isHidden()) {
+        panel.show();
+        panel.raise();
+    } else {
+        panel.close();
+    }
 }

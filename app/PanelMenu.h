@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
-#include <QSet>
+#include <QPointer>
 
 class QDockWidget;
 class QMenu;
@@ -10,8 +11,8 @@ class QTabWidget;
 
 // The menu that shows and hides every dock panel of the main window's tabs, so that a panel
 // closed with its × button can always be brought back. It lists the panels each time it
-// opens, so panels added later are offered too; showing a panel of another tab switches to
-// that tab.
+// opens, so panels added later are offered too; its ticks show which panels are open on every
+// tab, and choosing a panel of another tab switches to that tab and shows the panel.
 class PanelMenu : public QObject {
     Q_OBJECT
 
@@ -26,9 +27,11 @@ public:
     void applyTexts();
 
 private:
-    void follow(QDockWidget* panel);
+    QList<QDockWidget*> inFirstSeenOrder(QList<QDockWidget*> panels);
+    // Shows or closes `panel`, which belongs to the tab at index `tab`.
+    void choose(QDockWidget& panel, int tab);
 
     QTabWidget& m_tabs;
     QMenu* m_menu = nullptr;
-    QSet<QDockWidget*> m_followed;
+    QList<QPointer<QDockWidget>> m_seen;
 };

@@ -3,7 +3,9 @@
 #include "app/TMainForm.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
 #include "ui/FilmGrid.h"
+#include "ui/FriendsTab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -134,4 +136,60 @@ TEST_F(PanelMenuTest, TheMenuWorksFromTheKeyboard)
         ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
         EXPECT_EQ(folders->isVisible(), round == 1);
     }
+}
+
+TEST_F(PanelMenuTest, TicksShowEveryPanelAndAPanelOfTheOtherTabBringsItsTabUp)
+{
+    TMainForm form(dispatcher);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    form.friendsTab().ShowAccountCreationControls(false);
+    QTabWidget* tabs = form.layout().PageControl1;
+    QDockWidget* folders = form.layout().TBXDockableFolders;
+    QDockWidget* search = form.layout().TBXDockableSearchPanel;
+    QDockWidget* friends = form.friendsTab().TBXDockableFriendList;
+    QDockWidget* friendsSearch = form.friendsTab().TBXDockableSerchFriends;
+    // A mix on both tabs: one panel closed on each.
+    closeWithItsButton(search);
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return friendsSearch->isVisible(); }, 5000));
+    closeWithItsButton(friendsSearch);
+    tabs->setCurrentIndex(0);
+    ASSERT_TRUE(friends->isVisibleTo(form.layout().TabSheet2));
+    ASSERT_FALSE(friendsSearch->isVisibleTo(form.layout().TabSheet2));
+
+    QMenu* menu = form.panelMenu().menu();
+    const QList<QDockWidget*> panels{folders, search, friends, friendsSearch};
+    const auto entries = [menu] {
+        QList<QAction*> found;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                found << action;
+        }
+        return found;
+    };
+    QTest::mouseClick(form.menuBar(), Qt::LeftButton, {},
+                      form.menuBar()->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    const QList<QAction*> shown = entries();
+    ASSERT_EQ(shown.size(), panels.size());
+    for (qsizetype i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(panels[i]->objectName().toStdString());
+        EXPECT_TRUE(shown[i]->isCheckable());
+        EXPECT_EQ(shown[i]->isChecked(), !panels[i]->isHidden());
+    }
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+
+    // An open and a closed panel of the friends tab, chosen while the own movies tab is up.
+    for (QDockWidget* panel : {friends, friendsSearch}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        tabs->setCurrentIndex(0);
+        form.panelMenu().refresh();
+        entries()[panels.indexOf(panel)]->trigger();
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000));
+    }
+    EXPECT_TRUE(friends->isVisible());
 }
