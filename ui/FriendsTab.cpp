@@ -115,7 +115,6 @@ FriendsTab::FriendsTab(QMainWindow& tab, QWidget& client, TMessagesDispatcher& d
     Label5 = makeLabel(Panel3, "Label5", QString());
     Label5->setAlignment(Qt::AlignCenter);
     panel3Layout->addWidget(Label5);
-    Panel3->hide();
     NextGrid2 = new FilmGrid(m_friendsClient);
     m_films =
         std::make_unique<FilmListBinding>(withFriendsColumns(*NextGrid2), friendsMoviesFilmListColumns());
@@ -153,6 +152,13 @@ FriendsTab::FriendsTab(QMainWindow& tab, QWidget& client, TMessagesDispatcher& d
             guarded([this] { ListViewFriendsClick(true); });
     });
     connect(BitBtn3, &QPushButton::clicked, this, guardedSlot([this] { BitBtn3Click(); }));
+
+    // The notice follows the rows, whoever changes them: a refresh, an added or deleted friend.
+    QAbstractItemModel* rows = ListViewFriends->model();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(rows, changed, this, &FriendsTab::showNoFriendsNotice);
+    connect(rows, &QAbstractItemModel::modelReset, this, &FriendsTab::showNoFriendsNotice);
+    showNoFriendsNotice();
 }
 
 FriendsTab::~FriendsTab() = default;
@@ -208,9 +214,11 @@ void FriendsTab::applyTexts(const Language& language)
 
 void FriendsTab::addEntry(const QString& caption, int code, int image)
 {
-    auto* item = new QListWidgetItem(QIcon(FriendPictures::images()[image]), caption, ListViewFriends);
+    // Filled before it joins the list, so that whoever follows the rows sees the entry whole.
+    auto* item = new QListWidgetItem(QIcon(FriendPictures::images()[image]), caption);
     item->setData(kCodeRole, code);
     item->setData(kImageRole, image);
+    ListViewFriends->addItem(item);
 }
 
 void FriendsTab::RefreshFriends()
@@ -240,6 +248,14 @@ void FriendsTab::RefreshFriends()
     ListViewFriendsClick(false);
 }
 
+void FriendsTab::showNoFriendsNotice()
+{
+    bool anyFriend = false;
+    for (int row = 0; row < ListViewFriends->count() && !anyFriend; ++row)
+        anyFriend = imageOf(ListViewFriends->item(row)) != FriendPictures::AllFriends;
+    Panel3->setVisible(!anyFriend);
+}
+
 QList<int32_t> FriendsTab::selectedFriendCodes() const
 {
     QList<int32_t> codes;
@@ -264,7 +280,6 @@ void FriendsTab::ListViewFriendsClick(bool fromUser)
     if (!first)
         return;
     Panel2->setVisible(imageOf(first) == FriendPictures::Unconfirmed);
-    Panel3->setVisible(ListViewFriends->count() <= 1 && imageOf(first) == FriendPictures::AllFriends);
     RefreshFriendsGrid(fromUser);
 }
 

@@ -64,6 +64,8 @@ public:
 
 private:
     void addEntry(const QString& caption, int code, int image);
+    // "You have no friends yet" stands exactly while the list has no friend's entry.
+    void showNoFriendsNotice();
     // The codes of the selected entries in list order; empty when the all-friends entry is
     // among them or nothing is selected.
     QList<int32_t> selectedFriendCodes() const;

@@ -131,8 +131,9 @@ QSize SearchPanel::minimumSizeHint() const
 {
     const int editTop = std::max(kEditTop, controlHeight(m_label) + 2 * kGap);
     const int buttonTop = std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap);
+    // The button's whole text stays readable however narrow a restored layout made the panel.
     const int widest = std::max({m_label->minimumSizeHint().width(), m_button->sizeHint().width(), 40});
-    return {kLeft + std::min(widest, 120) + m_rightMargin, buttonTop + controlHeight(m_button) + kBottom};
+    return {kLeft + widest + m_rightMargin, buttonTop + controlHeight(m_button) + kBottom};
 }
 
 QSize SearchPanel::sizeHint() const

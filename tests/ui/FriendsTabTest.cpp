@@ -8,6 +8,7 @@
 #include "ui/FilmGrid.h"
 #include "ui/FriendPictures.h"
 #include "ui/FriendsMoviesColumns.h"
+#include "ui/SearchPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -351,4 +352,38 @@ TEST_F(FriendsTabTest, ChoosingAFriendWithTheKeyboardShowsItsFilms)
     EXPECT_TRUE(tab->Panel2->isVisible());
     KeyboardInput::sendKey(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+}
+
+TEST_F(FriendsTabTest, NoFriendsNoticeFollowsTheListWithoutAClick)
+{
+    tab->RefreshFriends();
+    EXPECT_TRUE(tab->Panel3->isVisible());
+    // Each way a friend's entry comes and goes, and none of them clicks the list.
+    addThroughDialog(u"31"_qs);
+    EXPECT_FALSE(tab->Panel3->isVisible());
+    select({1});
+    tab->TBXItemDeleteFriend();
+    EXPECT_TRUE(tab->Panel3->isVisible());
+    // A contact list from the server stores the row; the window's refresher then refreshes the list.
+    addFriendRow(32, 2, u"Анна"_qs);
+    tab->RefreshFriends();
+    EXPECT_FALSE(tab->Panel3->isVisible());
+}
+
+TEST_F(FriendsTabTest, ARestoredNarrowPanelStillShowsTheWholeClearButton)
+{
+    QDockWidget* friends = tab->TBXDockableFriendList;
+    window->resizeDocks({friends}, {140}, Qt::Horizontal);
+    ASSERT_SOON(friends->width() == 140);
+    const QByteArray narrow = window->saveState();
+
+    // The search panel's contents arrive after the panels are docked, as in the main window.
+    auto* search = new FriendsSearchPanel(*tab);
+    window->resizeDocks({friends}, {400}, Qt::Horizontal);
+    ASSERT_SOON(friends->width() == 400);
+    ASSERT_TRUE(window->restoreState(narrow));
+    const int least = search->bbtnSearchFriend->sizeHint().width();
+    ASSERT_GT(least, 0);
+    EXPECT_SOON(friends->width() < 400 && tab->TBXDockableSerchFriends->width() >= least &&
+                search->bbtnSearchFriend->width() >= least);
 }
