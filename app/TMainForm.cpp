@@ -279,7 +279,7 @@ bool TMainForm::OpenBase(const QString& path)
         openCatalogue(path);
         return true;
     } catch (const CatalogueError& error) {
-        reportOpenFailure(error.message());
+        reportOpenFailure(path, error.message());
         return false;
     }
 }
@@ -320,8 +320,13 @@ void TMainForm::openCatalogue(const QString& path)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
 }
 
-void TMainForm::reportOpenFailure(const QString& message)
+void TMainForm::reportOpenFailure(const QString& path, const QString& message)
 {
+    try {
+        WriteLog(QStringLiteral("The catalogue %1 cannot be opened: %2").arg(path, message));
+    } catch (const LogError&) {
+        // The box says it all the same.
+    }
     // Nothing may write into a file that failed to open.
     try {
         DetachBase();
@@ -340,11 +345,11 @@ bool TMainForm::openAtStart(const QString& path)
         return true;
     } catch (const EIncompleteCatalogue& error) {
         if (path.compare(m_documentsFolder + kDefaultCatalogueName, Qt::CaseInsensitive) != 0) {
-            reportOpenFailure(error.message());
+            reportOpenFailure(path, error.message());
             return false;
         }
     } catch (const CatalogueError& error) {
-        reportOpenFailure(error.message());
+        reportOpenFailure(path, error.message());
         return false;
     }
     // A default catalogue that a killed first start left unfinished holds nothing of the
@@ -352,7 +357,7 @@ bool TMainForm::openAtStart(const QString& path)
     DetachBase();
     const QString aside = moveIncompleteAside(path);
     if (aside.isEmpty()) {
-        reportOpenFailure(formatTxt(TextId::TxtIncompleteBase, QFileInfo(path).fileName()));
+        reportOpenFailure(path, formatTxt(TextId::TxtIncompleteBase, QFileInfo(path).fileName()));
         return false;
     }
     ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
@@ -424,12 +429,12 @@ void TMainForm::FileSaveAsAccept(const QString& file)
         } catch (const ECopyFailed& error) {
             reportHandlerError(error.message());
             if (!error.reattachError().isEmpty()) {
-                reportOpenFailure(error.reattachError());
+                reportOpenFailure(previous, error.reattachError());
                 reopenPrevious(previous);
             }
         } catch (const CatalogueError& error) {
             // The previous file could not be attached again after the copy.
-            reportOpenFailure(error.message());
+            reportOpenFailure(previous, error.message());
             reopenPrevious(previous);
         }
         if (copied && !OpenBase(file))
