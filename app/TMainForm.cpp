@@ -82,10 +82,10 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     // Before any box: the start-up's own boxes get their buttons in the user's language.
     m_qtTexts.load(QLocale::system());
     setObjectName(QStringLiteral("MainForm"));
-    // The application's title follows the caption, as boxes without a caption of their own
-    // and the desktop's task list show it.
+    // The program's title follows the caption, as boxes without a caption of their own show it.
+    // The application's display name stays unset: the platform would append it to every title.
     connect(this, &QWidget::windowTitleChanged, this,
-            [](const QString& title) { QGuiApplication::setApplicationDisplayName(title); });
+            [](const QString& title) { setApplicationTitle(title); });
     setWindowTitle(QStringLiteral("Reelbook"));
     QFont font(QStringLiteral("Verdana"), 8);
     font.setStyleHint(QFont::SansSerif);
