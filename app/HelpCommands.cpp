@@ -2,11 +2,11 @@
 
 #include "core/HandlerGuard.h"
 #include "store/StoredVariables.h"
+#include "ui/SupportMail.h"
 #include "ui/TAboutBox.h"
 #include "ui/TDetailsForm.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QWidget>
 
 HelpCommands::HelpCommands(QWidget& window, QAction& viewDetails, QAction& writeToSupport, QAction& about)
@@ -33,7 +33,7 @@ void HelpCommands::TBXItem12Click()
 
 void HelpCommands::TBXItem11Click()
 {
-    QDesktopServices::openUrl(TAboutBox::supportMailLink());
+    writeToSupport(&m_window);
 }
 
 void HelpCommands::TBXItem8Click()

@@ -18,7 +18,8 @@ public:
 
     // Shows a new details dialog, modal, with the account that the catalogue holds.
     void TBXItem12Click();
-    // Hands the support mail link to the desktop's mail program.
+    // Hands the support mail link to the desktop's mail program; without one, a box shows the
+    // address.
     void TBXItem11Click();
     // Shows the About box, modal.
     void TBXItem8Click();

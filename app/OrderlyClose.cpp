@@ -40,8 +40,8 @@ private:
     MessagePresenter* m_previous = nullptr;
 };
 
-// Closes open menus and dialogs other than the window itself; true when there were any.
-bool cancelOpenDialogs(const QWidget& window)
+// Closes open menus and dialogs other than `window`; true when there were any.
+bool cancelOpenDialogs(const QWidget* window)
 {
     bool any = false;
     for (int i = 0; i < 32; ++i) {
@@ -53,7 +53,7 @@ bool cancelOpenDialogs(const QWidget& window)
     }
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* widget : windows) {
-        if (widget == &window || !widget->isVisible())
+        if (widget == window || !widget->isVisible())
             continue;
         if (auto* progress = qobject_cast<QProgressDialog*>(widget)) {
             progress->cancel();
@@ -124,7 +124,7 @@ void OrderlyClose::step()
 {
     // The dialogs' own loops end only once this returns; the next step looks again, so that a
     // box shown as a dialog ends (a summary, say) is cancelled too.
-    if (cancelOpenDialogs(m_window) && m_since.elapsed() < kGiveUpAfterMs) {
+    if (cancelOpenDialogs(&m_window) && m_since.elapsed() < kGiveUpAfterMs) {
         m_next.start(10);
         return;
     }
@@ -138,4 +138,19 @@ void OrderlyClose::step()
     // any loop, exit would make every later loop return at once.
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
+}
+
+InterruptedStart::InterruptedStart(QObject* parent)
+    : QObject(parent)
+{
+}
+
+InterruptedStart::~InterruptedStart() = default;
+
+void InterruptedStart::interrupt()
+{
+    if (!m_unattended)
+        m_unattended = std::make_unique<LoggingPresenter>();
+    // A box's own loop ends once this returns.
+    cancelOpenDialogs(nullptr);
 }

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
+class MessagePresenter;
 class QWidget;
 
 // Closes the main window as its close button does, on a request from outside the window's
@@ -30,6 +33,23 @@ private:
     QElapsedTimer m_since;
     bool m_requested = false;
     bool m_done = false;
+};
+
+// Stands in for OrderlyClose while the main window is being made (a start-up box up before the
+// window exists): `interrupt` cancels the open boxes, and every box after it is answered
+// unattended, as during an orderly close, so that the start ends.
+class InterruptedStart : public QObject {
+    Q_OBJECT
+
+public:
+    explicit InterruptedStart(QObject* parent = nullptr);
+    ~InterruptedStart() override;
+
+    void interrupt();
+    bool interrupted() const { return m_unattended != nullptr; }
+
+private:
+    std::unique_ptr<MessagePresenter> m_unattended;
 };
 
 // Keeps what the focused editor of a film grid inside `window` holds, as Enter would; false

@@ -82,10 +82,10 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     // Before any box: the start-up's own boxes get their buttons in the user's language.
     m_qtTexts.load(QLocale::system());
     setObjectName(QStringLiteral("MainForm"));
-    // The application's title follows the caption, as boxes without a caption of their own
-    // and the desktop's task list show it.
+    // The program's title follows the caption, as boxes without a caption of their own show it.
+    // The application's display name stays unset: the platform would append it to every title.
     connect(this, &QWidget::windowTitleChanged, this,
-            [](const QString& title) { QGuiApplication::setApplicationDisplayName(title); });
+            [](const QString& title) { setApplicationTitle(title); });
     setWindowTitle(QStringLiteral("Reelbook"));
     QFont font(QStringLiteral("Verdana"), 8);
     font.setStyleHint(QFont::SansSerif);
@@ -279,7 +279,7 @@ bool TMainForm::OpenBase(const QString& path)
         openCatalogue(path);
         return true;
     } catch (const CatalogueError& error) {
-        reportOpenFailure(error.message());
+        reportOpenFailure(path, error.message());
         return false;
     }
 }
@@ -322,8 +322,13 @@ void TMainForm::openCatalogue(const QString& path)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
 }
 
-void TMainForm::reportOpenFailure(const QString& message)
+void TMainForm::reportOpenFailure(const QString& path, const QString& message)
 {
+    try {
+        WriteLog(QStringLiteral("The catalogue %1 cannot be opened: %2").arg(path, message));
+    } catch (const LogError&) {
+        // The box says it all the same.
+    }
     // Nothing may write into a file that failed to open.
     try {
         DetachBase();
@@ -342,11 +347,11 @@ bool TMainForm::openAtStart(const QString& path)
         return true;
     } catch (const EIncompleteCatalogue& error) {
         if (path.compare(m_documentsFolder + kDefaultCatalogueName, Qt::CaseInsensitive) != 0) {
-            reportOpenFailure(error.message());
+            reportOpenFailure(path, error.message());
             return false;
         }
     } catch (const CatalogueError& error) {
-        reportOpenFailure(error.message());
+        reportOpenFailure(path, error.message());
         return false;
     }
     // A default catalogue that a killed first start left unfinished holds nothing of the
@@ -354,7 +359,7 @@ bool TMainForm::openAtStart(const QString& path)
     DetachBase();
     const QString aside = moveIncompleteAside(path);
     if (aside.isEmpty()) {
-        reportOpenFailure(formatTxt(TextId::TxtIncompleteBase, QFileInfo(path).fileName()));
+        reportOpenFailure(path, formatTxt(TextId::TxtIncompleteBase, QFileInfo(path).fileName()));
         return false;
     }
     ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
@@ -426,12 +431,12 @@ void TMainForm::FileSaveAsAccept(const QString& file)
         } catch (const ECopyFailed& error) {
             reportHandlerError(error.message());
             if (!error.reattachError().isEmpty()) {
-                reportOpenFailure(error.reattachError());
+                reportOpenFailure(previous, error.reattachError());
                 reopenPrevious(previous);
             }
         } catch (const CatalogueError& error) {
             // The previous file could not be attached again after the copy.
-            reportOpenFailure(error.message());
+            reportOpenFailure(previous, error.message());
             reopenPrevious(previous);
         }
         if (copied && !OpenBase(file))

@@ -44,29 +44,44 @@ int main(int argc, char** argv)
     setMessagePresenter(&presenter);
 
     int result = 1;
-    try {
-        TMainForm form(dispatcher);
-        OrderlyClose closer(form);
-        installTestGeometryFile(form);
-        QObject::connect(&sessionSignals, &TerminationSignals::received, &closer, &OrderlyClose::begin);
-        // A signal that came while the window was being made (behind a message box, say).
-        if (sessionSignals.lastReceived() != 0)
-            closer.begin();
-        if (form.started()) {
-            form.show();
-            if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
-                // For timing the start: quit once the window has painted and the queue is empty.
-                QTimer::singleShot(0, &form, [&form] {
-                    form.repaint();
-                    QCoreApplication::processEvents();
-                    QCoreApplication::quit();
-                });
+    {
+        // A box of the start (a catalogue that cannot be opened, say) comes before the window can
+        // close in order.
+        InterruptedStart interruptedStart;
+        QObject::connect(&sessionSignals, &TerminationSignals::received, &interruptedStart,
+                         &InterruptedStart::interrupt);
+        try {
+            TMainForm form(dispatcher);
+            OrderlyClose closer(form);
+            installTestGeometryFile(form);
+            QObject::disconnect(&sessionSignals, &TerminationSignals::received, &interruptedStart,
+                                &InterruptedStart::interrupt);
+            QObject::connect(&sessionSignals, &TerminationSignals::received, &closer, &OrderlyClose::begin);
+            // A signal that came while the window was being made (behind a message box, say).
+            if (sessionSignals.lastReceived() != 0)
+                closer.begin();
+            if (form.started()) {
+                form.show();
+                if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
+                    // For timing the start: quit once the window has painted and the queue is empty.
+                    QTimer::singleShot(0, &form, [&form] {
+                        form.repaint();
+                        QCoreApplication::processEvents();
+                        QCoreApplication::quit();
+                    });
+                }
+                result = QApplication::exec();
             }
-            result = QApplication::exec();
+        } catch (const std::exception& error) {
+            // Start-up itself failed (a setting that cannot be written, say): say why and end.
+            QObject::connect(&sessionSignals, &TerminationSignals::received, &interruptedStart,
+                             &InterruptedStart::interrupt, Qt::UniqueConnection);
+            const QString text = QString::fromUtf8(error.what());
+            if (interruptedStart.interrupted())
+                writeHandlerLog(text);
+            else
+                QMessageBox::critical(nullptr, QStringLiteral("Reelbook"), text);
         }
-    } catch (const std::exception& error) {
-        // Start-up itself failed (a setting that cannot be written, say): say why and end.
-        QMessageBox::critical(nullptr, QStringLiteral("Reelbook"), QString::fromUtf8(error.what()));
     }
     setHandlerErrorLog({});
     setMessagePresenter(nullptr);

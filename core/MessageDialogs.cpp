@@ -20,6 +20,7 @@ public:
 
 StderrPresenter fallbackPresenter;
 MessagePresenter* installed = &fallbackPresenter;
+QString programTitle;
 
 } // namespace
 
@@ -28,6 +29,16 @@ MessagePresenter* setMessagePresenter(MessagePresenter* presenter)
     MessagePresenter* previous = installed;
     installed = presenter ? presenter : &fallbackPresenter;
     return previous == &fallbackPresenter ? nullptr : previous;
+}
+
+void setApplicationTitle(const QString& title)
+{
+    programTitle = title;
+}
+
+QString applicationTitle()
+{
+    return programTitle;
 }
 
 QString expandLineBreaks(QString text)

@@ -52,6 +52,12 @@ public:
 // Installs the presenter; returns the previous one. Not owned.
 MessagePresenter* setMessagePresenter(MessagePresenter* presenter);
 
+// The program's title, which boxes without a caption of their own carry (the main window's
+// caption). Kept here, not as the application's display name: the platform would append that to
+// every window's title. Empty until set.
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
 // Turns every "#13" into a carriage return and every "#10" into a line feed, ignoring case.
 QString expandLineBreaks(QString text);
 

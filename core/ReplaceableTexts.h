@@ -61,6 +61,8 @@ enum class TextId {
     TxtShowPassword,
     TxtSchemaStepFailed,
     TxtReadOnlyOlderBase,
+    TxtNoMailProgram,
+    TxtCopySupportAddress,
     Count
 };
 

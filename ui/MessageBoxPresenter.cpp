@@ -58,8 +58,9 @@ QString captionFor(DialogType type)
     case DialogType::Custom:
         break;
     }
-    // The simple message box has the application's title.
-    return QGuiApplication::applicationDisplayName();
+    // The simple message box has the program's title.
+    const QString title = applicationTitle();
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TAboutBox.h"
 
 #include "ProgramIcon.h"
+#include "SupportMail.h"
 #include "core/HandlerGuard.h"
 
 #include <QDesktopServices>
@@ -126,5 +127,5 @@ void TAboutBox::Label1Click()
 
 void TAboutBox::Label2Click()
 {
-    QDesktopServices::openUrl(supportMailLink());
+    writeToSupport(this);
 }

@@ -357,6 +357,11 @@ scenario_folder_at_start() {
     [ "$("$probe" folders "$catalogue")" == "2${tab}parent=0${tab}Полка 1" ]
 }
 
+# The name the desktop shows for a window (_NET_WM_NAME) is exactly $2.
+net_wm_name_is() {
+  [[ $(xprop -id "$1" _NET_WM_NAME 2>/dev/null) == "_NET_WM_NAME(UTF8_STRING) = \"$2\"" ]]
+}
+
 scenario_file_open() {
   start_program "$program"
   add_movies "Kept One" "Kept Two"
@@ -396,6 +401,26 @@ scenario_file_open() {
   restart_and_close
   check "the films stored before are all there" expect_names "Kept One" "Kept Two"
   check "the file that is no catalogue is left as it was" cmp -s "$broken" "$work/broken.copy"
+
+  cp "$HOME/Documents/Dored.cgdb" "$HOME/Documents/Big.cgdb"
+  start_program "$program"
+  step "File Open on another catalogue"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key ctrl+o
+  dialog=$(window_named '^Open$')
+  xdotool windowfocus --sync "$dialog"
+  type_text "$HOME/Documents/Big.cgdb"
+  xdotool key Return
+  wait_until 20 no_window '^Open$' || session_fail "the file dialog did not close"
+  check "the window shows the new catalogue" wait_until 20 has_window '^Big\.cgdb - Reelbook$'
+  check "the desktop reads the new catalogue's name alone" net_wm_name_is "$main_window" 'Big.cgdb - Reelbook'
+  xdotool windowfocus --sync "$main_window"
+  xdotool key ctrl+o
+  dialog=$(window_named '^Open')
+  check "a dialog carries its own title" net_wm_name_is "$dialog" 'Open'
+  xdotool key Escape
+  wait_until 20 no_window '^Open' || session_fail "the file dialog did not close on Escape"
+  check "the program ends cleanly on File, Exit" close_program
 }
 
 # --- The friends layer: the scripted catalogue server and the program's friends tab.

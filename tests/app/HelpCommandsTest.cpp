@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowLayout.h"
 #include "app/TMainForm.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
 #include "store/StoredVariables.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -119,6 +122,46 @@ TEST_F(HelpCommandsTest, WriteToSupportHandsTheMailLinkToTheDesktop)
     EXPECT_EQ(links.opened.at(0).toString(QUrl::FullyEncoded),
               u"mailto:"_qs + TAboutBox::supportAddress() + u"?subject=reelbook%201.0"_qs);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Without a program to take the mail link the desktop refuses it: a box shows the address once,
+// and its button copies it.
+TEST_F(HelpCommandsTest, WriteToSupportWithoutAMailProgramShowsTheAddressToCopy)
+{
+    QDesktopServices::unsetUrlHandler(u"mailto"_qs);
+    ASSERT_FALSE(QDesktopServices::openUrl(TAboutBox::supportMailLink()))
+        << "this desktop has a mail program";
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    form.show();
+    QGuiApplication::clipboard()->setText(u"before"_qs);
+    int boxes = 0;
+    QString text;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            ++boxes;
+            text = box->text();
+            auto* copy = box->findChild<QPushButton*>(u"CopyAddress"_qs);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->text(), Txt(TextId::TxtCopySupportAddress));
+            QTest::mouseClick(copy, Qt::LeftButton);
+            // Closed by the click: a box that stays would be counted again.
+        }
+    });
+    look.start();
+    form.layout().TBXItem11->trigger();
+    look.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(text.contains(TAboutBox::supportAddress())) << text.toStdString();
+    EXPECT_EQ(text, expandLineBreaks(formatTxt(TextId::TxtNoMailProgram, TAboutBox::supportAddress())));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), TAboutBox::supportAddress());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(links.opened.isEmpty());
 }
 
 // The About box is made with the window and the same box comes back each time; it sits in

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -262,4 +263,66 @@ TEST_F(ProgramSignalsTest, ClosingDuringAnExchangeWithASilentServerEndsAtOnce)
         1);
     DetachBase();
     qDeleteAll(held);
+}
+
+// The box that says the last catalogue cannot be opened comes before the window exists; the
+// session's signals end the program behind it as an answer to the box would.
+TEST_F(ProgramSignalsTest, ASessionSignalEndsTheProgramBehindAStartUpBox)
+{
+    const QString damaged = home + u"/Documents/Damaged.cgdb"_qs;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(damaged).path()));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16384, '\x5a'));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).path()));
+    {
+        QFile settings(settingsFile);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(u"[General]\nLastFile=%1\n"_qs.arg(damaged).toUtf8());
+    }
+    // The log is kept beside the program, or in the user's data folder when that cannot be.
+    const QStringList logs{QFileInfo(QStringLiteral(REELBOOK_PROGRAM)).absolutePath() + u"/log.txt"_qs,
+                           home + u"/.local/share/Tallowmere/Reelbook/log.txt"_qs};
+    const auto failureLogged = [&] {
+        for (const QString& log : logs) {
+            QFile file(log);
+            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(damaged))
+                return true;
+        }
+        return false;
+    };
+
+    const struct {
+        const char* name;
+        int number;
+    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const auto& sent : signalsSent) {
+        SCOPED_TRACE(sent.name);
+        for (const QString& log : logs)
+            QFile::remove(log);
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(REELBOOK_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The failure is logged as the box goes up; the box waits for an answer.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return failureLogged() || program.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+
+        ::kill(static_cast<pid_t>(program.processId()), sent.number);
+        const bool ended = program.waitForFinished(5000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        const std::string output = program.readAll().toStdString();
+        ASSERT_TRUE(ended) << output;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+        // As after the box's OK: the start failed.
+        EXPECT_EQ(program.exitCode(), 1) << output;
+        EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).value(u"LastFile"_qs).toString(), damaged);
+    }
 }
