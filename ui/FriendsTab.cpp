@@ -208,9 +208,12 @@ void FriendsTab::applyTexts(const Language& language)
 
 void FriendsTab::addEntry(const QString& caption, int code, int image)
 {
-    auto* item = new QListWidgetItem(QIcon(FriendPictures::images()[image]), caption, ListViewFriends);
+    // Filled before it joins the list: an item of the list that is not in it yet is looked for
+    // among all the others at each change, which makes a long list quadratic to build.
+    auto* item = new QListWidgetItem(QIcon(FriendPictures::images()[image]), caption);
     item->setData(kCodeRole, code);
     item->setData(kImageRole, image);
+    ListViewFriends->addItem(item);
 }
 
 void FriendsTab::RefreshFriends()
