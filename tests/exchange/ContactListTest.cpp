@@ -207,8 +207,9 @@ TEST_F(ContactListTest, AListOfMoreThanFiveThousandEntriesIsRefusedWhole)
     EXPECT_EQ(stateOf(10000), std::nullopt);
     EXPECT_EQ(refreshes, 1);
     ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log[0],
-              u"!! TRequestContactList error - contact-list reply refused: 5001 entries are more than 5000"_qs);
+    EXPECT_EQ(
+        log[0],
+        u"!! TRequestContactList error - contact-list reply refused: 5001 entries are more than 5000"_qs);
     log.clear();
 
     entries.removeLast();
