@@ -1,6 +1,7 @@
 #include "ExchangeWorker.h"
 
 #include "CertificateChangeNotice.h"
+#include "PinnedCertificates.h"
 #include "TMessagesDispatcher.h"
 #include "TrustOnFirstUse.h"
 #include "core/CatalogueError.h"
@@ -52,15 +53,39 @@ void ExchangeWorker::run()
 {
     try {
         work();
+        noteCertificatePassed();
     } catch (const std::exception& error) {
         if (isInterruptionRequested())
             return; // stopped: the program is closing and nothing can be logged any more
+        noteCertificatePassed();
         try {
-            log(QStringLiteral("!! %1 error - %2")
-                    .arg(QLatin1String(m_className), exchangeErrorMessage(error)));
+            const QString line = QStringLiteral("!! %1 error - %2")
+                                     .arg(QLatin1String(m_className), exchangeErrorMessage(error));
+            if (m_certificates && m_certificates->refusal()) {
+                // Every exchange meets the same refusal until the user or the server acts.
+                const CertificateChange& change = *m_certificates->refusal();
+                const QString refusal = change.pinned.toUpper() + QLatin1Char('|') + change.offered.toUpper();
+                runOnMainThread([&] {
+                    m_dispatcher.logCertificateRefusal(PinnedCertificates::key(change.address), refusal,
+                                                       line);
+                });
+            } else {
+                log(line);
+            }
         } catch (const std::exception&) {
             // The program is closing: nothing can be logged any more.
         }
+    }
+}
+
+void ExchangeWorker::noteCertificatePassed() noexcept
+{
+    if (!m_certificates || !m_certificates->passed())
+        return;
+    try {
+        runOnMainThread([this] { m_dispatcher.certificatePassed(PinnedCertificates::key(m_serverAddress)); });
+    } catch (const std::exception&) {
+        // Stopped: the next refusal is logged anyway once the program runs again.
     }
 }
 

@@ -77,6 +77,8 @@ private:
     void run() override;
 
     void keepFirstCertificate() noexcept;
+    // Lets the next refusal of the server's certificate be logged once the certificate passed.
+    void noteCertificatePassed() noexcept;
 
     const char* m_className;
     const bool m_tls;

@@ -138,6 +138,16 @@ void TMessagesDispatcher::logOnce(const QString& source, const QString& text)
     writeLog(text);
 }
 
+void TMessagesDispatcher::logCertificateRefusal(const QString& address, const QString& refusal,
+                                                const QString& text)
+{
+    auto last = m_loggedRefusals.find(address);
+    if (last != m_loggedRefusals.end() && *last == refusal)
+        return;
+    m_loggedRefusals.insert(address, refusal);
+    writeLog(text);
+}
+
 void TMessagesDispatcher::runLogged(const QString& name, const std::function<void()>& body) noexcept
 {
     QString failure;

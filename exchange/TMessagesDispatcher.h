@@ -65,6 +65,11 @@ public:
     void setLogWriter(std::function<void(const QString&)> writer) { m_writeLog = std::move(writer); }
     // Never raises: a line that cannot be written goes to the debug output.
     void writeLog(const QString& text) noexcept;
+    // A refused server certificate is logged once: `text` is written unless the same refusal
+    // (the address's pin and the certificate offered) was logged last for that address; a
+    // certificate that passes there lets the next refusal be logged.
+    void logCertificateRefusal(const QString& address, const QString& refusal, const QString& text);
+    void certificatePassed(const QString& address) { m_loggedRefusals.remove(address); }
     // Runs `body`; an error it raises is logged as "!! <name> error - <message>", once until
     // `body` has succeeded again, so that a timer's failure does not fill the log.
     void runLogged(const QString& name, const std::function<void()>& body) noexcept;
@@ -157,6 +162,7 @@ private:
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;
     QHash<QString, QString> m_lastLogged;
+    QHash<QString, QString> m_loggedRefusals;
     std::function<void(const QString&)> m_writeLog;
     std::function<void(const QUrl&)> m_openUrl;
     std::function<void()> m_refreshFriends;

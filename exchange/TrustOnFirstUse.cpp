@@ -21,10 +21,13 @@ void TrustOnFirstUse::check(const QString& address, const QByteArray& sha256)
                                  .arg(address, offered, m_serverAddress));
     if (m_pinned.isEmpty()) {
         m_met = offered;
+        m_passed = true;
         return;
     }
-    if (offered.compare(m_pinned, Qt::CaseInsensitive) == 0)
+    if (offered.compare(m_pinned, Qt::CaseInsensitive) == 0) {
+        m_passed = true;
         return;
+    }
     m_refusal = CertificateChange{m_serverAddress, m_pinned, offered};
     throw MessagingError(MessagingErrorKind::CertificateRefused,
                          QStringLiteral("The certificate of %1 has changed: trusted SHA-256 %2, "

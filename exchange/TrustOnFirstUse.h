@@ -27,6 +27,8 @@ public:
     // that had none (unless another exchange has pinned one meanwhile).
     void keepFirstMeeting();
     bool metFirstTime() const { return !m_met.isEmpty(); }
+    // Set once check() has let a certificate through.
+    bool passed() const { return m_passed; }
     // Set once check() has refused a certificate.
     const std::optional<CertificateChange>& refusal() const { return m_refusal; }
 
@@ -35,5 +37,6 @@ private:
     const QString m_key;
     const QString m_pinned;
     QString m_met;
+    bool m_passed = false;
     std::optional<CertificateChange> m_refusal;
 };

@@ -5,22 +5,24 @@
 #include <cstdint>
 #include <cstdlib>
 
-// A contact-list reply from a peer, as the fetch reads it: refused when shorter than its head,
-// else only whole entries, nicknames that fit the catalogue's column and hold no half of a
-// surrogate pair.
+// A contact-list reply from a peer, as the fetch reads it: refused when shorter than its head
+// or longer than its most entries, else only whole entries, nicknames that fit the catalogue's column and
+// hold no half of a surrogate pair.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray reply(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const bool bad =
+        reply.size() < TMM_GetContactList::kSize ||
+        (reply.size() - TMM_GetContactList::kSize) / TContactEntry::kSize > TMM_GetContactList::kMaxEntries;
     QList<TContactEntry> entries;
     try {
         entries = TMM_GetContactList::decodeReply(reply);
     } catch (const MessagingError&) {
-        // Refused: only a reply shorter than its head is.
-        if (reply.size() >= TMM_GetContactList::kSize)
+        if (!bad)
             std::abort();
         return 0;
     }
-    if (reply.size() < TMM_GetContactList::kSize)
+    if (bad)
         std::abort();
     const qsizetype expected = (reply.size() - TMM_GetContactList::kSize) / TContactEntry::kSize;
     if (entries.size() != expected)

@@ -88,6 +88,8 @@ QList<TContactEntry> TMM_GetContactList::decodeReply(const QByteArray& reply)
             refusePayload(QStringLiteral("%1 bytes are shorter than its header").arg(reply.size()));
         QList<TContactEntry> entries;
         const qsizetype count = (reply.size() - kSize) / TContactEntry::kSize;
+        if (count > kMaxEntries)
+            refusePayload(QStringLiteral("%1 entries are more than %2").arg(count).arg(kMaxEntries));
         entries.reserve(count);
         for (qsizetype i = 0; i < count; ++i) {
             WireReader in(reply.mid(kSize + i * TContactEntry::kSize, TContactEntry::kSize));

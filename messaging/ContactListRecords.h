@@ -40,6 +40,8 @@ struct TContactEntry {
 // A reply is a 60-byte head that is not read, then the entries.
 struct TMM_GetContactList {
     static constexpr qsizetype kSize = 60;
+    // More entries than anyone's friends: a reply that lists more is refused whole.
+    static constexpr qsizetype kMaxEntries = 5000;
     LoginBlock login;
     qint32 flag = 0;
     qint32 code = 0;
@@ -56,7 +58,8 @@ struct TMM_GetContactList {
     static QByteArray encodeReply(const QList<TContactEntry>& entries);
     // The whole entries of a reply; a trailing part shorter than an entry is left out.
     // Nicknames are cut to kMaxNickNameUnits, and a half of a surrogate pair in them becomes
-    // U+FFFD. Raises MessagingError (BadPayload) for a reply shorter than the head.
+    // U+FFFD. Raises MessagingError (BadPayload) for a reply shorter than the head or one of
+    // more than kMaxEntries entries.
     static QList<TContactEntry> decodeReply(const QByteArray& reply);
 };
 

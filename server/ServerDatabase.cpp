@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -103,6 +106,19 @@ QString ServerDatabase::threadConnectionName(const QString& prefix)
 QSqlDatabase ServerDatabase::connection() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+bool ServerDatabase::inTransaction() const
+{
+    // PostgreSQL ends a transaction only on request or on a failed COMMIT, after which a ROLLBACK
+    // is a warning, not an error.
+    if (isPostgres())
+        return true;
+    const QVariant handle = connection().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true;
+    auto* sqlite = *static_cast<sqlite3* const*>(handle.constData());
+    return sqlite && sqlite3_get_autocommit(sqlite) == 0;
 }
 
 void ServerDatabase::configure()

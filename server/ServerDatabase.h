@@ -34,6 +34,9 @@ public:
     QSqlQuery& exec(const QString& sql, const QVariantList& values);
     // Lets go of every statement's results; before a transaction ends.
     void finishAll();
+    // False when the connection has no transaction open: SQLite ends one by itself when a
+    // statement or COMMIT fails on a full disk, an I/O error or RAISE(ROLLBACK).
+    bool inTransaction() const;
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant value(const QString& sql, std::initializer_list<QVariant> values = {});
 

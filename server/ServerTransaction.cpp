@@ -17,7 +17,9 @@ ServerTransaction::ServerTransaction(ServerDatabase& db, Mode mode)
 
 ServerTransaction::~ServerTransaction()
 {
-    if (!m_open)
+    // A failed statement or COMMIT may have ended the transaction already; its failure is
+    // reported by whoever caught it.
+    if (!m_open || !m_db.inTransaction())
         return;
     try {
         m_db.finishAll();

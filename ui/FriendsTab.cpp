@@ -214,7 +214,9 @@ void FriendsTab::applyTexts(const Language& language)
 
 void FriendsTab::addEntry(const QString& caption, int code, int image)
 {
-    // Filled before it joins the list, so that whoever follows the rows sees the entry whole.
+    // Filled before it joins the list, so that whoever follows the rows sees the entry whole, and
+    // because an item that is not in its list yet is looked for among all the others at each
+    // change, which makes a long list quadratic to build.
     auto* item = new QListWidgetItem(QIcon(FriendPictures::images()[image]), caption);
     item->setData(kCodeRole, code);
     item->setData(kImageRole, image);

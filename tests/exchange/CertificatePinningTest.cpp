@@ -64,9 +64,8 @@ TEST_F(CertificatePinningTest, ChangedCertificateIsRefusedLoggedAndToldOnce)
     poll(TMessagesDispatcher::kContactList);
 
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(log, QStringList({refusalLine(u"TGetServerStatus"_qs, address),
-                                refusalLine(u"TGetServerStatus"_qs, address),
-                                refusalLine(u"TRequestContactList"_qs, address)}));
+    // The same refusal met again by the later exchanges is not logged again.
+    EXPECT_EQ(log, QStringList{refusalLine(u"TGetServerStatus"_qs, address)});
     ASSERT_EQ(presenter.shown().size(), 1);
     const MessageRequest& box = presenter.shown()[0];
     EXPECT_EQ(box.text, expandLineBreaks(formatText(defaultTxt(TextId::TxtCertificateChanged),
@@ -75,6 +74,39 @@ TEST_F(CertificatePinningTest, ChangedCertificateIsRefusedLoggedAndToldOnce)
     EXPECT_EQ(box.buttons, mbYes | mbNo);
     // Declined: the old pin stands.
     EXPECT_EQ(PinnedCertificates::pinned(address), fingerprint(0));
+}
+
+TEST_F(CertificatePinningTest, ARefusalIsLoggedOnceUntilItChanges)
+{
+    const QString address = serveWith(1);
+    PinnedCertificates::pin(address, fingerprint(0));
+    presenter.answerNext(mrNo);
+    for (int i = 0; i < 3; ++i)
+        poll();
+    poll(TMessagesDispatcher::kContactList);
+    EXPECT_EQ(log, QStringList{refusalLine(u"TGetServerStatus"_qs, address)});
+    log.clear();
+
+    // Accepted, then refused as at first: the refusal is logged again, once.
+    PinnedCertificates::pin(address, fingerprint(1));
+    poll();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    PinnedCertificates::pin(address, fingerprint(0));
+    poll();
+    poll(TMessagesDispatcher::kContactList);
+    EXPECT_EQ(log, QStringList{refusalLine(u"TGetServerStatus"_qs, address)});
+    log.clear();
+
+    // Another trusted certificate makes another refusal: logged once again.
+    const QString other = QStringList(32, u"AB"_qs).join(u':');
+    PinnedCertificates::pin(address, other);
+    poll();
+    poll();
+    EXPECT_EQ(
+        log, QStringList{u"!! TGetServerStatus error - The certificate of %1 has changed: trusted SHA-256 "
+                         u"%2, offered SHA-256 %3; nothing was sent"_qs.arg(address, other, fingerprint(1))});
+    EXPECT_EQ(messages().size(), 1);
 }
 
 TEST_F(CertificatePinningTest, AcceptingTheNewCertificateLetsTheNextExchangeThrough)

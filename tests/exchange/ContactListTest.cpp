@@ -193,6 +193,34 @@ TEST_F(ContactListTest, ShortRepliesAndOtherResultsApplyNothingAndStillRefresh)
     EXPECT_EQ(refreshes, 3);
 }
 
+TEST_F(ContactListTest, AListOfMoreThanFiveThousandEntriesIsRefusedWhole)
+{
+    int refreshes = 0;
+    dispatcher.setContactListRefresher([&] { ++refreshes; });
+    const qint64 before = scalar(u"select count(*) from FRIEND_TABLE"_qs).toLongLong();
+    QList<ContactReplyEntry> entries;
+    for (qint32 i = 0; i < 5001; ++i)
+        entries.append({10000 + i, 3, u"friend %1"_qs.arg(i)}); // never the user's 4242
+
+    fetch(contactReply(entries));
+    EXPECT_EQ(scalar(u"select count(*) from FRIEND_TABLE"_qs).toLongLong(), before);
+    EXPECT_EQ(stateOf(10000), std::nullopt);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(
+        log[0],
+        u"!! TRequestContactList error - contact-list reply refused: 5001 entries are more than 5000"_qs);
+    log.clear();
+
+    entries.removeLast();
+    fetch(contactReply(entries));
+    EXPECT_EQ(scalar(u"select count(*) from FRIEND_TABLE"_qs).toLongLong(), before + 5000);
+    EXPECT_EQ(stateOf(10000), 2);
+    EXPECT_EQ(stateOf(14999), 2);
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+}
+
 TEST_F(ContactListTest, AdditionsAndDeletionsAreSentAndMarked)
 {
     // Nothing pending: the workers end without the server.

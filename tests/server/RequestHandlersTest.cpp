@@ -1,4 +1,5 @@
 #include "ServerFixture.h"
+#include "ServerLogCapture.h"
 
 #include "messaging/ContactListRecords.h"
 #include "messaging/FriendFilmsRecords.h"
@@ -249,4 +250,44 @@ TEST(LoginDelay, BoundsTheDelayAndEndsItOnStop)
     EXPECT_EQ(delay.delayFor(60000), 1000);
     delay.stop();
     EXPECT_EQ(delay.delayFor(500), 0);
+}
+
+TEST_F(RequestHandlersTest, AnUploadThatFailsOnAFullDiskIsLoggedOnce)
+{
+    if (db->isPostgres())
+        GTEST_SKIP() << "SQLite's own rollback on a full disk";
+    // RAISE(ROLLBACK) ends the transaction as SQLite does on a full disk; RAISE(ABORT) fails the
+    // statement only, and the transaction must still be rolled back.
+    const struct {
+        const char* what;
+        const char* raise;
+    } cases[] = {
+        {"transaction ended by the failure", "ROLLBACK"},
+        {"transaction left open", "ABORT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->exec(QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON copies BEGIN "
+                                "SELECT RAISE(%1, 'database or disk is full'); END")
+                     .arg(QLatin1String(c.raise)));
+        const QList<qint64> before = stored();
+        const QByteArray upload = encodeOwnListBatch(aliceLogin, oneFilm(2, 2, QStringLiteral("Solaris")));
+        QStringList lines;
+        {
+            const ServerLogCapture log;
+            EXPECT_EQ(handle(request(5, upload)).result, 0);
+            lines = log.captured();
+        }
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral(" from 192.0.2.7 failed: "))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("database or disk is full"))) << lines[0].toStdString();
+        EXPECT_EQ(stored(), before);
+
+        // With room again, the connection takes the same upload.
+        db->exec(QStringLiteral("DROP TRIGGER disk_full"));
+        EXPECT_EQ(handle(request(5, upload)).result, 1);
+        EXPECT_EQ(count(QStringLiteral("copies")), before[3] + 1);
+        db->exec(QStringLiteral("DELETE FROM copies"));
+        db->exec(QStringLiteral("DELETE FROM titles"));
+    }
 }
