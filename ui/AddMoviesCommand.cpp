@@ -84,44 +84,47 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
             titles << line;
     }
     const int total = int(titles.size());
-    QProgressDialog progress(parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setRange(0, total);
-    progress.setMinimumDuration(total >= kProgressFrom ? 0 : kShortListDelayMs);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-
     const int32_t folder = m_grid.folderFilterValue();
     Failures failures;
     int attempted = 0;
-    for (const QString& title : std::as_const(titles)) {
-        progress.setLabelText(formatText(Txt(TextId::TxtAddingFilms),
-                                         {QString::number(attempted + 1), QString::number(total)}));
-        progress.setValue(attempted); // lets the dialog's Cancel in once it shows
-        if (progress.wasCanceled())
-            break;
-        TFilm film;
-        film.name = title;
-        film.seen = static_cast<int16_t>(dialog.seen);
-        film.rating = static_cast<int16_t>(dialog.rating);
-        TFilmProperties props;
-        props.filmType = static_cast<int16_t>(dialog.filmType);
-        props.marker = static_cast<int16_t>(dialog.marker);
-        props.accessRights = static_cast<int16_t>(dialog.accessRight);
-        props.quality = static_cast<int16_t>(dialog.quality);
-        props.mediaCount = static_cast<int16_t>(dialog.count);
-        props.folderId = folder;
-        props.dateAdded = dialog.dateAdded;
-        // A film that cannot be stored is told with the others at the end; the list goes on.
-        try {
-            InsertFilm(film, props);
-        } catch (const CatalogueError& error) {
-            failures.add(title, error.message());
+    {
+        // The progress is gone before any box: a hidden one would still show itself over the box
+        // once its delay ran out, so it does not outlive the loop.
+        QProgressDialog progress(parent);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setRange(0, total);
+        progress.setMinimumDuration(total >= kProgressFrom ? 0 : kShortListDelayMs);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+
+        for (const QString& title : std::as_const(titles)) {
+            progress.setLabelText(formatText(Txt(TextId::TxtAddingFilms),
+                                             {QString::number(attempted + 1), QString::number(total)}));
+            progress.setValue(attempted); // lets the dialog's Cancel in once it shows
+            if (progress.wasCanceled())
+                break;
+            TFilm film;
+            film.name = title;
+            film.seen = static_cast<int16_t>(dialog.seen);
+            film.rating = static_cast<int16_t>(dialog.rating);
+            TFilmProperties props;
+            props.filmType = static_cast<int16_t>(dialog.filmType);
+            props.marker = static_cast<int16_t>(dialog.marker);
+            props.accessRights = static_cast<int16_t>(dialog.accessRight);
+            props.quality = static_cast<int16_t>(dialog.quality);
+            props.mediaCount = static_cast<int16_t>(dialog.count);
+            props.folderId = folder;
+            props.dateAdded = dialog.dateAdded;
+            // A film that cannot be stored is told with the others at the end; the list goes on.
+            try {
+                InsertFilm(film, props);
+            } catch (const CatalogueError& error) {
+                failures.add(title, error.message());
+            }
+            ++attempted;
+            m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         }
-        ++attempted;
-        m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     }
-    progress.hide();
 
     if (failures.count > 0) {
         ShowMsg(formatText(

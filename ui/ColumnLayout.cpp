@@ -180,7 +180,13 @@ void ColumnLayout::applyView(Grid& g, bool wide)
             grid.setCellDisplay(column, display);
         if (static_cast<size_t>(column) < widths.size())
             grid.setColumnDesignWidth(column, widths[static_cast<size_t>(column)]);
-        grid.setColumnWidth(column, g.storedWidth(column, wide).value_or(grid.columnMinimumWidth(column)));
+        // A stored width wins; without one, a fill column takes the room the others leave.
+        if (const std::optional<int> stored = g.storedWidth(column, wide))
+            grid.setColumnWidth(column, *stored);
+        else if (column == grid.fillColumn())
+            grid.setFillColumn(column);
+        else
+            grid.setColumnWidth(column, grid.columnMinimumWidth(column));
     }
 }
 

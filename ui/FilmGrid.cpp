@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDrag>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,6 +24,32 @@
 #include <cmath>
 #include <optional>
 #include <unordered_set>
+
+namespace {
+
+// Calls back when the watched widget changes its size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> resized)
+        : QObject(watched)
+        , m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+} // namespace
 
 class FilmGrid::Private {
 public:
@@ -40,6 +67,10 @@ public:
     int headerWidth(const GridColumn& column) const;
     // Widens a column that has become narrower than its minimum.
     void widenToMinimum(int column);
+    // Gives the fill column the room the other shown columns leave, at least its minimum.
+    void fitFillColumn();
+    int fillColumn = -1;
+    bool filling = false;
     // Row numbers gained a digit: the row number columns widen to show them whole.
     void followRowCount();
     int rowNumberDigits = 1;
@@ -149,6 +180,10 @@ FilmGrid::Private::Private(FilmGrid* grid)
 
     connect(header, &QHeaderView::sectionResized, q, [this](int column, int, int size) {
         inputRow->syncGeometry();
+        if (column != fillColumn)
+            fitFillColumn();
+        else if (!quietColumns)
+            filling = false; // the user's width from now on
         if (quietColumns || size <= 0 || header->isSectionHidden(column))
             return;
         model->columnDefinition(column).width = size;
@@ -167,6 +202,7 @@ FilmGrid::Private::Private(FilmGrid* grid)
     // A click in the input row edits the input row: an edit the grid still has pending on
     // one of its rows is dropped.
     connect(inputRow, &FilmGridInputRow::pressed, view, &FilmGridView::dropPendingEdit);
+    new ResizeWatcher(view->viewport(), [this] { fitFillColumn(); });
 }
 
 void FilmGrid::Private::holdSelection()
@@ -394,6 +430,32 @@ void FilmGrid::Private::widenToMinimum(int column)
     quietColumns = false;
 }
 
+void FilmGrid::Private::fitFillColumn()
+{
+    if (!filling || !model->hasColumn(fillColumn) || header->isSectionHidden(fillColumn))
+        return;
+    int others = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (column != fillColumn && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    }
+    // Never narrower than the input row's hint, which is drawn as a cell's text is.
+    const QString& hint = model->column(fillColumn).inputCaption;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int hintWidth =
+        hint.isEmpty() ? 0 : inputRow->fontMetrics().horizontalAdvance(hint) + 2 * margin + 1;
+    const int width =
+        std::max({q->columnMinimumWidth(fillColumn), hintWidth, view->viewport()->width() - others});
+    if (width == model->column(fillColumn).width && width == header->sectionSize(fillColumn))
+        return;
+    // The grid's own doing, not a width the user chose.
+    const bool wasQuiet = quietColumns;
+    quietColumns = true;
+    model->columnDefinition(fillColumn).width = width;
+    header->resizeSection(fillColumn, width);
+    quietColumns = wasQuiet;
+}
+
 void FilmGrid::Private::scrollIntoView(int row)
 {
     const int shown = model->viewRow(row);
@@ -493,6 +555,7 @@ void FilmGrid::setColumnVisible(int column, bool visible)
     if (visible && d->header->sectionSize(column) != definition.width)
         d->header->resizeSection(column, definition.width);
     d->quietColumns = false;
+    d->fitFillColumn();
     d->inputRow->syncGeometry();
 }
 
@@ -505,8 +568,23 @@ void FilmGrid::setColumnWidth(int column, int width)
 {
     if (!d->model->hasColumn(column) || width < 0)
         return;
+    if (column == d->fillColumn)
+        d->filling = false;
     d->model->columnDefinition(column).width = width;
     d->header->resizeSection(column, width);
+}
+
+void FilmGrid::setFillColumn(int column)
+{
+    d->fillColumn = d->model->hasColumn(column) ? column : -1;
+    d->filling = d->fillColumn >= 0;
+    d->fitFillColumn();
+    d->inputRow->syncGeometry();
+}
+
+int FilmGrid::fillColumn() const
+{
+    return d->fillColumn;
 }
 
 int FilmGrid::columnWidth(int column) const
@@ -566,6 +644,7 @@ void FilmGrid::setColumnInputCaption(int column, const QString& caption)
     if (!d->model->hasColumn(column))
         return;
     d->model->columnDefinition(column).inputCaption = caption;
+    d->fitFillColumn();
     d->inputRow->update();
 }
 

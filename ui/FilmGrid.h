@@ -100,6 +100,11 @@ public:
     // The width a view of the column is designed with: it becomes the floor of the minimum
     // width in place of the width the column was added with. The width itself is left as it is.
     void setColumnDesignWidth(int column, int width);
+    // The fill column takes the width the other shown columns leave, never less than its
+    // minimum, and follows the grid's size, until a width is set for it or the user drags its
+    // edge; setting it again (or -1 for none) starts that again.
+    void setFillColumn(int column);
+    int fillColumn() const;
     int columnPosition(int column) const;
     void setColumnPosition(int column, int position);
     void setHeaderDisplay(int column, GridDisplay display);

@@ -25,6 +25,8 @@ FilmGrid& withOwnMoviesColumns(FilmGrid& grid)
 {
     grid.setObjectName(QStringLiteral("NextGrid1"));
     addOwnMoviesColumns(grid);
+    // The titles and the input row's hint get the room the other columns leave.
+    grid.setFillColumn(OwnColumn::NxTextFilmName);
     return grid;
 }
 

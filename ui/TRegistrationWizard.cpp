@@ -98,7 +98,7 @@ TRegistrationWizard::TRegistrationWizard(TMessagesDispatcher& dispatcher, QWidge
         RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
         layout->addWidget(RadioButton2);
         layout->addWidget(label(TabSheet1, "Label1", QStringLiteral("Лицензионное соглашение:")));
-        Memo1 = new QPlainTextEdit(kTermsOfUse, TabSheet1);
+        Memo1 = new QPlainTextEdit(TabSheet1);
         Memo1->setObjectName(QStringLiteral("Memo1"));
         Memo1->setReadOnly(true);
         layout->addWidget(Memo1, 1);
@@ -243,6 +243,10 @@ void TRegistrationWizard::applyTexts(const Language& language)
     CheckBox1->setText(text(8, u"Я прочитал и согласен"_qs));
     RadioButton2->setText(text(9, u"Открыть существующий"_qs));
     CheckBox2->setText(text(26, u"Хочу получать новости о выходе новых версий"_qs));
+    // The file writes the terms' line breaks as #13#10.
+    QString terms = expandLineBreaks(text(12, kTermsOfUse));
+    terms.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');
+    Memo1->setPlainText(terms);
     BitBtn1->setText(text(35, u"Copy to Clipboard"_qs));
     const struct {
         const char* label;

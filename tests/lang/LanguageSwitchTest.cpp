@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace OwnColumn;
@@ -475,4 +476,37 @@ TEST_F(LanguageSwitchTest, WhatAFileGetsWrongIsLoggedOnceAndTheRestApplies)
     ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].contains(u"Broken.ini:6: repeated key"_qs));
     EXPECT_TRUE(lines[1].contains(u"Broken.ini:7: line without a key"_qs));
+}
+
+TEST_F(LanguageSwitchTest, TheRowNumberColumnIsNamedAndTheTitleShowsTheInputRowsHint)
+{
+    for (const char* name : {"English.ini", "Russian.ini"}) {
+        SCOPED_TRACE(name);
+        store(SettingKeys::LangFile, QLatin1String(name));
+        TMainForm form(dispatcher);
+        ASSERT_TRUE(form.started());
+        ASSERT_EQ(stored(SettingKeys::LangFile), QLatin1String(name));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        for (QMenu* menu : {form.layout().TBXOwnMovies, form.layout().TBXFriendsMovies}) {
+            ASSERT_FALSE(menu->actions().isEmpty());
+            EXPECT_EQ(menu->actions().front()->data(), QVariant(0));
+            EXPECT_FALSE(menu->actions().front()->text().isEmpty()) << menu->objectName().toStdString();
+        }
+        // The default size, nothing stored: the title column shows the hint whole.
+        FilmGrid& own = *form.layout().NextGrid1;
+        const QString hint = own.column(NxTextFilmName).inputCaption;
+        ASSERT_FALSE(hint.isEmpty());
+        EXPECT_GE(own.columnWidth(NxTextFilmName), own.inputRowArea()->fontMetrics().horizontalAdvance(hint));
+        // A wider window gives the titles the room the other columns leave.
+        int others = 0;
+        for (int column = 0; column < own.columnCount(); ++column) {
+            if (column != NxTextFilmName && own.columnVisible(column))
+                others += own.columnWidth(column);
+        }
+        form.resize(form.width() + 3000, form.height());
+        EXPECT_SOON(own.columnWidth(NxTextFilmName) == own.cellArea()->width() - others);
+        EXPECT_GT(own.columnWidth(NxTextFilmName), own.columnMinimumWidth(NxTextFilmName));
+        form.close();
+    }
 }

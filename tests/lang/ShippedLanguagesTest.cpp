@@ -44,7 +44,7 @@ std::map<QString, QStringList> expectedKeys()
         {u"regwelcome"_qs, range(1, 5)},
         {u"other"_qs, range(1, 5)},
         {u"addmovies"_qs, range(1, 13)},
-        {u"registrationwizard"_qs, range(0, 11) + range(21, 27) + range(31, 35) + range(41, 43)},
+        {u"registrationwizard"_qs, range(0, 12) + range(21, 27) + range(31, 35) + range(41, 43)},
         {u"details"_qs, range(1, 5)},
     };
 }

@@ -292,3 +292,41 @@ TEST_F(AddMoviesTest, CancelOfTheProgressStopsAFailingListAtOnce)
     ASSERT_EQ(presenter.shown().size(), 1); // one summary, no box in the progress's way
     EXPECT_TRUE(presenter.shown()[0].text.contains(u" из %1."_qs.arg(dispatcher.pending(4))));
 }
+
+TEST_F(AddMoviesTest, TheProgressDoesNotShowOverTheSummaryBox)
+{
+    const auto progressVisible = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    // A short list and a long one: the first ends before its progress is due, the second shows it.
+    for (int count : {2, 250}) {
+        SCOPED_TRACE(count);
+        presenter.clear();
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << (i == 1 ? QString(400, u'b') : u"Film %1"_qs.arg(i));
+        bool visibleAtPresent = true;
+        bool visibleWhileUp = true;
+        presenter.onPresent = [&](const MessageRequest&) {
+            visibleAtPresent = progressVisible();
+            // The box stays up while it is read: a progress left behind would show itself once its
+            // delay has passed.
+            int due = -1;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* progress = qobject_cast<QProgressDialog*>(w))
+                    due = std::max(due, progress->minimumDuration());
+            }
+            visibleWhileUp = due >= 0 && QTest::qWaitFor(progressVisible, due + 500);
+        };
+        answer([&](TAddMovie& d) { d.Memo1->setPlainText(lines.join(u'\n')); });
+        command.AddOneMovieExecute(nullptr);
+        presenter.onPresent = {};
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_FALSE(visibleAtPresent);
+        EXPECT_FALSE(visibleWhileUp);
+    }
+}

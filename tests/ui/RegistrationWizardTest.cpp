@@ -1,4 +1,6 @@
 #include "core/ReplaceableTexts.h"
+#include "lang/Language.h"
+#include "lang/LanguageFile.h"
 #include "messaging/RegistrationRecords.h"
 #include "messaging/Wire.h"
 #include "tests/exchange/ExchangeFixture.h"
@@ -13,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTimer>
@@ -110,6 +114,31 @@ protected:
     std::condition_variable held;
     bool holding = false;
 };
+
+TEST_F(RegistrationWizardTest, TheTermsOfUseComeInTheLanguageInUse)
+{
+    const QString builtIn = wizard->Memo1->toPlainText();
+    ASSERT_TRUE(builtIn.startsWith(u"Условия использования сервиса\n\n"_qs)) << builtIn.toStdString();
+    const QRegularExpression cyrillic(u"\\p{Cyrillic}"_qs);
+    for (const char* name : {"English.ini", "Russian.ini"}) {
+        SCOPED_TRACE(name);
+        const LanguageFile file =
+            LanguageFile::read(QStringLiteral(REELBOOK_LANGUAGES_DIR "/") + QLatin1String(name));
+        ASSERT_TRUE(file.readable());
+        setCurrentLanguage(0, Language(file));
+        TRegistrationWizard shown(dispatcher);
+        const QString terms = shown.Memo1->toPlainText();
+        if (QLatin1String(name) == u"Russian.ini") {
+            EXPECT_EQ(terms, builtIn);
+        } else {
+            EXPECT_TRUE(terms.startsWith(u"Terms of use of the service\n\nThe server keeps"_qs))
+                << terms.toStdString();
+            EXPECT_FALSE(terms.contains(cyrillic)) << terms.toStdString();
+            EXPECT_FALSE(terms.contains(u'#') || terms.contains(u'\r')) << terms.toStdString();
+        }
+    }
+    resetCurrentLanguage();
+}
 
 TEST_F(RegistrationWizardTest, NewAccountIsStoredAndCopied)
 {
