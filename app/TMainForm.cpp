@@ -115,17 +115,17 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
             guardedSlot([this] { m_addMovies->AddOneMovieExecute(this); }));
 
     connect(m_layout.FileOpen, &QAction::triggered, this, guardedSlot([this] {
-                const QString file = askCatalogueToOpen(this);
+                const QString file = askCatalogueToOpen(this, catalogue().currentFile, m_documentsFolder);
                 if (!file.isEmpty())
                     FileOpenAccept(file);
             }));
     connect(m_layout.FileNew, &QAction::triggered, this, guardedSlot([this] {
-                const QString file = askCatalogueToSave(this, QStringLiteral("New"));
+                const QString file = askCatalogueToCreate(this, catalogue().currentFile, m_documentsFolder);
                 if (!file.isEmpty())
                     FileNewAccept(file);
             }));
     connect(m_layout.FileSaveAs, &QAction::triggered, this, guardedSlot([this] {
-                const QString file = askCatalogueToSave(this, QStringLiteral("Save As"));
+                const QString file = askCatalogueToSaveAs(this, catalogue().currentFile, m_documentsFolder);
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));

@@ -96,6 +96,9 @@ const std::array<Entry, kCount>& entries()
          u"Почтовая программа не настроена, письмо написать нечем. Напишите в поддержку из "
          u"любой почтовой программы по адресу:\r\n\r\n%s"_qs},
         {"TxtCopySupportAddress", u"Копировать адрес"_qs},
+        {"TxtFileNewCaption", u"Создать"_qs},
+        {"TxtFileOpenCaption", u"Открыть"_qs},
+        {"TxtFileSaveAsCaption", u"Сохранить как"_qs},
     }};
     return table;
 }

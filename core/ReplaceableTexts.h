@@ -63,6 +63,9 @@ enum class TextId {
     TxtReadOnlyOlderBase,
     TxtNoMailProgram,
     TxtCopySupportAddress,
+    TxtFileNewCaption,
+    TxtFileOpenCaption,
+    TxtFileSaveAsCaption,
     Count
 };
 

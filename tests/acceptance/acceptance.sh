@@ -373,11 +373,11 @@ scenario_file_open() {
   xdotool windowfocus --sync "$main_window"
   xdotool key ctrl+o
   local dialog
-  dialog=$(window_named '^Open$')
+  dialog=$(window_named '^Открыть$')
   xdotool windowfocus --sync "$dialog"
   type_text "$broken"
   xdotool key Return
-  wait_until 20 no_window '^Open$' || session_fail "the file dialog did not close"
+  wait_until 20 no_window '^Открыть$' || session_fail "the file dialog did not close"
   wait_until 20 eval '! no_other_window' || session_fail "no error was shown"
   # A second box would come once the program has caught up.
   program_alive || session_fail "the program ended after the failed open"
@@ -407,19 +407,19 @@ scenario_file_open() {
   step "File Open on another catalogue"
   xdotool windowfocus --sync "$main_window"
   xdotool key ctrl+o
-  dialog=$(window_named '^Open$')
+  dialog=$(window_named '^Открыть$')
   xdotool windowfocus --sync "$dialog"
   type_text "$HOME/Documents/Big.cgdb"
   xdotool key Return
-  wait_until 20 no_window '^Open$' || session_fail "the file dialog did not close"
+  wait_until 20 no_window '^Открыть$' || session_fail "the file dialog did not close"
   check "the window shows the new catalogue" wait_until 20 has_window '^Big\.cgdb - Reelbook$'
   check "the desktop reads the new catalogue's name alone" net_wm_name_is "$main_window" 'Big.cgdb - Reelbook'
   xdotool windowfocus --sync "$main_window"
   xdotool key ctrl+o
-  dialog=$(window_named '^Open')
-  check "a dialog carries its own title" net_wm_name_is "$dialog" 'Open'
+  dialog=$(window_named '^Открыть')
+  check "a dialog carries its own title" net_wm_name_is "$dialog" 'Открыть'
   xdotool key Escape
-  wait_until 20 no_window '^Open' || session_fail "the file dialog did not close on Escape"
+  wait_until 20 no_window '^Открыть' || session_fail "the file dialog did not close on Escape"
   check "the program ends cleanly on File, Exit" close_program
 }
 
