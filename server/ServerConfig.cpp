@@ -96,6 +96,8 @@ const std::map<QString, Setter>& configKeys()
         {QStringLiteral("tls/certificate"),
          [](ServerConfig& c, const QString&, const QString& v) { c.tlsCertificate = v; }},
         {QStringLiteral("tls/key"), [](ServerConfig& c, const QString&, const QString& v) { c.tlsKey = v; }},
+        {QStringLiteral("tls/allow_plain_on_network"),
+         [](ServerConfig& c, const QString& k, const QString& v) { c.allowPlainOnNetwork = flag(k, v); }},
         {QStringLiteral("refusals/password_too_short"),
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.passwordTooShort = v; }},
         {QStringLiteral("refusals/password_too_long"),
@@ -134,6 +136,14 @@ void readConfigFile(ServerConfig& config, const QString& file)
         if (setter == configKeys().end())
             throw ConfigError(QStringLiteral("Unknown key %1 in %2").arg(key, file));
         setter->second(config, key, settingText(settings.value(key)));
+    }
+    // A named pair is meant to be used; running plain takes an explicit tls/enabled=false.
+    if (!settings.contains(QStringLiteral("tls/enabled")) &&
+        (!config.tlsCertificate.isEmpty() || !config.tlsKey.isEmpty())) {
+        if (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty())
+            throw ConfigError(
+                QStringLiteral("tls/certificate and tls/key go together (or set tls/enabled=false)"));
+        config.tlsEnabled = true;
     }
 }
 
@@ -180,6 +190,18 @@ void parseListenAddress(const QString& text, QHostAddress& address, quint16& por
     }
     address = parsed;
     port = quint16(number);
+}
+
+void checkTransport(const ServerConfig& config)
+{
+    if (config.tlsEnabled && (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty()))
+        throw ConfigError(QStringLiteral("tls/enabled needs tls/certificate and tls/key"));
+    if (!config.tlsEnabled && !config.allowPlainOnNetwork && !config.listenAddress.isLoopback())
+        throw ConfigError(
+            QStringLiteral("without TLS the server listens on a loopback address only, not on %1: "
+                           "name tls/certificate and tls/key, or set "
+                           "tls/allow_plain_on_network=true")
+                .arg(config.listenText()));
 }
 
 QString serverDataFolder()
