@@ -76,6 +76,10 @@ const std::map<QString, Setter>& configKeys()
          [](ServerConfig& c, const QString& k, const QString& v) {
              c.requestTimeLimitMs = int(number(k, v, 100, 600'000));
          }},
+        {QStringLiteral("server/registrations_per_hour"),
+         [](ServerConfig& c, const QString& k, const QString& v) {
+             c.registrationsPerHour = int(number(k, v, 1, 1'000'000));
+         }},
         {QStringLiteral("status/moved_address"),
          [](ServerConfig& c, const QString& k, const QString& v) {
              const QString address = v.trimmed();
@@ -110,6 +114,8 @@ const std::map<QString, Setter>& configKeys()
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.emailTooLong = v; }},
         {QStringLiteral("refusals/nickname_taken"),
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.nicknameTaken = v; }},
+        {QStringLiteral("refusals/too_many_registrations"),
+         [](ServerConfig& c, const QString&, const QString& v) { c.refusals.tooManyRegistrations = v; }},
     };
     return keys;
 }

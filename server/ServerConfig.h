@@ -30,6 +30,7 @@ struct ServerConfig {
     int maxConnections = 1024;
     qsizetype maxMessageBytes = 16 * 1024 * 1024;
     int requestTimeLimitMs = 20000;
+    int registrationsPerHour = 10; // per peer address
     ServerStatusConfig status;
     RefusalTexts refusals = RefusalTexts::defaults();
     // The encrypted transport: PEM files of the certificate and its key. Naming the pair turns it

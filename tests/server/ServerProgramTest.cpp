@@ -3,6 +3,7 @@
 #include "messaging/ContactListRecords.h"
 #include "messaging/MessagingClient.h"
 #include "messaging/MessagingError.h"
+#include "messaging/RegistrationRecords.h"
 #include "messaging/ServerStatusRecord.h"
 #include "tests/support/TestCertificates.h"
 
@@ -244,4 +245,38 @@ TEST(ServerProgram, ANamedCertificateTurnsTlsOnAndPlainIsRefusedOffLoopback)
     EXPECT_TRUE(refused.log().contains(QStringLiteral("tls/allow_plain_on_network")))
         << refused.log().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.sqlite"))));
+}
+
+TEST(ServerProgram, TheConfigSetsTheRegistrationsPerHourAndTheirRefusal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("server.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[server]\nregistrations_per_hour=2\n[refusals]\ntoo_many_registrations=\"Later, please.\"\n");
+    }
+    ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
+                          QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
+                          QStringLiteral("--config"), config});
+    const QRegularExpressionMatch listening = server.waitForLine(kListening);
+    ASSERT_TRUE(listening.hasMatch()) << server.log().toStdString();
+    const quint16 port = quint16(listening.captured(1).toUInt());
+    QList<RegistrationReply> replies;
+    for (int n = 1; n <= 3; ++n) {
+        TRegistrationRequest record;
+        record.nickname = QStringLiteral("User %1").arg(n);
+        record.password = QStringLiteral("secret");
+        const Reply reply = send(port, 1, record.encode());
+        replies.append(RegistrationReply::decode(reply.result, reply.data));
+    }
+    EXPECT_EQ(replies[0].outcome, RegistrationReply::Created);
+    EXPECT_EQ(replies[1].outcome, RegistrationReply::Created);
+    EXPECT_EQ(replies[2].outcome, RegistrationReply::Refused);
+    EXPECT_EQ(replies[2].reason, QStringLiteral("Later, please."));
+    server.terminate();
+    EXPECT_EQ(server.exitCode(), 0) << server.log().toStdString();
+    EXPECT_EQ(server.log().count(QStringLiteral("registered account")), 2) << server.log().toStdString();
 }
