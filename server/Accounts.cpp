@@ -31,7 +31,7 @@ RegistrationResult refused(const QString& reason)
 
 RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShared& shared,
                                              const QString& typedNickname, const QString& typedPassword,
-                                             const QString& typedEmail, bool wantsNews)
+                                             const QString& typedEmail, bool wantsNews, const QString& peer)
 {
     // Texts end at their first 0 unit, as the login block's password does.
     const QString nickname = untilNul(typedNickname);
@@ -48,6 +48,9 @@ RegistrationResult Accounts::registerAccount(ServerDatabase& db, ServerStoreShar
         return refused(texts.nicknameTooLong);
     if (email.size() > kMaxEmail)
         return refused(texts.emailTooLong);
+    // Every well-formed attempt counts, a taken nickname included: each costs a hash.
+    if (!peer.isEmpty() && !shared.registrations().take(peer, shared.now()))
+        return refused(texts.tooManyRegistrations);
 
     // Hashed before the write lock is taken: Argon2id is slow by design.
     const QByteArray hash = [&] {

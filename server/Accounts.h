@@ -13,7 +13,8 @@ inline constexpr int kMaxNickname = 120;
 inline constexpr int kMaxEmail = 80;
 
 RegistrationResult registerAccount(ServerDatabase& db, ServerStoreShared& shared, const QString& nickname,
-                                   const QString& password, const QString& email, bool wantsNews);
+                                   const QString& password, const QString& email, bool wantsNews,
+                                   const QString& peer);
 LoginCheck authenticate(ServerDatabase& db, ServerStoreShared& shared, qint32 code, const QString& password,
                         const QString& peer);
 bool changePassword(ServerDatabase& db, ServerStoreShared& shared, qint32 code, const QString& newPassword);

@@ -10,9 +10,10 @@
 namespace {
 const QString kQueue = QStringLiteral("Main");
 
-ServerStoreOptions withRefusals(ServerStoreOptions options, const RefusalTexts& refusals)
+ServerStoreOptions withConfig(ServerStoreOptions options, const ServerConfig& config)
 {
-    options.refusals = refusals;
+    options.refusals = config.refusals;
+    options.registrationsPerHour = config.registrationsPerHour;
     return options;
 }
 
@@ -34,7 +35,7 @@ CatalogueServer::CatalogueServer(const ServerConfig& config, DatabaseLocation lo
                                  ServerStoreOptions storeOptions)
     : m_config(config)
     , m_location(std::move(location))
-    , m_shared(std::make_unique<ServerStoreShared>(withRefusals(std::move(storeOptions), config.refusals)))
+    , m_shared(std::make_unique<ServerStoreShared>(withConfig(std::move(storeOptions), config)))
     , m_stores(m_location, *m_shared)
     // A refused login's answer is held back for at most half the time a request may take.
     , m_delay(std::min(LoginThrottle::kMaxDelayMs, config.requestTimeLimitMs / 2))

@@ -9,5 +9,7 @@ RefusalTexts RefusalTexts::defaults()
     texts.nicknameTooLong = QStringLiteral("Псевдоним не может быть длиннее 120 символов.");
     texts.emailTooLong = QStringLiteral("Адрес e-mail не может быть длиннее 80 символов.");
     texts.nicknameTaken = QStringLiteral("Этот псевдоним уже занят, выберите другой.");
+    texts.tooManyRegistrations =
+        QStringLiteral("Слишком много регистраций с этого адреса. Попробуйте позже.");
     return texts;
 }

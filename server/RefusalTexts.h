@@ -11,6 +11,8 @@ struct RefusalTexts {
     QString nicknameTooLong;
     QString emailTooLong;
     QString nicknameTaken;
+    // Past the registrations one address may make in an hour.
+    QString tooManyRegistrations;
 
     static RefusalTexts defaults();
 };

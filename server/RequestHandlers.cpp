@@ -164,7 +164,7 @@ Reply RequestHandlers::registration(ServerStore& store, const Message& message, 
 {
     const TRegistrationRequest request = TRegistrationRequest::decode(message.data);
     const RegistrationResult outcome =
-        store.registerAccount(request.nickname, request.password, request.email, request.news);
+        store.registerAccount(request.nickname, request.password, request.email, request.news, peer);
     RegistrationReply reply;
     switch (outcome.outcome) {
     case Outcome::Done:

@@ -76,6 +76,10 @@ const std::map<QString, Setter>& configKeys()
          [](ServerConfig& c, const QString& k, const QString& v) {
              c.requestTimeLimitMs = int(number(k, v, 100, 600'000));
          }},
+        {QStringLiteral("server/registrations_per_hour"),
+         [](ServerConfig& c, const QString& k, const QString& v) {
+             c.registrationsPerHour = int(number(k, v, 1, 1'000'000));
+         }},
         {QStringLiteral("status/moved_address"),
          [](ServerConfig& c, const QString& k, const QString& v) {
              const QString address = v.trimmed();
@@ -96,6 +100,8 @@ const std::map<QString, Setter>& configKeys()
         {QStringLiteral("tls/certificate"),
          [](ServerConfig& c, const QString&, const QString& v) { c.tlsCertificate = v; }},
         {QStringLiteral("tls/key"), [](ServerConfig& c, const QString&, const QString& v) { c.tlsKey = v; }},
+        {QStringLiteral("tls/allow_plain_on_network"),
+         [](ServerConfig& c, const QString& k, const QString& v) { c.allowPlainOnNetwork = flag(k, v); }},
         {QStringLiteral("refusals/password_too_short"),
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.passwordTooShort = v; }},
         {QStringLiteral("refusals/password_too_long"),
@@ -108,6 +114,8 @@ const std::map<QString, Setter>& configKeys()
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.emailTooLong = v; }},
         {QStringLiteral("refusals/nickname_taken"),
          [](ServerConfig& c, const QString&, const QString& v) { c.refusals.nicknameTaken = v; }},
+        {QStringLiteral("refusals/too_many_registrations"),
+         [](ServerConfig& c, const QString&, const QString& v) { c.refusals.tooManyRegistrations = v; }},
     };
     return keys;
 }
@@ -134,6 +142,14 @@ void readConfigFile(ServerConfig& config, const QString& file)
         if (setter == configKeys().end())
             throw ConfigError(QStringLiteral("Unknown key %1 in %2").arg(key, file));
         setter->second(config, key, settingText(settings.value(key)));
+    }
+    // A named pair is meant to be used; running plain takes an explicit tls/enabled=false.
+    if (!settings.contains(QStringLiteral("tls/enabled")) &&
+        (!config.tlsCertificate.isEmpty() || !config.tlsKey.isEmpty())) {
+        if (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty())
+            throw ConfigError(
+                QStringLiteral("tls/certificate and tls/key go together (or set tls/enabled=false)"));
+        config.tlsEnabled = true;
     }
 }
 
@@ -180,6 +196,18 @@ void parseListenAddress(const QString& text, QHostAddress& address, quint16& por
     }
     address = parsed;
     port = quint16(number);
+}
+
+void checkTransport(const ServerConfig& config)
+{
+    if (config.tlsEnabled && (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty()))
+        throw ConfigError(QStringLiteral("tls/enabled needs tls/certificate and tls/key"));
+    if (!config.tlsEnabled && !config.allowPlainOnNetwork && !config.listenAddress.isLoopback())
+        throw ConfigError(
+            QStringLiteral("without TLS the server listens on a loopback address only, not on %1: "
+                           "name tls/certificate and tls/key, or set "
+                           "tls/allow_plain_on_network=true")
+                .arg(config.listenText()));
 }
 
 QString serverDataFolder()

@@ -30,12 +30,16 @@ struct ServerConfig {
     int maxConnections = 1024;
     qsizetype maxMessageBytes = 16 * 1024 * 1024;
     int requestTimeLimitMs = 20000;
+    int registrationsPerHour = 10; // per peer address
     ServerStatusConfig status;
     RefusalTexts refusals = RefusalTexts::defaults();
-    // The encrypted transport: PEM files of the certificate and its key.
+    // The encrypted transport: PEM files of the certificate and its key. Naming the pair turns it
+    // on unless tls/enabled=false says otherwise.
     bool tlsEnabled = false;
     QString tlsCertificate;
     QString tlsKey;
+    // Without TLS the server listens on a loopback address only, unless this says otherwise.
+    bool allowPlainOnNetwork = false;
     QString configFile;
     bool helpAsked = false;
 
@@ -46,6 +50,9 @@ struct ServerConfig {
 // Reads the program's arguments (the first is the program) and the config file they name.
 // Raises ConfigError naming the option or key at fault.
 ServerConfig readServerConfig(const QStringList& arguments);
+// Raises ConfigError when TLS is on without its pair, or off on an address other programs can
+// reach without tls/allow_plain_on_network.
+void checkTransport(const ServerConfig& config);
 // What --help prints.
 QString serverUsage();
 // "HOST:PORT" with an IPv4 or a bracketed IPv6 address, "localhost" or "*", and a port from 0

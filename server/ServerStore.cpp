@@ -12,6 +12,7 @@
 
 ServerStoreShared::ServerStoreShared(ServerStoreOptions options)
     : m_options(std::move(options))
+    , m_registrations(m_options.registrationsPerHour)
     , m_hashing(std::max(m_options.concurrentHashing, 1))
 {
     initialiseSodium();
@@ -45,9 +46,9 @@ ServerStore::ServerStore(ServerDatabase& db, ServerStoreShared& shared)
 }
 
 RegistrationResult ServerStore::registerAccount(const QString& nickname, const QString& password,
-                                                const QString& email, bool wantsNews)
+                                                const QString& email, bool wantsNews, const QString& peer)
 {
-    return Accounts::registerAccount(m_db, m_shared, nickname, password, email, wantsNews);
+    return Accounts::registerAccount(m_db, m_shared, nickname, password, email, wantsNews, peer);
 }
 
 LoginCheck ServerStore::authenticate(qint32 code, const QString& password, const QString& peer)

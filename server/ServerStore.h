@@ -4,6 +4,7 @@
 #include "LoginThrottle.h"
 #include "PasswordHashing.h"
 #include "RefusalTexts.h"
+#include "RegistrationLimit.h"
 #include "ServerRecords.h"
 #include "core/Records.h"
 
@@ -24,6 +25,8 @@ struct ServerStoreOptions {
     // Argon2id runs at once at most this often: each takes 64 MiB at the interactive cost.
     int concurrentHashing = 4;
     RefusalTexts refusals = RefusalTexts::defaults();
+    // Registrations one peer address may attempt within an hour.
+    int registrationsPerHour = 10;
     // Milliseconds since the epoch, UTC; the system clock unless a test sets its own.
     std::function<qint64()> clock;
 };
@@ -38,6 +41,7 @@ public:
     qint64 now() const;
     CredentialCache& credentials() { return m_credentials; }
     LoginThrottle& throttle() { return m_throttle; }
+    RegistrationLimit& registrations() { return m_registrations; }
     // A hash that unknown codes are checked against, so that they cost as much as known ones.
     QByteArray decoyHash();
     // Held while Argon2id runs.
@@ -47,6 +51,7 @@ private:
     ServerStoreOptions m_options;
     CredentialCache m_credentials;
     LoginThrottle m_throttle;
+    RegistrationLimit m_registrations;
     QSemaphore m_hashing;
     QMutex m_decoyMutex;
     QByteArray m_decoyHash;
@@ -59,9 +64,10 @@ class ServerStore {
 public:
     ServerStore(ServerDatabase& db, ServerStoreShared& shared);
 
-    // Code 1.
+    // Code 1. `peer` is the client's address, counted against the registrations per hour; empty
+    // (the operator's own accounts) counts against nothing.
     RegistrationResult registerAccount(const QString& nickname, const QString& password, const QString& email,
-                                       bool wantsNews);
+                                       bool wantsNews, const QString& peer = QString());
     // The login block of every other request: its code and its password up to the first 0 unit.
     // `peer` is the client's address. A refused check tells how long to hold back the reply.
     LoginCheck authenticate(qint32 code, const QString& password, const QString& peer);

@@ -46,9 +46,8 @@ int main(int argc, char** argv)
             QTextStream(stdout) << serverUsage();
             return 0;
         }
-        if (config.tlsEnabled && (config.tlsCertificate.isEmpty() || config.tlsKey.isEmpty()))
-            throw ConfigError(QStringLiteral("tls/enabled needs tls/certificate and tls/key"));
         location = serverDatabase(config);
+        checkTransport(config);
     } catch (const ConfigError& error) {
         return badConfig(error.message());
     }

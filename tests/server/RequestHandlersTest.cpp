@@ -7,6 +7,7 @@
 #include "messaging/RegistrationRecords.h"
 #include "messaging/ServerStatusRecord.h"
 #include "server/LoginDelay.h"
+#include "server/RegistrationLimit.h"
 #include "server/RequestHandlers.h"
 
 #include <memory>
@@ -290,4 +291,34 @@ TEST_F(RequestHandlersTest, AnUploadThatFailsOnAFullDiskIsLoggedOnce)
         db->exec(QStringLiteral("DELETE FROM copies"));
         db->exec(QStringLiteral("DELETE FROM titles"));
     }
+}
+
+TEST_F(RequestHandlersTest, OneAddressRegistersAtMostTenAccountsAnHour)
+{
+    const auto registration = [&](int n, const QString& peer) {
+        TRegistrationRequest record;
+        record.nickname = QStringLiteral("User %1").arg(n);
+        record.password = QStringLiteral("secret");
+        const Reply reply = handle(request(1, record.encode(), true), peer);
+        return RegistrationReply::decode(reply.result, reply.data);
+    };
+    const qint64 before = count(QStringLiteral("accounts"));
+    for (int n = 1; n <= 10; ++n) {
+        ASSERT_EQ(registration(n, kPeer).outcome, RegistrationReply::Created) << n;
+        nowMs += 60'000;
+    }
+    // Past the tenth within the hour, refused with the configured text and nothing stored.
+    const RegistrationReply eleventh = registration(11, kPeer);
+    EXPECT_EQ(eleventh.outcome, RegistrationReply::Refused);
+    EXPECT_EQ(eleventh.reason, RefusalTexts::defaults().tooManyRegistrations);
+    EXPECT_EQ(count(QStringLiteral("accounts")), before + 10);
+    // A taken nickname counts as an attempt and is refused the same way.
+    EXPECT_EQ(registration(1, kPeer).reason, RefusalTexts::defaults().tooManyRegistrations);
+
+    EXPECT_EQ(registration(12, QStringLiteral("198.51.100.3")).outcome, RegistrationReply::Created);
+    // An hour after the first, one attempt is free again.
+    nowMs += RegistrationLimit::kWindowMs - 10 * 60'000;
+    EXPECT_EQ(registration(13, kPeer).outcome, RegistrationReply::Created);
+    EXPECT_EQ(registration(14, kPeer).outcome, RegistrationReply::Refused);
+    EXPECT_EQ(count(QStringLiteral("accounts")), before + 12);
 }

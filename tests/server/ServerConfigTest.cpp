@@ -76,3 +76,62 @@ TEST(ServerConfig, DefaultsListenEverywhereOnTheProgramsPortWithSqliteInTheState
     EXPECT_EQ(location.kind, DatabaseLocation::Kind::SQLite);
     EXPECT_EQ(location.path, QStringLiteral("/var/lib/reelbook-server/reelbook-server.sqlite"));
 }
+
+TEST(ServerConfig, ANamedPairTurnsTlsOnAndPlainStaysOnLoopbackUnlessAllowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray pair = "certificate=/etc/films/cert.pem\nkey=/etc/films/key.pem\n";
+    const struct {
+        QByteArray config;
+        QString listen;
+        bool tls;
+        QString refusal; // empty: the transport is accepted
+    } cases[] = {
+        {"[tls]\n" + pair, QStringLiteral("0.0.0.0:4038"), true, {}},
+        {"[tls]\nenabled=false\n" + pair, QStringLiteral("127.0.0.1:0"), false, {}},
+        {"[tls]\nenabled=false\n", QStringLiteral("[::1]:0"), false, {}},
+        {"[tls]\nenabled=false\n" + pair, QStringLiteral("0.0.0.0:4038"), false,
+         QStringLiteral("tls/allow_plain_on_network")},
+        {"[server]\nthreads=2\n", QStringLiteral("*:4038"), false,
+         QStringLiteral("tls/allow_plain_on_network")},
+        {"[tls]\nenabled=false\nallow_plain_on_network=true\n", QStringLiteral("0.0.0.0:4038"), false, {}},
+        {"[tls]\nenabled=true\n", QStringLiteral("127.0.0.1:0"), true, QStringLiteral("tls/enabled")},
+        {"[tls]\nenabled=true\nallow_plain_on_network=true\n", QStringLiteral("0.0.0.0:4038"), true,
+         QStringLiteral("tls/enabled")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("case%1.conf").arg(++n));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.config);
+        }
+        const ServerConfig config =
+            readServerConfig({QStringLiteral("reelbook-server"), QStringLiteral("--config"), file,
+                              QStringLiteral("--listen"), c.listen});
+        EXPECT_EQ(config.tlsEnabled, c.tls) << c.config.toStdString();
+        QString refusal;
+        try {
+            checkTransport(config);
+        } catch (const ConfigError& error) {
+            refusal = error.message();
+        }
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(refusal, QString()) << c.config.toStdString();
+        else
+            EXPECT_TRUE(refusal.contains(c.refusal)) << c.config.toStdString() << "\n"
+                                                     << refusal.toStdString();
+    }
+
+    // Half a pair without tls/enabled is a mistake, not a plain server.
+    const QString half = dir.filePath(QStringLiteral("half.conf"));
+    {
+        QFile out(half);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[tls]\ncertificate=/etc/films/cert.pem\n");
+    }
+    EXPECT_THROW(readServerConfig({QStringLiteral("reelbook-server"), QStringLiteral("--config"), half}),
+                 ConfigError);
+}

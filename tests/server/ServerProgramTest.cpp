@@ -3,7 +3,9 @@
 #include "messaging/ContactListRecords.h"
 #include "messaging/MessagingClient.h"
 #include "messaging/MessagingError.h"
+#include "messaging/RegistrationRecords.h"
 #include "messaging/ServerStatusRecord.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -67,9 +69,10 @@ private:
 
 const QRegularExpression kListening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
 
-Reply send(quint16 port, qint32 code, const QByteArray& payload)
+Reply send(quint16 port, qint32 code, const QByteArray& payload, bool tls = false)
 {
     MessagingClient client;
+    client.setTls(tls);
     client.setTimeout(20000);
     Message message;
     message.code = code;
@@ -200,4 +203,80 @@ TEST(ServerProgram, BadOptionsAndConfigValuesExitWithTwo)
         EXPECT_TRUE(server.log().contains(c.named)) << server.log().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.sqlite"))));
+}
+
+TEST(ServerProgram, ANamedCertificateTurnsTlsOnAndPlainIsRefusedOffLoopback)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TestCertificate& pair = TestCertificates::get(0);
+    const QString config = dir.filePath(QStringLiteral("server.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[tls]\ncertificate=%1\nkey=%2\n")
+                       .arg(pair.certificateFile, pair.keyFile)
+                       .toUtf8());
+    }
+    const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite"));
+    {
+        ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                              QStringLiteral("--db"), db, QStringLiteral("--config"), config});
+        const QRegularExpressionMatch listening = server.waitForLine(kListening);
+        ASSERT_TRUE(listening.hasMatch()) << server.log().toStdString();
+        const quint16 port = quint16(listening.captured(1).toUInt());
+        EXPECT_EQ(send(port, 7, TServerStatus().encode(), true).result, 1);
+        EXPECT_THROW(send(port, 7, TServerStatus().encode(), false), MessagingError);
+        EXPECT_FALSE(server.log().contains(QStringLiteral("TLS is off"))) << server.log().toStdString();
+    }
+
+    const QString plain = dir.filePath(QStringLiteral("plain.conf"));
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[tls]\nenabled=false\ncertificate=%1\nkey=%2\n")
+                       .arg(pair.certificateFile, pair.keyFile)
+                       .toUtf8());
+    }
+    ServerProcess refused({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"), QStringLiteral("--db"),
+                           QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("never.sqlite")),
+                           QStringLiteral("--config"), plain});
+    EXPECT_EQ(refused.exitCode(), 2) << refused.log().toStdString();
+    EXPECT_TRUE(refused.log().contains(QStringLiteral("tls/allow_plain_on_network")))
+        << refused.log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("never.sqlite"))));
+}
+
+TEST(ServerProgram, TheConfigSetsTheRegistrationsPerHourAndTheirRefusal)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("server.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[server]\nregistrations_per_hour=2\n[refusals]\ntoo_many_registrations=\"Later, please.\"\n");
+    }
+    ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
+                          QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
+                          QStringLiteral("--config"), config});
+    const QRegularExpressionMatch listening = server.waitForLine(kListening);
+    ASSERT_TRUE(listening.hasMatch()) << server.log().toStdString();
+    const quint16 port = quint16(listening.captured(1).toUInt());
+    QList<RegistrationReply> replies;
+    for (int n = 1; n <= 3; ++n) {
+        TRegistrationRequest record;
+        record.nickname = QStringLiteral("User %1").arg(n);
+        record.password = QStringLiteral("secret");
+        const Reply reply = send(port, 1, record.encode());
+        replies.append(RegistrationReply::decode(reply.result, reply.data));
+    }
+    EXPECT_EQ(replies[0].outcome, RegistrationReply::Created);
+    EXPECT_EQ(replies[1].outcome, RegistrationReply::Created);
+    EXPECT_EQ(replies[2].outcome, RegistrationReply::Refused);
+    EXPECT_EQ(replies[2].reason, QStringLiteral("Later, please."));
+    server.terminate();
+    EXPECT_EQ(server.exitCode(), 0) << server.log().toStdString();
+    EXPECT_EQ(server.log().count(QStringLiteral("registered account")), 2) << server.log().toStdString();
 }
