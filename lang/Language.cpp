@@ -1,5 +1,7 @@
 #include "Language.h"
 
+#include "LanguageList.h"
+
 #include <QSet>
 
 namespace {
@@ -22,6 +24,16 @@ Language::Language(LanguageFile file)
     : m_file(std::move(file))
     , m_loaded(true)
 {
+    bool ok = false;
+    const uint id = m_file.value(u"Language", u"LangId").toUInt(&ok);
+    const QString name = ok ? localeNameOfLanguageId(id) : QString();
+    if (!name.isEmpty() && QLocale(name).language() != QLocale::C)
+        m_locale = QLocale(name);
+}
+
+QLocale Language::locale() const
+{
+    return m_locale.value_or(QLocale());
 }
 
 QString Language::text(QStringView section, QStringView key, const QString& builtIn) const

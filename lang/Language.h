@@ -4,9 +4,11 @@
 #include "core/Records.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The texts of one language for the windows to take. Without a file every text is its
 // built-in default; with one, a key the file lacks gives an empty text.
@@ -24,10 +26,14 @@ public:
     QString text(QStringView section, int key, const QString& builtIn) const;
     // Whether the file has the key; false without a file.
     bool has(QStringView section, QStringView key) const;
+    // The locale of the file's Windows language identifier, for dates and numbers; the
+    // default locale without a file or for an identifier that names none.
+    QLocale locale() const;
 
 private:
     LanguageFile m_file;
     bool m_loaded = false;
+    std::optional<QLocale> m_locale;
 };
 
 // The language files found at start-up, in the order of the Language menu.

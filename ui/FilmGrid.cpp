@@ -5,6 +5,7 @@
 #include "FilmGridInputRow.h"
 #include "FilmGridModel.h"
 #include "FilmGridView.h"
+#include "lang/Language.h"
 
 #include <QApplication>
 #include <QDate>
@@ -365,10 +366,11 @@ int FilmGrid::Private::valueWidth(const GridColumn& column) const
                gridLine;
     case GridColumnKind::Date: {
         // Day 28 of every month, in a year of four equal digits each: the widest date shown.
+        const QLocale locale = currentLanguage().locale();
         QStringList dates;
         for (int digit = 1; digit <= 9; ++digit) {
             for (int month = 1; month <= 12; ++month)
-                dates << QLocale().toString(QDate(digit * 1111, month, 28), QLocale::ShortFormat);
+                dates << locale.toString(QDate(digit * 1111, month, 28), QLocale::ShortFormat);
         }
         return widestText(dates) + textRoom + gridLine;
     }

@@ -2,6 +2,7 @@
 
 #include "FilmGridModel.h"
 #include "core/PlatformDateTime.h"
+#include "lang/Language.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -155,7 +156,9 @@ QWidget* FilmGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         auto* date = new QDateEdit(parent);
         date->setFrame(false);
         date->setCalendarPopup(true);
-        date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        const QLocale locale = currentLanguage().locale();
+        date->setLocale(locale);
+        date->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
         return date;
     }
     case GridColumnKind::Increment:

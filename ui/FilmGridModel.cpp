@@ -2,6 +2,7 @@
 
 #include "CaseFolding.h"
 #include "core/PlatformDateTime.h"
+#include "lang/Language.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -65,7 +66,9 @@ QString dateText(const GridColumn& column, double value)
     if (value == 0 && column.emptyWhenZero)
         return {};
     const QDateTime dateTime = fromPlatformDateTime(value);
-    return dateTime.isValid() ? QLocale().toString(dateTime.date(), QLocale::ShortFormat) : QString();
+    // The language chosen, read each time: a switch shows at the next paint.
+    return dateTime.isValid() ? currentLanguage().locale().toString(dateTime.date(), QLocale::ShortFormat)
+                              : QString();
 }
 
 QString itemText(const GridColumn& column, int code)

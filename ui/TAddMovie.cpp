@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -144,6 +145,9 @@ void TAddMovie::applyTexts(const Language& language)
         return language.text(u"AddMovies", key, builtIn);
     };
     setWindowTitle(text(1, u"Add Movie(s)"_qs));
+    const QLocale locale = language.locale();
+    DateTimePicker1->setLocale(locale);
+    DateTimePicker1->setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat));
     m_titlesLabel->setText(text(2, u"Название фильма(ов):"_qs));
     m_properties->setTitle(text(3, u"Свойства фильма(ов)"_qs));
     // Keys 4 to 11, in the order of the labels.

@@ -114,3 +114,24 @@ TEST(LanguageFileTest, AFileThatCannotBeReadHasNoKeys)
     EXPECT_EQ(Language().text(u"Folders", 1, u"Folders"_qs), u"Folders"_qs);
     EXPECT_FALSE(Language().has(u"Folders", u"1"));
 }
+
+TEST(LanguageFileTest, TheLocaleIsTheOneOfTheFilesLanguageIdentifier)
+{
+    const QLocale defaultLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        QString text;
+        QLocale expected;
+    } cases[] = {
+        {u"[Language]\nLangId=1049\n"_qs, QLocale(QLocale::Russian, QLocale::Russia)},
+        {u"[Language]\nLangId=1033\n"_qs, QLocale(QLocale::English, QLocale::UnitedStates)},
+        {u"[Language]\nLangId=2057\n"_qs, QLocale(QLocale::English, QLocale::UnitedKingdom)},
+        // No identifier, or one that is not a number: the default one.
+        {u"[Language]\nLanguage=X\n"_qs, QLocale()},
+        {u"[Language]\nLangId=0x0419\n"_qs, QLocale()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Language(parse(c.text)).locale().name(), c.expected.name()) << c.text.toStdString();
+    EXPECT_EQ(Language().locale(), QLocale(QLocale::German, QLocale::Germany));
+    QLocale::setDefault(defaultLocale);
+}

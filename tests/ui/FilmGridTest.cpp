@@ -1,11 +1,13 @@
 #include "ui/FilmGrid.h"
 #include "core/PlatformDateTime.h"
+#include "lang/Language.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
 #include "ui/GridPictures.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDrag>
 #include <QHash>
 #include <QHeaderView>
@@ -934,4 +936,47 @@ TEST(FilmGridPaintTest, ASelectedRowShowsItsRating)
         const double unlit = prominenceWhereTheyDiffer(three, ten);
         EXPECT_GT(lit, unlit) << state;
     }
+}
+
+TEST_F(FilmGridTest, DatesSpeakTheLanguageChosenNotTheDefaultLocale)
+{
+    const QLocale defaultLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto languageOf = [](int languageId) {
+        return Language(LanguageFile::parse(u"[Language]\nLangId=%1\n"_qs.arg(languageId).toUtf8()));
+    };
+    showGrid(grid);
+    const int row = addFilm(grid, u"Heat"_qs);
+    const QDate date(2026, 12, 31);
+    grid.setCell(Added, row, toPlatformDateTime(date.startOfDay()));
+
+    const struct {
+        int languageId;
+        QLocale locale;
+    } cases[] = {
+        {1049, QLocale(QLocale::Russian, QLocale::Russia)},
+        {1033, QLocale(QLocale::English, QLocale::UnitedStates)},
+        {1049, QLocale(QLocale::Russian, QLocale::Russia)},
+    };
+    for (const auto& c : cases) {
+        setCurrentLanguage(0, languageOf(c.languageId));
+        viewOf(grid)->viewport()->update();
+        const QString format = c.locale.dateFormat(QLocale::ShortFormat);
+        EXPECT_EQ(modelOf(grid)->index(0, Added).data().toString(), c.locale.toString(date, format))
+            << c.languageId;
+
+        doubleClick(grid.cellArea(), cellCentre(grid, Added, 0));
+        auto* editor = qobject_cast<QDateEdit*>(viewOf(grid)->indexWidget(modelOf(grid)->index(0, Added)));
+        ASSERT_NE(editor, nullptr) << c.languageId;
+        EXPECT_EQ(editor->displayFormat(), format) << c.languageId;
+        EXPECT_EQ(editor->locale(), c.locale) << c.languageId;
+        EXPECT_EQ(editor->text(), c.locale.toString(date, format)) << c.languageId;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_SOON(viewOf(grid)->indexWidget(modelOf(grid)->index(0, Added)) == nullptr);
+    }
+    // The stored value is the same whatever the language shows.
+    EXPECT_EQ(grid.cellDate(Added, row), toPlatformDateTime(date.startOfDay()));
+
+    resetCurrentLanguage();
+    QLocale::setDefault(defaultLocale);
 }
