@@ -26,6 +26,18 @@ constexpr char kEngineSignalsChild[] = "REELBOOK_ENGINE_SIGNALS_CHILD";
 // Printed by that process when all held but the engine never asked to shut down.
 constexpr char kShutdownNeverAsked[] = "engine-shutdown-never-asked";
 
+// Sends the signal and waits for the program to end within 5 s; one that does not is killed.
+bool endsOnSignal(QProcess& program, int number)
+{
+    ::kill(static_cast<pid_t>(program.processId()), number);
+    const bool ended = program.waitForFinished(5000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    return ended;
+}
+
 } // namespace
 
 // Needs a process whose engine has not attached anything yet: the body runs in a fresh
@@ -181,12 +193,7 @@ TEST_F(ProgramSignalsTest, EachSessionSignalClosesTheProgramAsItsCloseButtonDoes
         ASSERT_TRUE(waitUntilUp(program)) << program.readAll().toStdString();
         ASSERT_FALSE(settingsText().contains(u"wsMaximized"_qs));
 
-        ::kill(static_cast<pid_t>(program.processId()), sent.number);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        const bool ended = endsOnSignal(program, sent.number);
         const std::string output = program.readAll().toStdString();
         ASSERT_TRUE(ended) << output;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
@@ -312,12 +319,7 @@ TEST_F(ProgramSignalsTest, ASessionSignalEndsTheProgramBehindAStartUpBox)
             [&] { return failureLogged() || program.state() == QProcess::NotRunning; }, 60000));
         ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
 
-        ::kill(static_cast<pid_t>(program.processId()), sent.number);
-        const bool ended = program.waitForFinished(5000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        const bool ended = endsOnSignal(program, sent.number);
         const std::string output = program.readAll().toStdString();
         ASSERT_TRUE(ended) << output;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;

@@ -88,19 +88,26 @@ QByteArray contactListFetch(qint32 code, const QString& password)
     return record.encode();
 }
 
+// The config file server.conf in the folder, holding the text; empty when it cannot be written.
+QString writtenConfig(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath(QStringLiteral("server.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
+
 } // namespace
 
 TEST(ServerProgram, AnswersAndStopsOnSigtermAfterTheRequestInFlight)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("server.conf"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[server]\nthreads=2\n[status]\nnotice_number=7\n"
-                   "notice_text=\"Сервер обновлён, #13#10спасибо\"\nnotice_page=https://example.org/n\n");
-    }
+    const QString config = writtenConfig(
+        dir, "[server]\nthreads=2\n[status]\nnotice_number=7\n"
+             "notice_text=\"Сервер обновлён, #13#10спасибо\"\nnotice_page=https://example.org/n\n");
+    ASSERT_FALSE(config.isEmpty());
     ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
                           QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
                           QStringLiteral("--config"), config});
@@ -210,14 +217,10 @@ TEST(ServerProgram, ANamedCertificateTurnsTlsOnAndPlainIsRefusedOffLoopback)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TestCertificate& pair = TestCertificates::get(0);
-    const QString config = dir.filePath(QStringLiteral("server.conf"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[tls]\ncertificate=%1\nkey=%2\n")
-                       .arg(pair.certificateFile, pair.keyFile)
-                       .toUtf8());
-    }
+    const QString config = writtenConfig(
+        dir,
+        QStringLiteral("[tls]\ncertificate=%1\nkey=%2\n").arg(pair.certificateFile, pair.keyFile).toUtf8());
+    ASSERT_FALSE(config.isEmpty());
     const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite"));
     {
         ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
@@ -251,13 +254,9 @@ TEST(ServerProgram, TheConfigSetsTheRegistrationsPerHourAndTheirRefusal)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString config = dir.filePath(QStringLiteral("server.conf"));
-    {
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[server]\nregistrations_per_hour=2\n[refusals]\ntoo_many_registrations=\"Later, please.\"\n");
-    }
+    const QString config = writtenConfig(
+        dir, "[server]\nregistrations_per_hour=2\n[refusals]\ntoo_many_registrations=\"Later, please.\"\n");
+    ASSERT_FALSE(config.isEmpty());
     ServerProcess server({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
                           QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
                           QStringLiteral("--config"), config});
