@@ -124,6 +124,7 @@ debian_checks() {
   local root=$1 name=$2 deb=$3
   check "the $name package has its copyright file and changelog" debian_docs "$root" "$name" "$deb"
   check "the $name package describes itself in several lines" long_description "$deb"
+  check "the $name package has the manual page of $name" gzip -t "$root/usr/share/man/man1/$name.1.gz"
   if command -v lintian >/dev/null; then
     check "lintian finds no error in the $name package" lintian_clean "$deb"
   fi
