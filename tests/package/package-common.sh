@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Shared by the package tests (sourced): their checks, dpkg under a lock, the packages CPack
 # makes and what Debian expects of each package. The caller sets `work` (its temporary folder).
+: "${work:?the caller sets work}"
 
 failures=()
 check() {
@@ -99,9 +101,13 @@ debian_docs() {
   machine_readable_copyright "$doc/copyright" || { echo "not machine-readable: $doc/copyright" >&2; return 1; }
   gzip -t "$doc/changelog.gz" || { echo "not gzip: $doc/changelog.gz" >&2; return 1; }
   gzip -dc "$doc/changelog.gz" >"$changelog"
-  [[ $(dpkg-parsechangelog -l "$changelog" -S Source) == "$name" ]] &&
-    [[ $(dpkg-parsechangelog -l "$changelog" -S Version) == "$(dpkg-deb -f "$deb" Version)" ]] ||
-    { echo "the changelog's latest entry is not $name $(dpkg-deb -f "$deb" Version)" >&2; return 1; }
+  local version
+  version=$(dpkg-deb -f "$deb" Version)
+  if [[ $(dpkg-parsechangelog -l "$changelog" -S Source) != "$name" ||
+    $(dpkg-parsechangelog -l "$changelog" -S Version) != "$version" ]]; then
+    echo "the changelog's latest entry is not $name $version" >&2
+    return 1
+  fi
 }
 
 # long_description DEB: a summary and a long description of at least three lines, none of
@@ -115,9 +121,11 @@ long_description() {
 
 # lintian_clean DEB: lintian finds no error in the package (when lintian is there).
 lintian_clean() {
-  local output status=0
+  local output line status=0
   output=$(lintian --no-cfg --fail-on error "$1" 2>&1) || status=$?
-  [[ -n $output ]] && sed 's/^/lintian: /' <<<"$output"
+  if [[ -n $output ]]; then
+    while IFS= read -r line; do echo "lintian: $line"; done <<<"$output"
+  fi
   return $status
 }
 debian_checks() {

@@ -24,6 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=tests/package/package-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/package-common.sh"
 
 remove_package() {

@@ -29,6 +29,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=tests/package/package-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/package-common.sh"
 
 purge_package() {
