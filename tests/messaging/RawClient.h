@@ -103,9 +103,9 @@ inline QByteArray resealed(QByteArray frame)
 }
 
 // A request whose compressed payload inflates to far more than the size it announces.
-inline QByteArray bombFrame(qint32 code)
+inline QByteArray bombFrame(qint32 code, qsizetype inflated = 4 << 20)
 {
-    QByteArray frame = requestFrame(code, QByteArray(4 << 20, '\0'));
+    QByteArray frame = requestFrame(code, QByteArray(inflated, '\0'));
     constexpr qsizetype kSizeOffset = 28;
     const quint32 announced = 1000;
     for (int i = 0; i < 4; ++i)
