@@ -11,6 +11,7 @@
 #include "PanelMenu.h"
 #include "ProgramLog.h"
 #include "ServerAddressCommand.h"
+#include "StartCatalogueWindow.h"
 #include "core/CatalogueError.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
@@ -199,12 +200,8 @@ void TMainForm::FormCreate()
     const QString given = catalogueFromArguments(QCoreApplication::arguments());
     const CatalogueChoice choice =
         given.isEmpty() ? chooseCatalogueFile(lastFile, m_documentsFolder) : CatalogueChoice{given, false};
-    if (choice.create) {
-        guarded([&] { CreateNewBase(choice.path); });
-        if (!QFileInfo::exists(choice.path))
-            return; // the creation error was shown; the program ends
-    }
-    if (!openAtStart(choice.path))
+    const bool opened = choice.create ? createAndOpenAtStart(choice.path) : openAtStart(choice.path);
+    if (!opened && !openChosenAtStart(choice.path))
         return; // the program ends: no further step, no saved state
 
     try {
@@ -365,6 +362,44 @@ bool TMainForm::openAtStart(const QString& path)
     ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
     guarded([&] { CreateNewBase(path); });
     return QFileInfo::exists(path) && OpenBase(path);
+}
+
+bool TMainForm::createAndOpenAtStart(const QString& path)
+{
+    guarded([&] { CreateNewBase(path); });
+    // A failed creation showed its error and leaves no file, unless one was there: that opens.
+    return QFileInfo::exists(path) && openAtStart(path);
+}
+
+bool TMainForm::openChosenAtStart(const QString& failedFile)
+{
+    const StartCatalogueAsker& ask = startCatalogueAsker();
+    if (!ask)
+        return false;
+    const QString defaultFile = m_documentsFolder + kDefaultCatalogueName;
+    QString failed = failedFile;
+    for (;;) {
+        const StartCatalogueAnswer answer = ask(failed, m_documentsFolder);
+        switch (answer.action) {
+        case StartCatalogueAnswer::Quit:
+            return false;
+        case StartCatalogueAnswer::OpenOther:
+            if (openAtStart(answer.file))
+                return true;
+            failed = answer.file;
+            break;
+        case StartCatalogueAnswer::CreateNew:
+            if (createAndOpenAtStart(answer.file))
+                return true;
+            failed = answer.file;
+            break;
+        case StartCatalogueAnswer::UseDefault:
+            if (QFileInfo::exists(defaultFile) ? openAtStart(defaultFile) : createAndOpenAtStart(defaultFile))
+                return true;
+            failed = defaultFile;
+            break;
+        }
+    }
 }
 
 QString TMainForm::moveIncompleteAside(const QString& path)

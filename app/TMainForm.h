@@ -78,6 +78,11 @@ private:
     void reportOpenFailure(const QString& path, const QString& message);
     // OpenBase at start-up, which also replaces an unfinished default catalogue.
     bool openAtStart(const QString& path);
+    // CreateNewBase, then openAtStart when there is a file.
+    bool createAndOpenAtStart(const QString& path);
+    // No catalogue opened: what the installed asker chose, until one opens; false when the
+    // user chose to end, or no asker is installed.
+    bool openChosenAtStart(const QString& failedFile);
     // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.
     static QString moveIncompleteAside(const QString& path);
     void resumeExchanges();

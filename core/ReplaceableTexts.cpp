@@ -99,6 +99,15 @@ const std::array<Entry, kCount>& entries()
         {"TxtFileNewCaption", u"Создать"_qs},
         {"TxtFileOpenCaption", u"Открыть"_qs},
         {"TxtFileSaveAsCaption", u"Сохранить как"_qs},
+        {"TxtSettingsNotWritten",
+         u"Настройки не удаётся записать в файл \"%s\". Программа работает с ними дальше и запишет "
+         u"их, как только файл можно будет записать."_qs},
+        {"TxtStartChoice", u"Каталог \"%s\" не открыт. Откройте другой каталог, создайте новый или "
+                           u"откройте каталог по умолчанию."_qs},
+        {"TxtStartOpenOther", u"&Открыть другой каталог..."_qs},
+        {"TxtStartCreateNew", u"&Создать новый каталог..."_qs},
+        {"TxtStartUseDefault", u"Открыть каталог по &умолчанию"_qs},
+        {"TxtStartQuit", u"&Выход"_qs},
     }};
     return table;
 }

@@ -66,6 +66,12 @@ enum class TextId {
     TxtFileNewCaption,
     TxtFileOpenCaption,
     TxtFileSaveAsCaption,
+    TxtSettingsNotWritten,
+    TxtStartChoice,
+    TxtStartOpenOther,
+    TxtStartCreateNew,
+    TxtStartUseDefault,
+    TxtStartQuit,
     Count
 };
 

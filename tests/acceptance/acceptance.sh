@@ -4,7 +4,7 @@
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
 # SCENARIO: input_row, grid_edits, add_movies, folders, folder_at_start, file_open,
-# desktop_start, columns, language or search; with SERVER, the scripted
+# desktop_start, columns, language, search or start_choice; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -1035,8 +1035,85 @@ scenario_search() {
     expect_names "Alpha Centauri" "Ёлка Зелёная" "alphabet soup" "Bravo 3"
 }
 
+# --- A start that opens no catalogue: the box, then the window of the choice.
+
+# start_unwatched: the program started without waiting for its main window.
+start_unwatched() {
+  rm -f "$(geometry_file)"
+  (cd "$work" && exec "$program" >>"$work/program.log" 2>&1) &
+  program_pid=$!
+}
+
+last_file_is() {
+  [[ $(sed -n 's/^LastFile=//p' "$HOME/.config/Tallowmere/Reelbook.conf") == "$1" ]]
+}
+
+# The error box of the start, answered with Return; then the window of the choice is up, its
+# id in choice_window.
+choice_window=""
+through_the_box_to_the_choice() {
+  local box
+  box=$(window_named '^Ошибка$' 60)
+  check "LastFile is left alone while the box is up" last_file_is "$1"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until 10 window_gone "$box" || session_fail "the box did not close on Return"
+  choice_window=$(window_named '^Reelbook$' 20)
+  check "no main window behind the choice" no_window ' - Reelbook$'
+}
+
+# The last catalogue is gone and the default one is damaged: nothing opens by itself.
+scenario_start_choice() {
+  local gone=$HOME/Documents/Gone.cgdb other=$HOME/Documents/Other.cgdb choice status
+  mkdir -p "$HOME/Documents"
+  "$probe" sample "$other" >/dev/null || session_fail "the other catalogue could not be made"
+  printf 'This is a letter, not a catalogue.\n' >"$catalogue"
+  cp "$catalogue" "$work/damaged.copy"
+  "$probe" setting LastFile "$gone" || session_fail "the LastFile setting could not be written"
+
+  echo "-- a start that opens nothing, ended by the session while the choice is up"
+  start_unwatched
+  through_the_box_to_the_choice "$gone"
+  kill -TERM "$program_pid"
+  check "the session's signal ends the program behind the choice" wait_until 10 eval '! program_alive'
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  check "the start ended as failed" test "$status" = 1
+  check "LastFile still names the catalogue that is gone" last_file_is "$gone"
+
+  echo "-- the same start; another catalogue opened from the choice"
+  start_unwatched
+  through_the_box_to_the_choice "$gone"
+  choice=$choice_window
+  xdotool windowfocus --sync "$choice"
+  # Return takes the first choice, another catalogue, in the open dialog.
+  xdotool key Return
+  local dialog
+  dialog=$(window_named '^Открыть$')
+  check "the choice gives way to the file dialog" window_gone "$choice"
+  xdotool windowfocus --sync "$dialog"
+  type_text "$other"
+  xdotool key Return
+  wait_until 20 no_window '^Открыть$' || session_fail "the file dialog did not close"
+  wait_until 30 has_window '^Other\.cgdb - Reelbook$' || session_fail "the other catalogue did not open"
+  main_window=$(visible_windows ' - Reelbook$' | head -n 1)
+  wait_until 30 test -s "$(geometry_file)" || session_fail "the program wrote no geometry file"
+  program_sync
+  check "no box is left" no_other_window
+  check "LastFile names the catalogue opened" last_file_is "$other"
+  check "the damaged default catalogue is left as it was" cmp -s "$catalogue" "$work/damaged.copy"
+  check "the program ends cleanly on File, Exit" close_program
+
+  echo "-- start again"
+  start_program "$program"
+  check "the next start opens it without any box" no_other_window
+  check "the window shows that catalogue" has_window '^Other\.cgdb - Reelbook$'
+  check "the program ends cleanly the second time" close_program
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
