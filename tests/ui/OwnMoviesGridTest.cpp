@@ -323,7 +323,8 @@ TEST_F(OwnMoviesGridTest, RefreshMergesKeepsOrderAndFiltersByFolder)
     grid->setRowSelected(2, true);
 
     MarkFilmDeleted(b);
-    const int d = addFilm(u"d"_qs);
+    // The grid keeps its sort: a title that sorts last descending comes last.
+    const int d = addFilm(u"0"_qs);
     own->RefreshGrid(0, true, false);
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->cellInt(NxNumberBaseId, 0), c);
