@@ -111,6 +111,31 @@ template <typename T> void permuteVector(std::vector<T>& values, const std::vect
     std::move(moved.begin(), moved.end(), values.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
+// The rows from `tail` on go to the places `at` (nondecreasing) among the rows before it, in the
+// order `moved` gives; the others keep theirs. Work in the rows after the first place only.
+template <typename T>
+void insertTail(std::vector<T>& values, size_t tail, const std::vector<int>& moved,
+                const std::vector<size_t>& at)
+{
+    if (values.empty())
+        return;
+    std::vector<T> taken;
+    taken.reserve(moved.size());
+    for (int row : moved)
+        taken.push_back(std::move(values[static_cast<size_t>(row)]));
+    size_t write = values.size();
+    size_t end = tail;
+    for (size_t i = moved.size(); i-- > 0;) {
+        const auto begin = values.begin();
+        std::move_backward(begin + static_cast<std::ptrdiff_t>(at[i]),
+                           begin + static_cast<std::ptrdiff_t>(end),
+                           begin + static_cast<std::ptrdiff_t>(write));
+        write -= end - at[i];
+        end = at[i];
+        values[--write] = std::move(taken[i]);
+    }
+}
+
 template <typename Less> void stableSort(std::vector<int>& order, Qt::SortOrder sortOrder, const Less& less)
 {
     if (sortOrder == Qt::AscendingOrder)
@@ -840,11 +865,34 @@ void FilmGridModel::placeMisplaced()
         (misplaced_[row] ? moved : kept).push_back(static_cast<int>(row));
     misplaced_.assign(count, 0);
     misplacedCount_ = 0;
+    // Rows a merge appended: all at the end.
+    const bool tail = moved.front() == static_cast<int>(kept.size());
 
     // The others are in order: each moved row goes after the last of them that does not
     // sort after it, found by binary search, the moved rows in their own order.
     moved = sortedRows(column, sortOrder_, std::move(moved));
     const RowLess less = rowLess(column, sortOrder_);
+    if (tail) {
+        std::vector<size_t> at;
+        at.reserve(moved.size());
+        auto from = kept.begin();
+        for (int row : moved) {
+            from = std::upper_bound(from, kept.end(), row, [&less](int a, int b) { return less(a, b); });
+            at.push_back(static_cast<size_t>(from - kept.begin()));
+        }
+        if (at.front() == kept.size() && std::is_sorted(moved.begin(), moved.end()))
+            return;
+        markRestructure();
+        for (Column& each : columns_) {
+            insertTail(each.ints, kept.size(), moved, at);
+            insertTail(each.reals, kept.size(), moved, at);
+            insertTail(each.texts, kept.size(), moved, at);
+        }
+        foldedRowsChanged();
+        insertTail(visible_, kept.size(), moved, at);
+        insertTail(ids_, kept.size(), moved, at);
+        return;
+    }
     std::vector<int> order;
     order.reserve(count);
     auto from = kept.begin();

@@ -1025,7 +1025,12 @@ TEST_F(FilmGridTest, ASortedGridPutsRowsWrittenInABracketInTheirPlaces)
             grid.setCell(c.column, 9, c.value(seed++));
             grid.deleteRow(3);
         }
-        EXPECT_EQ(grid.rowCount(), 41) << c.name;
+        {
+            FilmGridUpdate update(grid); // rows a merge appends, and nothing else
+            for (int i = 0; i < 5; ++i)
+                add();
+        }
+        EXPECT_EQ(grid.rowCount(), 46) << c.name;
         EXPECT_EQ(grid.sortIndicatorColumn(), c.column) << c.name;
         EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), c.column) << c.name;
         // In order already: sorting again, which keeps ties in place, moves nothing.
