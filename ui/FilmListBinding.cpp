@@ -122,16 +122,16 @@ void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
     const std::unordered_set<int32_t> wanted(keys.begin(), keys.end());
     heldShown_.insert(keys.begin(), keys.end());
     FilmGridUpdate update(grid_);
+    for (int row : grid_.selectedRows())
+        grid_.setRowSelected(row, false);
     int first = -1;
     for (int row = 0; row < grid_.rowCount(); ++row) {
-        const bool select = wanted.count(key(row)) > 0;
-        if (select) {
-            grid_.setRowVisible(row, true);
-            if (first < 0)
-                first = row;
-        }
-        if (select || grid_.rowSelected(row))
-            grid_.setRowSelected(row, select);
+        if (!wanted.count(key(row)))
+            continue;
+        grid_.setRowVisible(row, true);
+        grid_.setRowSelected(row, true);
+        if (first < 0)
+            first = row;
     }
     if (first >= 0)
         grid_.scrollToRow(first);
