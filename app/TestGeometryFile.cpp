@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -183,6 +184,15 @@ private:
         const int top = view->viewport()->mapTo(m_window, QPoint(0, -rows->offset())).y();
         text += tabs({u"rows"_qs, m_id, name, number(headerTop), number(headerHeight), number(top),
                       number(rows->defaultSectionSize())});
+        std::set<int> selected;
+        for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                selected.insert(row + 1);
+        }
+        QStringList numbers;
+        for (int row : selected)
+            numbers << number(row);
+        text += tabs({u"selection"_qs, m_id, name, number(view->model()->rowCount()), numbers.join(u',')});
     }
 
     const QWidget* m_window;

@@ -998,7 +998,7 @@ scenario_search() {
   settle
   check "no box after the search" no_other_window
 
-  # Hidden at once by the search that still stands, stored all the same.
+  # Shown while the search that hides it still stands, stored all the same.
   input_film "Bravo 3"
 
   step "narrowed to one film, which is deleted with Delete and Return"
@@ -1112,8 +1112,44 @@ scenario_start_choice() {
   check "the program ends cleanly the second time" close_program
 }
 
+# selection_is SHOWN [ROWS]: the own grid shows SHOWN rows and exactly the shown rows ROWS
+# ("1,3", numbers from 1 in the order shown; none by default) are selected.
+selection_is() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v n="$1" -v s="${2:-}" '
+    $1 == "selection" && $2 == w && $3 == "NextGrid1" { found = 1; ok = $4 == n && $5 == s }
+    END { exit !(found && ok) }' "$(geometry_file)"
+}
+
+# A film added in the input row while a search it does not match stands: it is shown and
+# selected all the same, until the search text changes.
+scenario_search_added() {
+  start_program "$program"
+  add_movies "Alpha One" "Beta Two" "Alpha Three"
+
+  step "a search for alpha"
+  click_at $(search_box)
+  settle
+  type_text "alpha"
+  settle
+  check "the two matching films are shown" wait_until 10 selection_is 2 "1,2"
+
+  input_film "Gamma Four"
+  check "the film just added is shown, last, and is the only one selected" wait_until 10 selection_is 3 3
+
+  step "the search text changes"
+  click_at $(search_box)
+  settle
+  xdotool key End BackSpace
+  settle
+  check "the search narrows the grid again, the hidden film out of the selection" wait_until 10 selection_is 2
+
+  restart_and_close
+  check "every film is stored" expect_names "Alpha One" "Beta Two" "Alpha Three" "Gamma Four"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice | search_added)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -387,3 +387,31 @@ TEST_F(FriendsTabTest, ARestoredNarrowPanelStillShowsTheWholeClearButton)
     EXPECT_SOON(friends->width() < 400 && tab->TBXDockableSerchFriends->width() >= least &&
                 search->bbtnSearchFriend->width() >= least);
 }
+
+TEST_F(FriendsTabTest, RowsArrivingFromAFriendTakeTheirPlaceInASortedGrid)
+{
+    addFriendRow(41, 2);
+    for (const QString& name : {u"m"_qs, u"c"_qs, u"x"_qs})
+        addFriendFilm(name, 41);
+    tab->RefreshFriends();
+    FilmGrid& grid = *tab->NextGrid2;
+    grid.sortByColumn(NxTextFilmName2, Qt::DescendingOrder);
+    const auto titles = [&] {
+        QStringList result;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            result << grid.cellText(NxTextFilmName2, row);
+        return result;
+    };
+    ASSERT_EQ(titles(), (QStringList{u"x"_qs, u"m"_qs, u"c"_qs}));
+
+    // The friend's list arrives again with two more films and one renamed.
+    addFriendFilm(u"a"_qs, 41);
+    addFriendFilm(u"p"_qs, 41);
+    execSql(u"UPDATE ALL_FILMS SET NAME_U='z' WHERE NAME_U='c'"_qs);
+    tab->RefreshFriends();
+    EXPECT_EQ(titles(), (QStringList{u"z"_qs, u"x"_qs, u"p"_qs, u"m"_qs, u"a"_qs}));
+    EXPECT_EQ(grid.sortIndicatorColumn(), NxTextFilmName2);
+    // A click on the list reloads the grid in the same order.
+    tab->ListViewFriendsClick(true);
+    EXPECT_EQ(titles(), (QStringList{u"z"_qs, u"x"_qs, u"p"_qs, u"m"_qs, u"a"_qs}));
+}
