@@ -4,6 +4,7 @@
 #include "CatalogueFileDialogs.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "ExchangeStatusSign.h"
 #include "FriendRequests.h"
 #include "HelpCommands.h"
 #include "LanguageMenu.h"
@@ -49,6 +50,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 
@@ -129,7 +131,7 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
-    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
+    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
     setWindowIcon(programIcon());
@@ -139,6 +141,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                                                *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
     m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
+    m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
+    m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
 
     centreOnScreen();
     FormCreate();
@@ -260,6 +264,7 @@ void TMainForm::applyLanguageTexts()
     m_layout.PrepereNextGrid->trigger();
     // After both grids' headers: the Columns items take them.
     m_columns->applyTexts(language);
+    m_statusSign->refresh();
 }
 
 void TMainForm::BuildLanguageMenu()

@@ -99,6 +99,16 @@ const std::array<Entry, kCount>& entries()
         {"TxtFileNewCaption", u"Создать"_qs},
         {"TxtFileOpenCaption", u"Открыть"_qs},
         {"TxtFileSaveAsCaption", u"Сохранить как"_qs},
+        {"TxtExchangePausedCertificate", u"Обмен с сервером приостановлен: сертификат сервера %s не принят (Файл > Сервер каталогов...)."_qs},
+        {"TxtExchangePausedUnreachable", u"Обмен с сервером приостановлен: сервер %s недоступен."_qs},
+        {"TxtExchangePausedAccount", u"Обмен с сервером приостановлен: сервер не принял уникальный код или пароль экаунта."_qs},
+        {"TxtLastExchange", u"Последний обмен: %s."_qs},
+        {"TxtNoExchangeYet", u"С момента запуска обменов ещё не было."_qs},
+        {"TxtTrustedCertificate", u"Отпечаток сертификата сервера, которому программа доверяет:"_qs},
+        {"TxtNoTrustedCertificate", u"пока нет: первый сертификат сервера будет принят при первом обмене"_qs},
+        {"TxtRefusedCertificate", u"Отпечаток отклонённого сертификата, который предъявил сервер:"_qs},
+        {"TxtAcceptCertificate", u"&Доверять этому сертификату"_qs},
+        {"TxtWizardStoreUnchecked", u"Сервер сейчас недоступен:#13#10%s#13#10#13#10Сохранить экаунт без проверки? Уникальный код и пароль будут проверены при первом обмене с сервером; если сервер их не примет, об этом скажет строка состояния главного окна."_qs},
     }};
     return table;
 }

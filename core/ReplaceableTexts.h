@@ -66,6 +66,16 @@ enum class TextId {
     TxtFileNewCaption,
     TxtFileOpenCaption,
     TxtFileSaveAsCaption,
+    TxtExchangePausedCertificate,
+    TxtExchangePausedUnreachable,
+    TxtExchangePausedAccount,
+    TxtLastExchange,
+    TxtNoExchangeYet,
+    TxtTrustedCertificate,
+    TxtNoTrustedCertificate,
+    TxtRefusedCertificate,
+    TxtAcceptCertificate,
+    TxtWizardStoreUnchecked,
     Count
 };
 

@@ -7,7 +7,7 @@
 #include "tests/support/KeyboardInput.h"
 
 #include <QApplication>
-#include <QInputDialog>
+#include "ui/ServerAddressDialog.h"
 #include <QLineEdit>
 #include <QTimer>
 
@@ -21,7 +21,7 @@ protected:
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ServerAddressDialog*>(QApplication::activeModalWidget());
             // Each question is a new dialog, possibly at the same address: mark the answered.
             if (!dialog || dialog->property("answered").toBool() || !dialog->isVisible() ||
                 !qobject_cast<QLineEdit*>(QApplication::focusWidget()))
