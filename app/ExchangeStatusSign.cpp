@@ -23,6 +23,7 @@ void ExchangeStatusSign::refresh()
     case ExchangeStatus::Pause::None:
         setText(QString());
         setToolTip(QString());
+        hide();
         return;
     case ExchangeStatus::Pause::CertificateRefused: {
         const CertificateChange& change = *m_status.refusedCertificate();
@@ -44,4 +45,5 @@ void ExchangeStatusSign::refresh()
                                         : Txt(TextId::TxtNoExchangeYet);
     setText(reason + QLatin1Char(' ') + when);
     setToolTip(detail);
+    show();
 }

@@ -4,7 +4,7 @@
 
 class ExchangeStatus;
 
-// The status bar's quiet sign of the exchanges with the catalogue server: empty while they run,
+// The status bar's quiet sign of the exchanges with the catalogue server: hidden while they run,
 // otherwise why they are paused and when the server last answered. Its tool tip gives the error.
 class ExchangeStatusSign : public QLabel {
     Q_OBJECT

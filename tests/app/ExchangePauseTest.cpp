@@ -93,6 +93,7 @@ TEST_F(ExchangePauseTest, NoToAChangedCertificateIsSignedAndTheServerDialogAccep
     ASSERT_NE(sign(), nullptr);
     EXPECT_EQ(sign()->parentWidget(), form->layout().TBXStatusBar1);
     EXPECT_EQ(sign()->text(), QString());
+    EXPECT_FALSE(sign()->isVisible());
 
     // The first certificate met is trusted; the server's owner then changes it.
     poll();
@@ -140,6 +141,7 @@ TEST_F(ExchangePauseTest, NoToAChangedCertificateIsSignedAndTheServerDialogAccep
     EXPECT_TRUE(looked);
     EXPECT_EQ(PinnedCertificates::pinned(address), fingerprint(0));
     EXPECT_EQ(sign()->text(), QString());
+    EXPECT_FALSE(sign()->isVisible());
 
     // Exchanges resume: one is asked for at once.
     EXPECT_GT(dispatcher.pending(TMessagesDispatcher::kServerStatus), 0);
