@@ -40,9 +40,9 @@ void ExchangeStatusSign::refresh()
         break;
     }
     const QDateTime& last = m_status.lastSuccess();
-    const QString when = last.isValid() ? formatTxt(TextId::TxtLastExchange,
-                                                    QLocale().toString(last, QLocale::ShortFormat))
-                                        : Txt(TextId::TxtNoExchangeYet);
+    const QString when =
+        last.isValid() ? formatTxt(TextId::TxtLastExchange, QLocale().toString(last, QLocale::ShortFormat))
+                       : Txt(TextId::TxtNoExchangeYet);
     setText(reason + QLatin1Char(' ') + when);
     setToolTip(detail);
     show();

@@ -50,8 +50,8 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <cerrno>
@@ -131,7 +131,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
-    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
+    connect(m_layout.FileServer, &QAction::triggered, this,
+            guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
     setWindowIcon(programIcon());

@@ -99,7 +99,7 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
-    HelpCommands* m_helpCommands = nullptr; // owned by the window
+    HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
     bool m_started = false;
     bool m_layoutReady = false;

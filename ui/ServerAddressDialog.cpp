@@ -88,8 +88,7 @@ void ServerAddressDialog::showCertificates()
     const QString pin = PinnedCertificates::pinned(typed);
     trusted->setText(pin.isEmpty() ? Txt(TextId::TxtNoTrustedCertificate) : pin);
     const auto& change = m_status ? m_status->refusedCertificate() : std::nullopt;
-    const bool offered =
-        change && PinnedCertificates::key(change->address) == PinnedCertificates::key(typed);
+    const bool offered = change && PinnedCertificates::key(change->address) == PinnedCertificates::key(typed);
     refused->setText(offered ? change->offered : QString());
     refusedLabel->setVisible(offered);
     refused->setVisible(offered);

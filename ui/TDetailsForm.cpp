@@ -156,7 +156,8 @@ void TDetailsForm::FormShow()
     Edit1->setText(uniqueCode);
     Edit2->setText(password);
     ShowPassword->setChecked(false);
-    Certificate->setText(serverCertificate.isEmpty() ? Txt(TextId::TxtNoTrustedCertificate) : serverCertificate);
+    Certificate->setText(serverCertificate.isEmpty() ? Txt(TextId::TxtNoTrustedCertificate)
+                                                     : serverCertificate);
     Certificate->setCursorPosition(0);
     Button1->setFocus();
 }

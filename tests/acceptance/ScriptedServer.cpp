@@ -1,11 +1,10 @@
 // A catalogue server stand-in for the acceptance test, on 127.0.0.1:
 //   reelbook-scripted-server LOG [--account CODE PASSWORD NICKNAME]... [--tls CERT KEY] [--port N]
-// Serves over TLS with the PEM files given, on port N when given. Prints the port it listens on, then answers at once: registrations with new codes from 7001
-// on, the contact list of an account with every code it added as a confirmed friend, additions,
-// deletions and uploads with 1, status polls plainly, friends' films with one small part.
-// Requests whose login block names no account, or the wrong password, get 2. Each request
-// is written to LOG as one line of tab-separated fields, "code=N" and "login=N" first.
-// Runs until it is killed.
+// Serves over TLS with the PEM files given, on port N when given. Prints the port it listens on, then answers
+// at once: registrations with new codes from 7001 on, the contact list of an account with every code it added
+// as a confirmed friend, additions, deletions and uploads with 1, status polls plainly, friends' films with
+// one small part. Requests whose login block names no account, or the wrong password, get 2. Each request is
+// written to LOG as one line of tab-separated fields, "code=N" and "login=N" first. Runs until it is killed.
 
 #include "messaging/ContactListRecords.h"
 #include "messaging/FriendFilmsRecords.h"

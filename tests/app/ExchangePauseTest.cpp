@@ -73,7 +73,10 @@ protected:
         ASSERT_TRUE(dispatcher.busy());
         ASSERT_TRUE(finished.wait(10000));
     }
-    ExchangeStatusSign* sign() const { return form->findChild<ExchangeStatusSign*>(u"ExchangeStatusSign"_qs); }
+    ExchangeStatusSign* sign() const
+    {
+        return form->findChild<ExchangeStatusSign*>(u"ExchangeStatusSign"_qs);
+    }
     static QString fingerprint(int which) { return TestCertificates::get(which).fingerprint; }
     QString lastExchange()
     {
@@ -105,8 +108,7 @@ TEST_F(ExchangePauseTest, NoToAChangedCertificateIsSignedAndTheServerDialogAccep
     poll();
     ASSERT_SOON(presenter.shown().size() == 1);
     EXPECT_EQ(received, 1);
-    EXPECT_EQ(sign()->text(),
-              formatTxt(TextId::TxtExchangePausedCertificate, address) + u' ' + firstAnswer);
+    EXPECT_EQ(sign()->text(), formatTxt(TextId::TxtExchangePausedCertificate, address) + u' ' + firstAnswer);
     EXPECT_TRUE(sign()->isVisible());
     EXPECT_TRUE(sign()->toolTip().contains(fingerprint(0)));
     // No box again: the sign stays.
@@ -117,7 +119,8 @@ TEST_F(ExchangePauseTest, NoToAChangedCertificateIsSignedAndTheServerDialogAccep
     // File > Catalogue Server... shows both and trusts the new one.
     bool looked = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<ServerAddressDialog*>(QApplication::activeModalWidget()); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<ServerAddressDialog*>(QApplication::activeModalWidget()); }));
         auto* dialog = qobject_cast<ServerAddressDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->address; }));
         EXPECT_EQ(dialog->textValue(), address);
@@ -168,6 +171,7 @@ TEST_F(ExchangePauseTest, ADownServerIsSignedWithTheLastAnswersTimeAndClearsWhen
     EXPECT_EQ(sign()->text(), QString());
     server.close();
     poll();
-    EXPECT_EQ(sign()->text(), formatTxt(TextId::TxtExchangePausedUnreachable, address) + u' ' + lastExchange());
+    EXPECT_EQ(sign()->text(),
+              formatTxt(TextId::TxtExchangePausedUnreachable, address) + u' ' + lastExchange());
     EXPECT_TRUE(presenter.shown().isEmpty());
 }

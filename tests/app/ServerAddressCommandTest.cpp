@@ -6,8 +6,8 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
 
-#include <QApplication>
 #include "ui/ServerAddressDialog.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 
