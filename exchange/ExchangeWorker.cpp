@@ -217,7 +217,10 @@ Reply ExchangeWorker::send(const PreparedRequest& request)
                 &m_dispatcher,
                 [dispatcher = &m_dispatcher, change = *m_certificates->refusal()] {
                     if (!dispatcher->closing())
-                        guarded([&] { tellOnceOfNewCertificate(change); });
+                        guarded([&] {
+                            if (tellOnceOfNewCertificate(change))
+                                dispatcher->status().certificateAccepted();
+                        });
                 },
                 Qt::QueuedConnection);
         }

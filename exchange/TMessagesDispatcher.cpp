@@ -1,6 +1,7 @@
 #include "TMessagesDispatcher.h"
 
 #include "ExchangeWorker.h"
+#include "PinnedCertificates.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
 #include "TGetFriendFilms.h"
@@ -365,7 +366,10 @@ void TMessagesDispatcher::noteOutcome(int kind, const ExchangeWorker& worker)
         m_status.unreachable(worker.serverAddress(), worker.lastError());
         break;
     case ExchangeWorker::Outcome::CertificateRefused:
-        if (const auto change = worker.refusedCertificate())
+        // Unless the user has trusted it meanwhile, in the box the refusal opened.
+        if (const auto change = worker.refusedCertificate();
+            change &&
+            PinnedCertificates::pinned(change->address).compare(change->offered, Qt::CaseInsensitive))
             m_status.certificateRefused(*change);
         break;
     case ExchangeWorker::Outcome::NotSent:

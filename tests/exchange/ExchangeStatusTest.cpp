@@ -134,3 +134,23 @@ TEST_F(ExchangeStatusTest, ARefusedCertificatePausesUntilItIsAccepted)
     EXPECT_TRUE(status().lastSuccess().isValid());
     EXPECT_EQ(presenter.shown().size(), 1);
 }
+
+TEST_F(ExchangeStatusTest, ACertificateTrustedInTheBoxPausesNothing)
+{
+    DeleteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::ServerTls);
+    server.close();
+    const TestCertificate& offered = TestCertificates::get(1);
+    server.setTls(offered.certificate, offered.key);
+    port = server.listen();
+    const QString address = u"127.0.0.1:%1"_qs.arg(port);
+    setServerAddress(address);
+    PinnedCertificates::pin(address, TestCertificates::get(0).fingerprint);
+    presenter.answerNext(mrYes);
+    run(TMessagesDispatcher::kServerStatus);
+    ASSERT_SOON(presenter.shown().size() == 1);
+    EXPECT_SOON(status().pause() == Pause::None);
+    EXPECT_EQ(PinnedCertificates::pinned(address), offered.fingerprint);
+    run(TMessagesDispatcher::kServerStatus);
+    EXPECT_EQ(status().pause(), Pause::None);
+    EXPECT_EQ(messages().size(), 1);
+}
