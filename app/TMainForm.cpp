@@ -4,6 +4,7 @@
 #include "CatalogueFileDialogs.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "ExchangeStatusSign.h"
 #include "FriendRequests.h"
 #include "HelpCommands.h"
 #include "LanguageMenu.h"
@@ -51,6 +52,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <cerrno>
@@ -130,7 +132,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
-    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
+    connect(m_layout.FileServer, &QAction::triggered, this,
+            guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
     setWindowIcon(programIcon());
@@ -140,6 +143,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                                                *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
     m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
+    m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
+    m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
 
     centreOnScreen();
     FormCreate();
@@ -257,6 +262,7 @@ void TMainForm::applyLanguageTexts()
     m_layout.PrepereNextGrid->trigger();
     // After both grids' headers: the Columns items take them.
     m_columns->applyTexts(language);
+    m_statusSign->refresh();
 }
 
 void TMainForm::BuildLanguageMenu()

@@ -10,6 +10,7 @@
 
 class AddMoviesCommand;
 class ColumnLayout;
+class ExchangeStatusSign;
 class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
@@ -44,6 +45,7 @@ public:
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
+    ExchangeStatusSign& statusSign() { return *m_statusSign; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -102,7 +104,8 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
-    HelpCommands* m_helpCommands = nullptr; // owned by the window
+    HelpCommands* m_helpCommands = nullptr;     // owned by the window
+    ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

@@ -72,6 +72,16 @@ enum class TextId {
     TxtStartCreateNew,
     TxtStartUseDefault,
     TxtStartQuit,
+    TxtExchangePausedCertificate,
+    TxtExchangePausedUnreachable,
+    TxtExchangePausedAccount,
+    TxtLastExchange,
+    TxtNoExchangeYet,
+    TxtTrustedCertificate,
+    TxtNoTrustedCertificate,
+    TxtRefusedCertificate,
+    TxtAcceptCertificate,
+    TxtWizardStoreUnchecked,
     Count
 };
 

@@ -1148,8 +1148,87 @@ scenario_search_added() {
   check "every film is stored" expect_names "Alpha One" "Beta Two" "Alpha Three" "Gamma Four"
 }
 
+# --- A changed server certificate: declined, the status bar says the exchanges are paused;
+# File > Catalogue Server... shows the certificate refused, accepting it resumes them.
+
+# make_certificate NAME: a self-signed certificate NAME.pem with its key NAME.key in the work
+# folder; prints its SHA-256 fingerprint as the program keeps it.
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -keyout "$work/$1.key" -out "$work/$1.pem" 2>/dev/null || session_fail "openssl made no certificate"
+  openssl x509 -in "$work/$1.pem" -noout -fingerprint -sha256 | sed 's/^.*=//'
+}
+# trusted FINGERPRINT: the settings trust it for a server.
+trusted() {
+  grep -qF "$1" "$(settings_file)" 2>/dev/null
+}
+status_sign_shown() { placed ExchangeStatusSign "$main_window"; }
+
+scenario_certificate_review() {
+  command -v openssl >/dev/null || session_fail "openssl is missing (scripts/deps.sh installs it)"
+  local first second port
+  first=$(make_certificate first)
+  second=$(make_certificate second)
+  server_start --account 4242 secret42 "Me Myself" --tls "$work/first.pem" "$work/first.key"
+  port=$(head -n 1 "$work/server.port")
+  "$probe" setting ServerTls 1 || session_fail "the TLS setting could not be written"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+
+  step "the first certificate is trusted on first use"
+  await_request 30 $'^code=3\tlogin=4242'
+  check "the first certificate is trusted" wait_until 10 trusted "$first"
+  check "no sign while the exchanges run" eval '! status_sign_shown'
+
+  step "the server's owner changes its certificate"
+  server_stop
+  : >"$work/server.log"
+  "$server" "$work/server.log" --account 4242 secret42 "Me Myself" --tls "$work/second.pem" "$work/second.key" \
+    --port "$port" >"$work/server.port" 2>"$work/server.err" &
+  server_pid=$!
+  wait_until 10 test -s "$work/server.port" || session_fail "the scripted server did not start again: $(cat "$work/server.err")"
+
+  step "No to the changed certificate"
+  wait_until 30 other_windows 1 || session_fail "no box told of the changed certificate"
+  settle
+  check "one box, not more" other_windows 1
+  local box
+  box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Escape
+  wait_until 10 no_other_window || session_fail "the box did not close on Escape"
+  check "the status bar says the exchanges are paused" wait_until 10 status_sign_shown
+  check "the old certificate stays trusted" trusted "$first"
+  check "the new one is not" eval '! trusted "$second"'
+  check "nothing went to the server" eval '! server_has .'
+  check "no box again" no_other_window
+
+  step "File, Catalogue Server...: the refused certificate reviewed and trusted"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+f
+  await_popup TBXSubmenuItemFile || session_fail "Alt+F opened no File menu"
+  xdotool key s
+  local dialog
+  dialog=$(window_named "$server_dialog_name")
+  check "the dialog shows the trusted certificate" placed TrustedCertificate "$dialog"
+  check "the dialog shows the refused certificate" placed RefusedCertificate "$dialog"
+  click_at $(place AcceptCertificate "$dialog") "$dialog"
+  check "the refused certificate is no longer offered" wait_until 10 eval '! placed AcceptCertificate "$dialog"'
+  check "the new certificate is trusted" wait_until 10 trusted "$second"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Return
+  wait_until 10 no_window "$server_dialog_name" || session_fail "the dialog did not close on Return"
+
+  step "the exchanges resume"
+  await_request 30 $'^code=3\tlogin=4242'
+  check "the sign is gone once the server answered" wait_until 10 eval '! status_sign_shown'
+  check "no box after accepting" no_other_window
+  check "the program ends cleanly on File, Exit" close_program
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice | search_added)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
