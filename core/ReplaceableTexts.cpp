@@ -99,6 +99,7 @@ const std::array<Entry, kCount>& entries()
         {"TxtFileNewCaption", u"Создать"_qs},
         {"TxtFileOpenCaption", u"Открыть"_qs},
         {"TxtFileSaveAsCaption", u"Сохранить как"_qs},
+        {"TxtDeleteFriends", u"Удалить выбранных друзей? Их фильмы будут убраны из каталога."_qs},
     }};
     return table;
 }

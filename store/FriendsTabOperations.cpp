@@ -1,6 +1,7 @@
 #include "FriendsTabOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "ContactListOperations.h"
 #include "TransactionGuard.h"
 
 #include <QSet>
@@ -61,15 +62,19 @@ QList<FilmListRow> readFriendsFilmList(const QList<int32_t>& codes)
     CatalogueQuery& q = c.query;
     q.setSql(QStringLiteral(
         "select p.PROPERTIES_ID, p.ALL_FILMS_ID, p.FRIEND_ID_LNK, f.NAME_U, p.FILM_TYPE, p.QUALITY_RATING, "
-        "p.DEVICE_COUNT, f.FILM_RATING, p.MARKER, f.FILM_SEE, p.ADD_DATE"));
-    q.addSql(QStringLiteral("from FILM_PROPERTIES p, All_Films f where p.STATUS=0 AND p.All_Films_Id=f.ID "
-                            "AND p.FRIEND_ID_LNK>=1"));
+        "p.DEVICE_COUNT, f.FILM_RATING, p.MARKER, f.FILM_SEE, p.ADD_DATE, fr.NICNAME_U, fr.ADDED"));
+    q.addSql(QStringLiteral("from FILM_PROPERTIES p join All_Films f on p.All_Films_Id=f.ID "
+                            "join FRIEND_TABLE fr on fr.FRIEND_ID=p.FRIEND_ID_LNK "
+                            "where p.STATUS=0 AND p.FRIEND_ID_LNK>=1"));
     q.open();
     const QSet<int32_t> wanted(codes.begin(), codes.end());
     QList<FilmListRow> rows;
     while (!q.eof()) {
         const int32_t owner = q.field(2).toInt();
-        if (wanted.isEmpty() || wanted.contains(owner)) {
+        // Every friend's films: the confirmed friends' only.
+        const bool take =
+            wanted.isEmpty() ? q.field(12).toInt() == FriendState::kConfirmed : wanted.contains(owner);
+        if (take) {
             FilmListRow& r = rows.emplace_back();
             r.propertiesId = q.field(0).toInt();
             r.titleId = q.field(1).toInt();
@@ -82,6 +87,9 @@ QList<FilmListRow> readFriendsFilmList(const QList<int32_t>& codes)
             r.marker = static_cast<int16_t>(q.field(8).toInt());
             r.seen = static_cast<int16_t>(q.field(9).toInt());
             r.dateAdded = toPlatformDateTime(q.field(10).toDateTime());
+            r.ownerName = q.field(11).toString();
+            if (r.ownerName.isEmpty())
+                r.ownerName = QString::number(owner);
         }
         q.next();
     }
