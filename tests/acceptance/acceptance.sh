@@ -1055,6 +1055,10 @@ ask_delete_friend() {
   wait_until 20 eval '! box_count 0' || session_fail "deleting a friend asked nothing"
   settle
 }
+# friend_listed: the friends list has an entry besides the all-friends one.
+friend_listed() {
+  placed ListViewFriends:1 "$main_window"
+}
 # fetches_above COUNT: the server has had more than COUNT contact-list fetches.
 fetches_above() {
   (($(grep -c $'^code=3\t' "$work/server.log") > $1))
@@ -1100,7 +1104,7 @@ scenario_delete_friend() {
   xdotool key Escape
   wait_until 10 box_count 0 || session_fail "the question did not close on Escape"
   settle
-  check "the friend is still listed" placed ListViewFriends:1 "$main_window"
+  check "the friend is still listed" friend_listed
   check "no deletion was sent" server_has '^code=4' 0
 
   step "Delete asks again; the box ticked with the mouse, Return answers Yes"
@@ -1117,7 +1121,7 @@ scenario_delete_friend() {
   fetches=$(grep -c $'^code=3\t' "$work/server.log")
   wait_until 30 fetches_above "$fetches" || session_fail "no contact-list fetch followed the deletion"
   settle
-  check "the friend has left the list" eval '! placed ListViewFriends:1 "$main_window"'
+  check "the friend has left the list" eval '! friend_listed'
   check "the answer is remembered" setting_is AskDeleteFriend 1
 
   restart_and_close
