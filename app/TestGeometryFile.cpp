@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -104,6 +105,8 @@ public:
                 pageTabs(pages);
             else if (const auto* tree = qobject_cast<const QTreeView*>(widget))
                 nodes(tree, {}, QString());
+            else if (const auto* list = qobject_cast<const QListView*>(widget))
+                entries(list);
             else if (const auto* grid = qobject_cast<const FilmGrid*>(widget))
                 columns(grid);
         }
@@ -154,6 +157,19 @@ private:
             }
             if (tree->isExpanded(index))
                 nodes(tree, index, nodePath);
+        }
+    }
+
+    // The list's entries in view, by row.
+    void entries(const QListView* list)
+    {
+        const QAbstractItemModel* model = list->model();
+        if (!model || list->objectName().isEmpty())
+            return;
+        for (int row = 0; row < model->rowCount() && row < kMostTreeNodes; ++row) {
+            const QRect rect = list->visualRect(model->index(row, 0));
+            if (rect.isValid() && rect.intersects(list->viewport()->rect()))
+                place(list->objectName() + u':' + number(row), list->viewport(), rect);
         }
     }
 

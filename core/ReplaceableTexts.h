@@ -82,6 +82,7 @@ enum class TextId {
     TxtRefusedCertificate,
     TxtAcceptCertificate,
     TxtWizardStoreUnchecked,
+    TxtDeleteFriends,
     Count
 };
 

@@ -46,9 +46,10 @@ FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
     : grid_(grid)
 {
     const QString* byField[] = {
-        &names.key,        &names.keepMark, &names.name,         &names.filmType,    &names.quality,
-        &names.mediaCount, &names.rating,   &names.accessRights, &names.marker,      &names.dateAdded,
-        &names.seen,       &names.borrower, &names.dateLent,     &names.description, &names.deleteButton,
+        &names.key,      &names.keepMark,    &names.name,         &names.filmType,
+        &names.quality,  &names.mediaCount,  &names.rating,       &names.accessRights,
+        &names.marker,   &names.dateAdded,   &names.seen,         &names.borrower,
+        &names.dateLent, &names.description, &names.deleteButton, &names.owner,
     };
     static_assert(std::size(byField) == static_cast<size_t>(Field::Count));
     for (size_t field = 0; field < columns_.size(); ++field)
@@ -173,6 +174,7 @@ void FilmListBinding::write(int row, const FilmListRow& film)
         set(Field::DateLent, film.dateLent);
     set(Field::Description, 0);
     set(Field::DeleteButton, 1);
+    set(Field::Owner, film.ownerName);
 }
 
 void FilmListBinding::deleteUnmarked()

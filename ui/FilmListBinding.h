@@ -33,6 +33,7 @@ struct FilmListColumns {
     QString dateLent;
     QString description;  // always picture 0
     QString deleteButton; // always picture 1
+    QString owner;        // a friend's copy: whose it is
 };
 
 // The columns both film grids have, by the own grid's names with `suffix` after each (the
@@ -63,6 +64,7 @@ public:
         DateLent,
         Description,
         DeleteButton,
+        Owner,
         Count
     };
 

@@ -6,6 +6,8 @@
 # SCENARIO: input_row, grid_edits, add_movies, folders, folder_at_start, file_open,
 # desktop_start, columns, language, search or start_choice; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
+# desktop_start, columns, language or search; with SERVER, the scripted
+# catalogue server, also register_keyboard, register_mouse, add_friend or delete_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
 # Places come from the program's geometry file (place in xsession.sh); each step waits for its
@@ -1227,8 +1229,104 @@ scenario_certificate_review() {
   check "the program ends cleanly on File, Exit" close_program
 }
 
+# --- Deleting a friend: the question first, then the friend's films leave the catalogue.
+
+# grid_shows_column GRID COLUMN: the grid shows the column.
+grid_shows_column() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v g="$1" -v c="$2" '$1 == "column" && $2 == w && $3 == g && $4 == c { f = 1 }
+    END { exit !f }' "$(geometry_file)"
+}
+# copies_of CODE COUNT: the catalogue holds COUNT present copies of owner CODE.
+copies_of() {
+  [[ $("$probe" copies "$catalogue" "$1" | grep -c .) == "$2" ]]
+}
+# ask_delete_friend: the friend chosen in the list, Delete clicked, the question waited for.
+ask_delete_friend() {
+  click_at $(place ListViewFriends:1)
+  settle
+  click_at $(place TBXItem23)
+  wait_until 20 eval '! box_count 0' || session_fail "deleting a friend asked nothing"
+  settle
+}
+# friend_listed: the friends list has an entry besides the all-friends one.
+friend_listed() {
+  placed ListViewFriends:1 "$main_window"
+}
+# fetches_above COUNT: the server has had more than COUNT contact-list fetches.
+fetches_above() {
+  (($(grep -c $'^code=3\t' "$work/server.log") > $1))
+}
+
+# A confirmed friend with a downloaded film: No keeps everything; Yes with "don't show me
+# again" ticked sends the deletion, and the friend's film leaves the catalogue.
+scenario_delete_friend() {
+  server_start --account 4242 secret42 "Me Myself" --account 4711 secret47 "Кинозал 47"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
+
+  step "the friends tab; a friend added, confirmed, the friend's film downloaded"
+  click_at $(friends_tab)
+  settle
+  open_add_friend
+  type_text "4711"
+  xdotool key Return
+  wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
+  await_request 30 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  local fetches
+  fetches=$(grep -c $'^code=3\t' "$work/server.log")
+  wait_until 30 fetches_above "$fetches" || session_fail "no contact-list fetch followed the download"
+  settle
+  check "the friends grid shows the owner column" grid_shows_column NextGrid2 NxTextOwner2
+
+  step "closed and started again: the friend's film is in the catalogue"
+  check "the program ends cleanly" close_program
+  check "the friend's film is stored" copies_of 4711 1
+  start_program "$program"
+  click_at $(friends_tab)
+  settle
+
+  step "Delete asks; Escape answers No and keeps the friend"
+  local box
+  ask_delete_friend
+  check "one question, not more" box_count 1
+  box=$(boxes | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Escape
+  wait_until 10 box_count 0 || session_fail "the question did not close on Escape"
+  settle
+  check "the friend is still listed" friend_listed
+  check "no deletion was sent" server_has '^code=4' 0
+
+  step "Delete asks again; the box ticked with the mouse, Return answers Yes"
+  ask_delete_friend
+  check "one question again" box_count 1
+  box=$(boxes | tail -n 1)
+  click_at $(place_left "Don't show me again" "$box") "$box"
+  settle
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until 10 box_count 0 || session_fail "the question did not close on Return"
+  await_request 30 $'^code=4\tlogin=4242\taccount=ok\tfriend=4711\tresult=1$'
+  # A fetch after the deletion's reply: the reply has been applied by then.
+  fetches=$(grep -c $'^code=3\t' "$work/server.log")
+  wait_until 30 fetches_above "$fetches" || session_fail "no contact-list fetch followed the deletion"
+  settle
+  check "the friend has left the list" eval '! friend_listed'
+  check "the answer is remembered" setting_is AskDeleteFriend 1
+
+  restart_and_close
+  check "one deletion was sent" server_has '^code=4' 1
+  check "no friend is listed" friend_count 0
+  check "the friend's film has left the catalogue" copies_of 4711 0
+  check "no confirmed friend's film is left" eval '! friend_films_have .'
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
