@@ -99,6 +99,14 @@ const std::array<Entry, kCount>& entries()
         {"TxtFileNewCaption", u"Создать"_qs},
         {"TxtFileOpenCaption", u"Открыть"_qs},
         {"TxtFileSaveAsCaption", u"Сохранить как"_qs},
+        {"TxtEngineTooLong",
+         u"Значение длиннее, чем вмещает поле каталога. Сократите его и попробуйте снова."_qs},
+        {"TxtEngineNotCatalogue",
+         u"Файл не является файлом каталога или создан несовместимой версией программы."_qs},
+        {"TxtEngineDiskFull", u"На диске нет места. Освободите место и попробуйте снова."_qs},
+        {"TxtEngineAccessDenied", u"Нет доступа к файлу каталога. Проверьте права на файл и его папку."_qs},
+        {"TxtEngineDamaged", u"Файл каталога повреждён: часть его страниц не читается."_qs},
+        {"TxtTitlesCut", u"Названия длиннее %s символов сокращены до этой длины: %s."_qs},
     }};
     return table;
 }

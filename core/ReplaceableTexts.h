@@ -66,6 +66,12 @@ enum class TextId {
     TxtFileNewCaption,
     TxtFileOpenCaption,
     TxtFileSaveAsCaption,
+    TxtEngineTooLong,
+    TxtEngineNotCatalogue,
+    TxtEngineDiskFull,
+    TxtEngineAccessDenied,
+    TxtEngineDamaged,
+    TxtTitlesCut,
     Count
 };
 
