@@ -69,7 +69,9 @@ const QList<Known>& knownFailures()
         {EngineFailure::Damaged,
          {fragmentsOf(isc_decrypt_error), fragmentsOf(isc_badpagtyp), fragmentsOf(isc_db_corrupt),
           fragmentsOf(isc_badpage), fragmentsOf(isc_bad_checksum), fragmentsOf(isc_bug_check)}},
-        {EngineFailure::Truncation, {fragmentsOf(isc_string_truncation), fragmentsOf(isc_arith_except)}},
+        // Only the truncation of a text: the engine's general arithmetic error also stands for
+        // numeric overflow and division by zero.
+        {EngineFailure::Truncation, {fragmentsOf(isc_string_truncation)}},
     };
     return table;
 }

@@ -54,6 +54,10 @@ TEST_F(EngineErrorsTest, TheEnginesKnownFailuresAreToldApartFromItsText)
         {"encrypted page", engineText(isc_decrypt_error), EngineFailure::Damaged},
         {"wrong page type", u"page 1 is of wrong type (expected 2, found 187)"_qs, EngineFailure::Damaged},
         {"missing file", ioFailure(isc_io_open_err, ENOENT), EngineFailure::Other},
+        {"division by zero",
+         engineText(isc_arith_except) +
+             u" - Integer divide by zero.  The code attempted to divide an integer value by an integer divisor of zero."_qs,
+         EngineFailure::Other},
         {"syntax", u"Dynamic SQL Error - SQL error code = -104 - Token unknown"_qs, EngineFailure::Other},
     };
     for (const Case& c : cases) {
