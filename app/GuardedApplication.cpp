@@ -27,7 +27,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const CatalogueError& error) {
-        logUncaught(receiver, error.message());
+        logUncaught(receiver, error.detail().isEmpty()
+                                  ? error.message()
+                                  : error.message() + QStringLiteral(" -- ") + error.detail());
     } catch (const std::exception& error) {
         logUncaught(receiver, QString::fromLocal8Bit(error.what()));
     } catch (...) {

@@ -282,7 +282,7 @@ bool TMainForm::OpenBase(const QString& path)
         openCatalogue(path);
         return true;
     } catch (const CatalogueError& error) {
-        reportOpenFailure(path, error.message());
+        reportOpenFailure(path, error.message(), error.detail());
         return false;
     }
 }
@@ -325,10 +325,11 @@ void TMainForm::openCatalogue(const QString& path)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
 }
 
-void TMainForm::reportOpenFailure(const QString& path, const QString& message)
+void TMainForm::reportOpenFailure(const QString& path, const QString& message, const QString& detail)
 {
     try {
-        WriteLog(QStringLiteral("The catalogue %1 cannot be opened: %2").arg(path, message));
+        WriteLog(QStringLiteral("The catalogue %1 cannot be opened: %2").arg(path, message) +
+                 (detail.isEmpty() ? QString() : QStringLiteral(" -- ") + detail));
     } catch (const LogError&) {
         // The box says it all the same.
     }
@@ -339,8 +340,7 @@ void TMainForm::reportOpenFailure(const QString& path, const QString& message)
         catalogue().database.disconnect();
         catalogue().transaction.forget();
     }
-    const QString shown = isCatalogueInUseMessage(message) ? Txt(TextId::TxtBaseInUse) : message;
-    ShowMsg(formatTxt(TextId::ErrOpenBase, shown), DialogType::Error, mbOK);
+    ShowMsg(formatTxt(TextId::ErrOpenBase, message), DialogType::Error, mbOK);
 }
 
 bool TMainForm::openAtStart(const QString& path)
@@ -350,11 +350,11 @@ bool TMainForm::openAtStart(const QString& path)
         return true;
     } catch (const EIncompleteCatalogue& error) {
         if (path.compare(m_documentsFolder + kDefaultCatalogueName, Qt::CaseInsensitive) != 0) {
-            reportOpenFailure(path, error.message());
+            reportOpenFailure(path, error.message(), error.detail());
             return false;
         }
     } catch (const CatalogueError& error) {
-        reportOpenFailure(path, error.message());
+        reportOpenFailure(path, error.message(), error.detail());
         return false;
     }
     // A default catalogue that a killed first start left unfinished holds nothing of the
@@ -477,7 +477,7 @@ void TMainForm::FileSaveAsAccept(const QString& file)
             }
         } catch (const CatalogueError& error) {
             // The previous file could not be attached again after the copy.
-            reportOpenFailure(previous, error.message());
+            reportOpenFailure(previous, error.message(), error.detail());
             reopenPrevious(previous);
         }
         if (copied && !OpenBase(file))

@@ -77,7 +77,8 @@ private:
     // The steps of OpenBase; raises the first failure, the file then still attached.
     void openCatalogue(const QString& path);
     // Detaches the file that failed and shows the ErrOpenBase box.
-    void reportOpenFailure(const QString& path, const QString& message);
+    // The detail, the engine's own text of a failure put in plain words, goes to the log only.
+    void reportOpenFailure(const QString& path, const QString& message, const QString& detail = {});
     // OpenBase at start-up, which also replaces an unfinished default catalogue.
     bool openAtStart(const QString& path);
     // CreateNewBase, then openAtStart when there is a file.

@@ -21,6 +21,17 @@ bool handlerErrorShowing()
     return showing;
 }
 
+void logErrorDetail(const CatalogueError& error)
+{
+    if (error.detail().isEmpty())
+        return;
+    const QString line = error.message() + QStringLiteral(" -- ") + error.detail();
+    if (errorLog)
+        errorLog(line);
+    else
+        qWarning().noquote() << line;
+}
+
 void reportHandlerError(const QString& message)
 {
     if (showing) {

@@ -17,6 +17,9 @@ void reportHandlerError(const QString& message);
 void setHandlerErrorLog(std::function<void(const QString&)> log);
 // True while an error box of reportHandlerError is open.
 bool handlerErrorShowing();
+// Writes the engine's own text of an error to the log, when it has one; the box shows only its
+// plain words.
+void logErrorDetail(const CatalogueError& error);
 
 // Runs `body` and reports what it raises; true when it ran to its end, so that a caller that goes
 // on after the box can tell.
@@ -26,6 +29,7 @@ template <typename F> bool guarded(F&& body) noexcept
         std::forward<F>(body)();
         return true;
     } catch (const CatalogueError& error) {
+        logErrorDetail(error);
         reportHandlerError(error.message());
     } catch (const std::exception& error) {
         reportHandlerError(QString::fromUtf8(error.what()));

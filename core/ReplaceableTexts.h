@@ -83,6 +83,12 @@ enum class TextId {
     TxtAcceptCertificate,
     TxtWizardStoreUnchecked,
     TxtDeleteFriends,
+    TxtEngineTooLong,
+    TxtEngineNotCatalogue,
+    TxtEngineDiskFull,
+    TxtEngineAccessDenied,
+    TxtEngineDamaged,
+    TxtTitlesCut,
     Count
 };
 

@@ -24,8 +24,9 @@ QString exchangeErrorMessage(const std::exception& error)
 {
     if (const auto* m = dynamic_cast<const MessagingError*>(&error))
         return m->message();
+    // The log keeps the engine's own text of a failure that a box would put in plain words.
     if (const auto* c = dynamic_cast<const CatalogueError*>(&error))
-        return c->message();
+        return c->detail().isEmpty() ? c->message() : c->message() + QStringLiteral(" -- ") + c->detail();
     return QString::fromUtf8(error.what());
 }
 

@@ -1,10 +1,14 @@
 #include "CatalogueCheck.h"
 
 #include "CatalogueDatabase.h"
+#include "EngineStatus.h"
 #include "TransactionGuard.h"
 #include "core/ReplaceableTexts.h"
 
 #include <QSet>
+#include <QSqlDriver>
+
+#include <ibase.h>
 
 namespace {
 
@@ -76,11 +80,28 @@ QStringList missingSchemaObjects()
     return missing;
 }
 
+void ReadPageInventory()
+{
+    QVariant native = catalogue().database.handle().driver()->handle();
+    isc_db_handle* db = native.isValid() ? static_cast<isc_db_handle*>(native.data()) : nullptr;
+    if (!db || !*db)
+        throw CatalogueError(QStringLiteral("The catalogue is not attached."));
+    // The count of pages in use is taken from the inventory's pages, each read for it.
+    const char items[] = {fb_info_pages_used, isc_info_end};
+    char answer[32]{};
+    ISC_STATUS_ARRAY status{};
+    if (isc_database_info(status, db, sizeof(items), items, sizeof(answer), answer))
+        throw engineError(engineStatusText(status));
+    if (answer[0] != fb_info_pages_used)
+        throw CatalogueError(QStringLiteral("The engine did not count the pages in use."));
+}
+
 void ReadCatalogueThrough()
 {
     const QStringList missing = missingSchemaObjects();
     if (!missing.isEmpty())
         throw EIncompleteCatalogue(formatTxt(TextId::TxtIncompleteBase, missing.join(QStringLiteral(", "))));
+    ReadPageInventory();
 
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
@@ -101,5 +122,5 @@ void ReadCatalogueThrough()
 
 bool isCatalogueInUseMessage(const QString& message)
 {
-    return message.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
+    return engineFailureOf(message) == EngineFailure::InUse;
 }

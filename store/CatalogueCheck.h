@@ -11,10 +11,16 @@ public:
     using CatalogueError::CatalogueError;
 };
 
-// Reads the attached catalogue through once: checks that every object of the schema is there
-// and reads every row of every table, so that a damaged page fails the opening instead of a
-// later read. Raises EIncompleteCatalogue or the engine's CatalogueError.
+// Reads the attached catalogue through once: checks that every object of the schema is there,
+// reads the page inventory and every row of every table, so that a damaged page fails the
+// opening instead of a later read or write. Raises EIncompleteCatalogue or the engine's
+// CatalogueError.
 void ReadCatalogueThrough();
+
+// Has the engine read every page-inventory page of the attached file: the engine reads them
+// only to find room for new pages, so a damaged one shows at the first write that needs room,
+// long after the opening. Raises the engine's CatalogueError.
+void ReadPageInventory();
 
 // The names of the schema's objects that the attached catalogue lacks, upper case.
 QStringList missingSchemaObjects();

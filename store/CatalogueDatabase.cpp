@@ -1,6 +1,7 @@
 #include "CatalogueDatabase.h"
 
 #include "EngineEnvironment.h"
+#include "EngineStatus.h"
 #include "core/CatalogueError.h"
 
 #include <QFile>
@@ -121,7 +122,7 @@ void CatalogueDatabase::connect()
     struct stat before {};
     const bool known = ::stat(file.constData(), &before) == 0;
     if (!db.open())
-        throw CatalogueError(engineMessage(db.lastError()));
+        throw engineError(engineMessage(db.lastError()));
     struct stat after {};
     if (known && ::stat(file.constData(), &after) == 0 && after.st_ino == before.st_ino &&
         (after.st_mode & 07777) != (before.st_mode & 07777))
@@ -161,7 +162,7 @@ void CatalogueTransaction::start()
         return;
     QSqlDatabase db = m_database.handle();
     if (!db.transaction())
-        throw CatalogueError(engineMessage(db.lastError()));
+        throw engineError(engineMessage(db.lastError()));
     m_active = true;
     ++m_serial;
     m_savepoints = 0;
@@ -176,7 +177,7 @@ void CatalogueTransaction::commit()
     m_database.transactionEnded();
     QSqlDatabase db = m_database.handle();
     if (!db.commit())
-        throw CatalogueError(engineMessage(db.lastError()));
+        throw engineError(engineMessage(db.lastError()));
 }
 
 void CatalogueTransaction::rollback()
@@ -187,7 +188,7 @@ void CatalogueTransaction::rollback()
     m_database.transactionEnded();
     QSqlDatabase db = m_database.handle();
     if (!db.rollback())
-        throw CatalogueError(engineMessage(db.lastError()));
+        throw engineError(engineMessage(db.lastError()));
 }
 
 void CatalogueTransaction::forget()
@@ -203,7 +204,7 @@ void CatalogueTransaction::control(const QString& statement)
     // A statement of its own: the shared query may hold the caller's open select.
     QSqlQuery q(m_database.handle());
     if (!q.exec(statement))
-        throw CatalogueError(engineMessage(q.lastError()));
+        throw engineError(engineMessage(q.lastError()));
 }
 
 QString CatalogueTransaction::setSavepoint()
@@ -271,12 +272,12 @@ void CatalogueQuery::run(bool reuse)
         m_query.emplace(m_database.handle());
         m_query->setForwardOnly(true);
         if (!m_query->prepare(text))
-            throw CatalogueError(engineMessage(m_query->lastError()));
+            throw engineError(engineMessage(m_query->lastError()));
     }
     for (qsizetype i = 0; i < m_params.size(); ++i)
         m_query->bindValue(static_cast<int>(i), m_params[i]);
     if (!m_query->exec())
-        throw CatalogueError(engineMessage(m_query->lastError()));
+        throw engineError(engineMessage(m_query->lastError()));
     if (reuse)
         m_queryText = text;
     m_eof = true;
@@ -314,7 +315,7 @@ void CatalogueQuery::next()
     }
     m_eof = !m_query->next();
     if (m_eof && m_query->lastError().isValid())
-        throw CatalogueError(engineMessage(m_query->lastError()));
+        throw engineError(engineMessage(m_query->lastError()));
 }
 
 QVariant CatalogueQuery::field(int index) const

@@ -111,7 +111,7 @@ void CreateBaseFile(const QString& path)
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     if (isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr))
-        throw CatalogueError(engineStatusText(status));
+        throw engineError(engineStatusText(status));
     // The engine leaves the new file attached through its own handle; the shared connection
     // attaches it again in ConnectBase.
     isc_detach_database(status, &db);
@@ -178,7 +178,7 @@ void ExecuteDDL(const QByteArray& statement)
         } catch (const CatalogueError&) {
             c.transaction.forget();
         }
-        throw CatalogueError(text.isEmpty() ? error.text() : text);
+        throw engineError(text.isEmpty() ? error.text() : text);
     }
     ddl.finish();
     c.transaction.commit();
@@ -225,7 +225,7 @@ void CreateNewBase(const QString& path)
             QFile::remove(temporary);
             c.currentFile = previous;
         }
-        throw CatalogueError(formatTxt(TextId::ErrCreateBase, error.message()));
+        throw CatalogueError(formatTxt(TextId::ErrCreateBase, error.message()), error.detail());
     }
 }
 

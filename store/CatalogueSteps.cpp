@@ -65,7 +65,7 @@ public:
         static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
         ISC_STATUS_ARRAY status{};
         if (isc_start_transaction(status, &m_tr, 1, &m_db, static_cast<int>(sizeof(tpb)), tpb))
-            throw CatalogueError(engineStatusText(status));
+            throw engineError(engineStatusText(status));
     }
     ~StepTransaction()
     {
@@ -83,13 +83,13 @@ public:
         ISC_STATUS_ARRAY status{};
         if (isc_dsql_execute_immediate(status, &m_db, &m_tr, 0, statement.constData(), SQL_DIALECT_V6,
                                        nullptr))
-            throw CatalogueError(engineStatusText(status));
+            throw engineError(engineStatusText(status));
     }
     void commit()
     {
         ISC_STATUS_ARRAY status{};
         if (isc_commit_transaction(status, &m_tr))
-            throw CatalogueError(engineStatusText(status));
+            throw engineError(engineStatusText(status));
         m_tr = 0;
     }
 
@@ -121,8 +121,9 @@ void applyStep(int number, const CatalogueStep& step)
     } catch (const CatalogueError& error) {
         qWarning().noquote() << QStringLiteral("schema step %1 (%2) failed: %3")
                                     .arg(number)
-                                    .arg(QLatin1String(step.brings), error.message());
-        throw ECatalogueStepFailed(failureText(QString::number(number), error.message()));
+                                    .arg(QLatin1String(step.brings),
+                                         error.detail().isEmpty() ? error.message() : error.detail());
+        throw ECatalogueStepFailed(failureText(QString::number(number), error.message()), error.detail());
     }
     Catalogue& c = catalogue();
     c.schemaStep = number;

@@ -20,9 +20,10 @@ QString textParam(const QString& text)
 }
 
 // The operation's step code, then the catalogue's own message.
-CatalogueError operationError(TextId text, const char* step, const QString& message)
+CatalogueError operationError(TextId text, const char* step, const CatalogueError& error)
 {
-    return CatalogueError(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + message);
+    return CatalogueError(formatTxt(text, QLatin1String(step)) + QLatin1Char(' ') + error.message(),
+                          error.detail());
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void InsertFilm(TFilm film, TFilmProperties props)
         transaction.commit();
     } catch (const CatalogueError& error) {
         q.close();
-        throw operationError(TextId::ErrAddFilm, "2", error.message());
+        throw operationError(TextId::ErrAddFilm, "2", error);
     }
 }
 
@@ -153,7 +154,7 @@ void UpdateFilm(TFilm film, TFilmProperties props)
         transaction.commit();
     } catch (const CatalogueError& error) {
         q.close();
-        throw operationError(TextId::ErrUpdateFilm, "1", error.message());
+        throw operationError(TextId::ErrUpdateFilm, "1", error);
     }
 }
 

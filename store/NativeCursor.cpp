@@ -104,7 +104,7 @@ std::unique_ptr<NativeCursor> NativeCursor::open(CatalogueQuery& query, std::spa
         d->sqlda->version = SQLDA_VERSION1;
         d->sqlda->sqln = room;
         if (isc_dsql_describe(status, &d->handle, SQL_DIALECT_V6, d->sqlda))
-            throw CatalogueError(engineStatusText(status));
+            throw engineError(engineStatusText(status));
         if (d->sqlda->sqld <= d->sqlda->sqln)
             break;
         room = d->sqlda->sqld;
@@ -166,7 +166,7 @@ bool NativeCursor::next()
         return false;
     }
     if (result != 0)
-        throw CatalogueError(engineStatusText(status));
+        throw engineError(engineStatusText(status));
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "AddMoviesCommand.h"
 
+#include "OwnMoviesColumns.h"
 #include "OwnMoviesGrid.h"
 #include "TAddMovie.h"
 #include "core/CatalogueError.h"
+#include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
 #include "exchange/TMessagesDispatcher.h"
@@ -26,6 +28,16 @@ constexpr int kShortListDelayMs = 1000;
 constexpr int kNamedFailures = 10;
 constexpr int kNamedLength = 80;
 
+// A line longer than the title column is cut as the grid's input row cuts it, never inside a
+// character of two code units.
+QString fittedTitle(const QString& line)
+{
+    if (line.size() <= kTitleMaxLength)
+        return line;
+    const bool splitsPair = line.at(kTitleMaxLength - 1).isHighSurrogate();
+    return line.left(splitsPair ? kTitleMaxLength - 1 : kTitleMaxLength);
+}
+
 QString shortened(const QString& title)
 {
     return title.size() <= kNamedLength ? title : title.left(kNamedLength) + QChar(0x2026);
@@ -36,12 +48,14 @@ struct Failures {
     QStringList named;
     QString firstMessage;
 
-    void add(const QString& title, const QString& message)
+    void add(const QString& title, const CatalogueError& error)
     {
         if (count < kNamedFailures)
             named << QLatin1Char('"') + shortened(title) + QLatin1Char('"');
-        if (firstMessage.isEmpty())
-            firstMessage = message;
+        if (firstMessage.isEmpty()) {
+            firstMessage = error.message();
+            logErrorDetail(error);
+        }
         ++count;
     }
 };
@@ -79,9 +93,13 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
         SetVar(QLatin1String(kRemembered[i]), QString::number(chosen[i]));
 
     QStringList titles;
+    int cut = 0;
     for (const QString& line : std::as_const(dialog.titles)) {
-        if (!line.isEmpty())
-            titles << line;
+        if (line.isEmpty())
+            continue;
+        titles << fittedTitle(line);
+        if (titles.last().size() != line.size())
+            ++cut;
     }
     const int total = int(titles.size());
     const int32_t folder = m_grid.folderFilterValue();
@@ -119,21 +137,28 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
             try {
                 InsertFilm(film, props);
             } catch (const CatalogueError& error) {
-                failures.add(title, error.message());
+                failures.add(title, error);
             }
             ++attempted;
             m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
         }
     }
 
+    // One box at the end: the failures, and the lines that were cut.
+    const QString cutText = cut > 0 ? formatText(Txt(TextId::TxtTitlesCut),
+                                                 {QString::number(kTitleMaxLength), QString::number(cut)})
+                                    : QString();
     if (failures.count > 0) {
         ShowMsg(formatText(
                     Txt(TextId::TxtAddFilmsFailed),
                     {QString::number(failures.count), QString::number(attempted),
                      failures.named.join(QLatin1Char('\r')) +
                          (failures.count > kNamedFailures ? QStringLiteral("\r") + QChar(0x2026) : QString()),
-                     failures.firstMessage}),
+                     failures.firstMessage}) +
+                    (cutText.isEmpty() ? QString() : QStringLiteral("\r\r") + cutText),
                 DialogType::Error, mbOK);
+    } else if (!cutText.isEmpty()) {
+        ShowMsg(cutText, DialogType::Information, mbOK);
     }
     m_grid.RefreshGridShowingAdded(true);
 }

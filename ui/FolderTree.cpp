@@ -16,6 +16,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -197,11 +198,17 @@ std::optional<QString> FolderTree::askName(const QString& caption, const QString
 {
     if (m_askName)
         return m_askName(caption, prompt, initial);
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    // The editor stops at the column's length, so that no name reaches the catalogue too long.
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(kFolderNameMaxLength);
+    dialog.setTextValue(initial);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 void FolderTree::applyTexts(const Language& language)

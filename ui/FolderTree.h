@@ -20,6 +20,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The longest folder name the catalogue holds.
+inline constexpr int kFolderNameMaxLength = 900;
+
 // The folders panel of the own movies tab: a toolbar that adds and deletes folders and the
 // tree of folders. Selecting a folder restricts the own movies grid to the films filed
 // directly in it; dropping the grid's rows onto a folder files them there.

@@ -214,6 +214,7 @@ void OwnMoviesGrid::lendOrReturn(int row)
     try {
         LendFilm(m_grid.cellInt(NxNumberBaseId, row), name);
     } catch (const CatalogueError& error) {
+        logErrorDetail(error);
         ShowError(error.message());
         return;
     }
@@ -307,6 +308,7 @@ void OwnMoviesGrid::DeleteSelectedItems()
         }
     } catch (const CatalogueError& error) {
         m_grid.deleteRowsWhere([&](int row) { return deleted[static_cast<size_t>(row)] != 0; });
+        logErrorDetail(error);
         ShowError(error.message());
         return;
     }

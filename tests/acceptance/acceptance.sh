@@ -1325,8 +1325,39 @@ scenario_delete_friend() {
   check "no confirmed friend's film is left" eval '! friend_films_have .'
 }
 
+# Over-long input stops at the columns' lengths: a 1,000-character folder name typed into the
+# prompt keeps 900, a 301-character line in Add Movie(s) is stored cut to 300 and told once.
+scenario_long_input() {
+  start_program "$program"
+  local long_folder long_title
+  long_folder=$(printf 'f%.0s' {1..1000})
+  long_title=$(printf 't%.0s' {1..301})
+
+  step "a 1,000-character folder name"
+  click_at $(add_folder_button)
+  local prompt
+  prompt=$(window_named '^Добавление папки$' 10)
+  xdotool windowfocus --sync "$prompt"
+  xdotool key ctrl+a
+  TYPE_DELAY=1 type_text "$long_folder"
+  xdotool key Return
+  wait_until 10 no_window '^Добавление папки$' || session_fail "the folder name prompt did not close"
+  settle
+  check "no box after adding the folder" no_other_window
+
+  add_movies "$long_title" "Short title"
+  check "Add Movie(s) tells of the cut line in an information box" wait_until 20 has_window '^Информация$'
+  click_box_ok
+  check "no other box" no_other_window
+
+  restart_and_close
+  check "the folder name is stored cut to 900 characters" \
+    [ "$("$probe" folders "$catalogue")" == "2${tab}parent=0${tab}${long_folder:0:900}" ]
+  check "the long line is stored cut to 300 characters" expect_names "${long_title:0:300}" "Short title"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -1,3 +1,4 @@
+#include "app/ProgramLog.h"
 #include "app/TMainForm.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
@@ -470,6 +471,31 @@ TEST_F(DamagedCatalogueTest, AtStartUpItIsAnOpenFailureAndTheProgramEnds)
     EXPECT_GT(presenter.shown()[0].text.size(), Txt(TextId::ErrOpenBase).size()); // the engine's message
     EXPECT_FALSE(catalogue().database.connected());
     EXPECT_FALSE(form.timers().active());
+}
+
+TEST_F(DamagedCatalogueTest, ADamagedPageInventoryIsRefusedAtTheOpeningInPlainWords)
+{
+    const QString file = m_dir.filePath(u"inventory.cgdb"_qs);
+    makeCatalogue(file);
+    fillWithFilms(200);
+    DetachBase();
+    ASSERT_TRUE(damagePageInventory(file));
+    setText(SettingKeys::LastFile, file);
+
+    TMainForm form(dispatcher);
+    EXPECT_FALSE(form.started());
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+    EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrOpenBase, Txt(TextId::TxtEngineDamaged)));
+    EXPECT_FALSE(catalogue().database.connected());
+    // The engine's own words are kept for the log.
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << logFilePath().toStdString();
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(
+        logged.contains(file + u" cannot be opened: "_qs + Txt(TextId::TxtEngineDamaged) + u" -- "_qs))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(u"page appears encrypted"_qs)) << logged.toStdString();
 }
 
 TEST_F(DamagedCatalogueTest, FileOpenShowsOneErrorAndGoesBackToThePreviousCatalogue)

@@ -62,6 +62,31 @@ inline int overwriteDataPages(const QString& file)
     return static_cast<int>(last - first);
 }
 
+// Overwrites the first page-inventory page with random bytes whose header says the page is
+// encrypted, as a fault seen in the field left it; returns false when the file has no such page.
+// The file must be detached.
+inline bool damagePageInventory(const QString& file)
+{
+    constexpr char kInventoryPage = 2;
+    constexpr char kEncryptedPage = char(0x80); // flag of the page header
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    // The page size is at offset 16 of the header page, little-endian.
+    const QByteArray header = f.read(18);
+    if (header.size() < 18)
+        return false;
+    const qint64 pageSize = static_cast<uchar>(header[16]) | static_cast<uchar>(header[17]) << 8;
+    // The first inventory page follows the header page.
+    if (pageSize < 1024 || !f.seek(pageSize) || f.read(1) != QByteArray(1, kInventoryPage))
+        return false;
+    QByteArray garbage(pageSize, '\0');
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
+    garbage[0] = kInventoryPage;
+    garbage[1] = kEncryptedPage;
+    return f.seek(pageSize) && f.write(garbage) == pageSize;
+}
+
 // Makes the file as a first start killed during its schema leaves it: the first `statements`
 // statements of the schema and no seed rows. Leaves it attached.
 inline void makeUnfinishedCatalogue(const QString& file, int statements)

@@ -1,5 +1,6 @@
 #include "core/CatalogueError.h"
 #include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueFile.h"
 #include "store/FilmOperations.h"
@@ -44,6 +45,14 @@ protected:
             QTest::mouseClick(ok ? dialog.BitBtn1 : dialog.BitBtn2, Qt::LeftButton);
             return dialog.result();
         };
+    }
+    // The catalogue refuses every title of the column's whole length: over-long lines, cut to
+    // it on their way in, fail at the insert.
+    void refuseFullLengthTitles()
+    {
+        ExecuteDDL("CREATE EXCEPTION TITLE_REFUSED 'title refused'");
+        ExecuteDDL("CREATE TRIGGER REFUSE_FULL_TITLES FOR ALL_FILMS BEFORE INSERT AS BEGIN "
+                   "IF (CHAR_LENGTH(NEW.NAME_U) >= 300) THEN EXCEPTION TITLE_REFUSED; END");
     }
     QList<QVariantList> films()
     {
@@ -172,6 +181,7 @@ TEST_F(AddMoviesTest, AStoredValueThatIsNoNumberStopsBeforeTheDialog)
 
 TEST_F(AddMoviesTest, AFailedTitleDoesNotStopTheOthers)
 {
+    refuseFullLengthTitles();
     answer([](TAddMovie& d) { d.Memo1->setPlainText(u"before\n"_qs + QString(400, u'x') + u"\nafter"_qs); });
     command.AddOneMovieExecute(nullptr);
     ASSERT_EQ(films().size(), 2);
@@ -181,6 +191,43 @@ TEST_F(AddMoviesTest, AFailedTitleDoesNotStopTheOthers)
         << presenter.shown()[0].text.toStdString();
     EXPECT_EQ(dispatcher.pending(4), 3);
     EXPECT_EQ(grid.rowCount(), 2);
+}
+
+TEST_F(AddMoviesTest, OverlongLinesAreCutToTheColumnsLengthAndTheSummarySaysSoOnce)
+{
+    const QString pair = u"\U0001F3AC"_qs; // one character of two code units
+    const QStringList lines{
+        u"Short"_qs,         QString(301, u'a'),        QString(300, u'b'),
+        QString(1000, u'c'), QString(299, u'd') + pair, // the cut would end inside the pair
+    };
+    answer([&](TAddMovie& d) { d.Memo1->setPlainText(lines.join(u'\n')); });
+    command.AddOneMovieExecute(nullptr);
+
+    QStringList stored;
+    for (const QVariantList& film : films())
+        stored << film[0].toString();
+    EXPECT_EQ(stored, (QStringList{u"Short"_qs, QString(300, u'a'), QString(300, u'b'), QString(300, u'c'),
+                                   QString(299, u'd')}));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].type, DialogType::Information);
+    EXPECT_EQ(presenter.shown()[0].text, formatText(Txt(TextId::TxtTitlesCut), {u"300"_qs, u"3"_qs}));
+    EXPECT_EQ(grid.rowCount(), 5);
+}
+
+TEST_F(AddMoviesTest, CutLinesAreToldInTheFailuresBoxWhenSomeFail)
+{
+    // A title the catalogue refuses, whatever its length.
+    ExecuteDDL("CREATE EXCEPTION TITLE_REFUSED 'title refused'");
+    ExecuteDDL("CREATE TRIGGER REFUSE_TITLE FOR ALL_FILMS BEFORE INSERT AS BEGIN "
+               "IF (NEW.NAME_U = 'refused') THEN EXCEPTION TITLE_REFUSED; END");
+    answer([&](TAddMovie& d) { d.Memo1->setPlainText(u"refused\n"_qs + QString(400, u'l')); });
+    command.AddOneMovieExecute(nullptr);
+    EXPECT_EQ(films().size(), 1);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const QString summary = presenter.shown()[0].text;
+    EXPECT_TRUE(summary.startsWith(u"Не удалось добавить фильмов: 1 из 2."_qs)) << summary.toStdString();
+    EXPECT_EQ(summary.count(formatText(Txt(TextId::TxtTitlesCut), {u"300"_qs, u"1"_qs})), 1)
+        << summary.toStdString();
 }
 
 TEST_F(AddMoviesTest, ARememberedCodeOutsideItsTableIsKeptUnlessAnEntryIsPicked)
@@ -228,6 +275,7 @@ TEST_F(AddMoviesTest, ARememberedCodeOutsideItsTableIsKeptUnlessAnEntryIsPicked)
 
 TEST_F(AddMoviesTest, FailuresOfALongListAreToldOnceAtTheEnd)
 {
+    refuseFullLengthTitles();
     QStringList lines;
     QStringList failing;
     for (int i = 0; i < 250; ++i) {
@@ -256,6 +304,7 @@ TEST_F(AddMoviesTest, FailuresOfALongListAreToldOnceAtTheEnd)
 
 TEST_F(AddMoviesTest, CancelOfTheProgressStopsAFailingListAtOnce)
 {
+    refuseFullLengthTitles();
     QStringList lines;
     for (int i = 0; i < 2000; ++i)
         lines << (i % 2 ? QString(400, u'f') : u"Film %1"_qs.arg(i));
@@ -295,6 +344,7 @@ TEST_F(AddMoviesTest, CancelOfTheProgressStopsAFailingListAtOnce)
 
 TEST_F(AddMoviesTest, TheProgressDoesNotShowOverTheSummaryBox)
 {
+    refuseFullLengthTitles();
     const auto progressVisible = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<QProgressDialog*>(w) && w->isVisible())

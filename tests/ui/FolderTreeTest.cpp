@@ -1,4 +1,5 @@
 #include "ui/FolderTree.h"
+#include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/FilmOperations.h"
@@ -8,9 +9,13 @@
 #include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -261,6 +266,44 @@ TEST_F(FolderTreeTest, AFailedInsertShowsTheErrorAndLeavesNoNode)
     clickAdd(u"Next"_qs);
     EXPECT_EQ(treeRows(), folderRows());
     EXPECT_EQ(root()->childCount(), 1);
+}
+
+TEST_F(FolderTreeTest, TheNameEditorStopsAtTheColumnsLengthAndALongerNameIsToldInPlainWords)
+{
+    panel->RefreshTree();
+    click(root());
+    // A longer name from elsewhere than the editor: the engine's refusal in the language's words.
+    clickAdd(QString(1000, u'x'));
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtEngineTooLong));
+    EXPECT_EQ(scalar(u"select count(*) from FOLDERS_BASE"_qs).toInt(), 0);
+    presenter.clear();
+
+    // The program's own dialog: 1,000 characters typed, 900 taken.
+    panel->setNameAsker(nullptr);
+    bool typed = false;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QInputDialog*>(w);
+            QLineEdit* edit = dialog && dialog->isVisible() ? dialog->findChild<QLineEdit*>() : nullptr;
+            if (!edit)
+                continue;
+            user.stop();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString(1000, u'n'));
+            typed = edit->text() == QString(kFolderNameMaxLength, u'n');
+            dialog->accept();
+            return;
+        }
+    });
+    user.start();
+    panel->addKindAction(1)->trigger();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(rows(u"select FOLDER_NAME_U from FOLDERS_BASE"_qs),
+              (QList<QVariantList>{{QString(kFolderNameMaxLength, u'n')}}));
 }
 
 TEST_F(FolderTreeTest, DeletingAFolderTakesEverythingBelowAndFreesItsFilms)

@@ -14,6 +14,7 @@
 #include "ui/OwnMoviesColumns.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -448,6 +449,35 @@ TEST_F(DeletionTest, TheDeleteColumnDeletesTheSelection)
     EXPECT_EQ(deleted(), 1);
     EXPECT_EQ(rowOf(ids[0]), -1);
     EXPECT_EQ(grid->rowCount(), 3);
+}
+
+TEST_F(OwnMoviesGridTest, TheInPlaceEditorsStopAtTheirColumnsLengths)
+{
+    addFilm(u"Film"_qs);
+    own->RefreshGrid(0, true, true);
+    const struct {
+        int column;
+        int length;
+    } cases[] = {{NxTextFilmName, kTitleMaxLength}, {NxComboBoxFriendName, kBorrowerMaxLength}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        // A click on the selected cell opens its editor once the double-click time is over.
+        QTest::mouseClick(grid->cellArea(), Qt::LeftButton, {}, filmCell(c.column, 0));
+        QTest::mouseClick(grid->cellArea(), Qt::LeftButton, {}, filmCell(c.column, 0));
+        ASSERT_SOON(cellEditor() != nullptr);
+        auto* combo = qobject_cast<QComboBox*>(cellEditor());
+        auto* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(cellEditor());
+        ASSERT_NE(edit, nullptr) << cellEditor()->metaObject()->className();
+        edit->selectAll();
+        KeyboardInput::type(QString(c.length + 20, u'q'));
+        EXPECT_EQ(edit->text(), QString(c.length, u'q'));
+        commitInPlace();
+        EXPECT_EQ(grid->cellText(c.column, 0), QString(c.length, u'q'));
+    }
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(storedTitles(), QStringList{QString(kTitleMaxLength, u'q')});
+    EXPECT_EQ(scalar(u"select char_length(TAKE_FRIEND_NAME_U) from FILM_PROPERTIES"_qs).toInt(),
+              kBorrowerMaxLength);
 }
 
 TEST_F(OwnMoviesGridTest, AClickOnASelectedTitleEditsItAfterTheDoubleClickTime)
