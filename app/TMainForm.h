@@ -76,6 +76,8 @@ private:
     void openCatalogue(const QString& path);
     // Detaches the file that failed and shows the ErrOpenBase box.
     void reportOpenFailure(const QString& path, const QString& message);
+    // Once per file: its account went with a Save As copy, and a new one can be registered.
+    void tellOfMovedAccount();
     // OpenBase at start-up, which also replaces an unfinished default catalogue.
     bool openAtStart(const QString& path);
     // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.

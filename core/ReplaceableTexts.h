@@ -66,6 +66,7 @@ enum class TextId {
     TxtFileNewCaption,
     TxtFileOpenCaption,
     TxtFileSaveAsCaption,
+    TxtAccountMovedToCopy,
     Count
 };
 

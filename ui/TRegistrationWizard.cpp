@@ -8,6 +8,7 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
 #include "messaging/RegistrationRecords.h"
+#include "store/MovedAccount.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 
@@ -510,6 +511,8 @@ void TRegistrationWizard::RegistrationDone()
     SetVar(QStringLiteral("password"), Edit2->text());
     SetVar(QStringLiteral("NickName"), Edit1->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
+    // The account that went with a Save As copy is no longer this file's concern.
+    clearAccountMove();
 }
 
 void TRegistrationWizard::AccountCheckDone()
@@ -530,6 +533,8 @@ void TRegistrationWizard::AccountCheckDone()
     SetVar(QStringLiteral("login"), QString::number(UniqueCodeText::parse(Edit6->text()).value));
     SetVar(QStringLiteral("password"), Edit5->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
+    // The account that went with a Save As copy is no longer this file's concern.
+    clearAccountMove();
     accept();
 }
 
