@@ -67,6 +67,7 @@ enum class TextId {
     TxtFileOpenCaption,
     TxtFileSaveAsCaption,
     TxtAccountMovedToCopy,
+    TxtWizardAccountMovedAway,
     Count
 };
 

@@ -412,6 +412,12 @@ void TRegistrationWizard::Button4Click()
         LoginBlock login;
         login.uniqueCode = UniqueCodeText::parse(Edit6->text()).value;
         login.password = Edit5->text();
+        // The account that went with a Save As copy is the copy's: two files would overwrite
+        // each other's films under it.
+        if (accountMovedAway() && GetVar(QStringLiteral("login")).toInt() == login.uniqueCode) {
+            ShowMessage(Txt(TextId::TxtWizardAccountMovedAway));
+            return;
+        }
         startRequest(AccountCheckRequest::kMessageCode, AccountCheckRequest::encode(login),
                      &TRegistrationWizard::AccountCheckDone);
     }
