@@ -1,6 +1,8 @@
 #include "HelpCommands.h"
 
 #include "core/HandlerGuard.h"
+#include "exchange/PinnedCertificates.h"
+#include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "ui/SupportMail.h"
 #include "ui/TAboutBox.h"
@@ -28,6 +30,7 @@ void HelpCommands::TBXItem12Click()
     form.nickName = GetVar(QStringLiteral("NickName"));
     form.uniqueCode = GetVar(QStringLiteral("login"));
     form.password = GetVar(QStringLiteral("password"));
+    form.serverCertificate = PinnedCertificates::pinned(ServerAddress());
     form.exec();
 }
 

@@ -5,19 +5,18 @@
 #include "core/SettingKeys.h"
 #include "core/SettingsStore.h"
 #include "exchange/TGetServerStatus.h"
+#include "exchange/TMessagesDispatcher.h"
 #include "store/ServerAddress.h"
+#include "ui/ServerAddressDialog.h"
 
-#include <QInputDialog>
-
-bool askServerAddress(QWidget* parent)
+bool askServerAddress(QWidget* parent, TMessagesDispatcher* dispatcher)
 {
     QString text = ServerAddress();
     for (;;) {
-        QInputDialog dialog(parent);
-        dialog.setObjectName(QStringLiteral("ServerAddressDialog"));
-        dialog.setInputMode(QInputDialog::TextInput);
-        dialog.setWindowTitle(Txt(TextId::TxtServerAddressCaption));
-        dialog.setLabelText(Txt(TextId::TxtServerAddressPrompt));
+        ServerAddressDialog dialog(dispatcher ? &dispatcher->status() : nullptr, parent);
+        if (dispatcher)
+            QObject::connect(&dialog, &ServerAddressDialog::certificateAccepted, dispatcher,
+                             [dispatcher] { dispatcher->resumeSoon(); });
         dialog.setTextValue(text);
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -4,6 +4,7 @@
 #include "CatalogueFileDialogs.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "ExchangeStatusSign.h"
 #include "FriendRequests.h"
 #include "HelpCommands.h"
 #include "LanguageMenu.h"
@@ -11,6 +12,7 @@
 #include "PanelMenu.h"
 #include "ProgramLog.h"
 #include "ServerAddressCommand.h"
+#include "StartCatalogueWindow.h"
 #include "core/CatalogueError.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
@@ -51,6 +53,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <cerrno>
@@ -130,7 +133,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
-    connect(m_layout.FileServer, &QAction::triggered, this, guardedSlot([this] { askServerAddress(this); }));
+    connect(m_layout.FileServer, &QAction::triggered, this,
+            guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
     m_panelMenu = new PanelMenu(*menuBar(), *m_layout.PageControl1, m_layout.helpMenu);
     setWindowIcon(programIcon());
@@ -140,6 +144,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                                                *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
     m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
+    m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
+    m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
 
     centreOnScreen();
     FormCreate();
@@ -200,12 +206,8 @@ void TMainForm::FormCreate()
     const QString given = catalogueFromArguments(QCoreApplication::arguments());
     const CatalogueChoice choice =
         given.isEmpty() ? chooseCatalogueFile(lastFile, m_documentsFolder) : CatalogueChoice{given, false};
-    if (choice.create) {
-        guarded([&] { CreateNewBase(choice.path); });
-        if (!QFileInfo::exists(choice.path))
-            return; // the creation error was shown; the program ends
-    }
-    if (!openAtStart(choice.path))
+    const bool opened = choice.create ? createAndOpenAtStart(choice.path) : openAtStart(choice.path);
+    if (!opened && !openChosenAtStart(choice.path))
         return; // the program ends: no further step, no saved state
 
     try {
@@ -261,6 +263,7 @@ void TMainForm::applyLanguageTexts()
     m_layout.PrepereNextGrid->trigger();
     // After both grids' headers: the Columns items take them.
     m_columns->applyTexts(language);
+    m_statusSign->refresh();
 }
 
 void TMainForm::BuildLanguageMenu()
@@ -382,6 +385,44 @@ bool TMainForm::openAtStart(const QString& path)
     ShowMsg(formatText(Txt(TextId::TxtIncompleteBaseMoved), {path, aside}), DialogType::Warning, mbOK);
     guarded([&] { CreateNewBase(path); });
     return QFileInfo::exists(path) && OpenBase(path);
+}
+
+bool TMainForm::createAndOpenAtStart(const QString& path)
+{
+    guarded([&] { CreateNewBase(path); });
+    // A failed creation showed its error and leaves no file, unless one was there: that opens.
+    return QFileInfo::exists(path) && openAtStart(path);
+}
+
+bool TMainForm::openChosenAtStart(const QString& failedFile)
+{
+    const StartCatalogueAsker& ask = startCatalogueAsker();
+    if (!ask)
+        return false;
+    const QString defaultFile = m_documentsFolder + kDefaultCatalogueName;
+    QString failed = failedFile;
+    for (;;) {
+        const StartCatalogueAnswer answer = ask(failed, m_documentsFolder);
+        switch (answer.action) {
+        case StartCatalogueAnswer::Quit:
+            return false;
+        case StartCatalogueAnswer::OpenOther:
+            if (openAtStart(answer.file))
+                return true;
+            failed = answer.file;
+            break;
+        case StartCatalogueAnswer::CreateNew:
+            if (createAndOpenAtStart(answer.file))
+                return true;
+            failed = answer.file;
+            break;
+        case StartCatalogueAnswer::UseDefault:
+            if (QFileInfo::exists(defaultFile) ? openAtStart(defaultFile) : createAndOpenAtStart(defaultFile))
+                return true;
+            failed = defaultFile;
+            break;
+        }
+    }
 }
 
 QString TMainForm::moveIncompleteAside(const QString& path)

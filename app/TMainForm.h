@@ -10,6 +10,7 @@
 
 class AddMoviesCommand;
 class ColumnLayout;
+class ExchangeStatusSign;
 class FolderTree;
 class OwnMoviesGrid;
 class FriendsTab;
@@ -44,6 +45,7 @@ public:
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
+    ExchangeStatusSign& statusSign() { return *m_statusSign; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -80,6 +82,11 @@ private:
     void tellOfMovedAccount();
     // OpenBase at start-up, which also replaces an unfinished default catalogue.
     bool openAtStart(const QString& path);
+    // CreateNewBase, then openAtStart when there is a file.
+    bool createAndOpenAtStart(const QString& path);
+    // No catalogue opened: what the installed asker chose, until one opens; false when the
+    // user chose to end, or no asker is installed.
+    bool openChosenAtStart(const QString& failedFile);
     // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.
     static QString moveIncompleteAside(const QString& path);
     void resumeExchanges();
@@ -99,7 +106,8 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
-    HelpCommands* m_helpCommands = nullptr; // owned by the window
+    HelpCommands* m_helpCommands = nullptr;     // owned by the window
+    ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

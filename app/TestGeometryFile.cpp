@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -103,6 +105,8 @@ public:
                 pageTabs(pages);
             else if (const auto* tree = qobject_cast<const QTreeView*>(widget))
                 nodes(tree, {}, QString());
+            else if (const auto* list = qobject_cast<const QListView*>(widget))
+                entries(list);
             else if (const auto* grid = qobject_cast<const FilmGrid*>(widget))
                 columns(grid);
         }
@@ -156,6 +160,19 @@ private:
         }
     }
 
+    // The list's entries in view, by row.
+    void entries(const QListView* list)
+    {
+        const QAbstractItemModel* model = list->model();
+        if (!model || list->objectName().isEmpty())
+            return;
+        for (int row = 0; row < model->rowCount() && row < kMostTreeNodes; ++row) {
+            const QRect rect = list->visualRect(model->index(row, 0));
+            if (rect.isValid() && rect.intersects(list->viewport()->rect()))
+                place(list->objectName() + u':' + number(row), list->viewport(), rect);
+        }
+    }
+
     void columns(const FilmGrid* grid)
     {
         const auto* view = qobject_cast<const QTableView*>(grid->cellArea()->parentWidget());
@@ -183,6 +200,15 @@ private:
         const int top = view->viewport()->mapTo(m_window, QPoint(0, -rows->offset())).y();
         text += tabs({u"rows"_qs, m_id, name, number(headerTop), number(headerHeight), number(top),
                       number(rows->defaultSectionSize())});
+        std::set<int> selected;
+        for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                selected.insert(row + 1);
+        }
+        QStringList numbers;
+        for (int row : selected)
+            numbers << number(row);
+        text += tabs({u"selection"_qs, m_id, name, number(view->model()->rowCount()), numbers.join(u',')});
     }
 
     const QWidget* m_window;

@@ -21,6 +21,9 @@ class QWidget;
 //   rows WINDOW GRID HEADER_Y HEADER_HEIGHT Y HEIGHT
 //                                   a grid's header sections (without the input row), the top
 //                                   of its first shown row and a row's height
+//   selection WINDOW GRID SHOWN ROWS
+//                                   how many rows a grid shows and which of them are selected:
+//                                   their numbers from 1 in the order shown, separated by ","
 // WINDOW is the window's X id. NAME is the widget's object name; a toolbar's action, a menu bar's
 // menu, a tab or a tree node is named ACTION, MENU, PAGE:tab or TREE:0.1 (the node's path); a
 // button without a name goes by its text; GRID:header and GRID:input are a grid's header and

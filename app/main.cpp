@@ -2,9 +2,13 @@
 #include "OrderlyClose.h"
 #include "ProgramLog.h"
 #include "SignalHandling.h"
+#include "StartCatalogueWindow.h"
 #include "TMainForm.h"
 #include "TestGeometryFile.h"
 #include "core/HandlerGuard.h"
+#include "core/MessageDialogs.h"
+#include "core/ReplaceableTexts.h"
+#include "core/SettingsStore.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueDatabase.h"
 #include "ui/MessageBoxPresenter.h"
@@ -25,6 +29,21 @@ void writeHandlerLog(const QString& text)
     }
 }
 
+// Settings that cannot be written stay with the program for the run; the user is told once,
+// from the event loop, whichever thread wrote.
+void tellUnwrittenSettings(const QString& settingsFile)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [settingsFile] {
+            writeHandlerLog(QStringLiteral("The settings file %1 cannot be written; the settings are kept "
+                                           "until it can be")
+                                .arg(settingsFile));
+            ShowMsg(formatTxt(TextId::TxtSettingsNotWritten, settingsFile), DialogType::Warning, mbOK);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +61,7 @@ int main(int argc, char** argv)
     TMessagesDispatcher dispatcher;
     MessageBoxPresenter presenter;
     setMessagePresenter(&presenter);
+    keepUnwrittenSettings(&tellUnwrittenSettings);
 
     int result = 1;
     {
@@ -50,6 +70,11 @@ int main(int argc, char** argv)
         InterruptedStart interruptedStart;
         QObject::connect(&sessionSignals, &TerminationSignals::received, &interruptedStart,
                          &InterruptedStart::interrupt);
+        // No catalogue could be opened: the user chooses another way, unless the session ends.
+        setStartCatalogueAsker([&interruptedStart](const QString& failed, const QString& documents) {
+            return askStartCatalogue(failed, documents,
+                                     [&interruptedStart] { return interruptedStart.interrupted(); });
+        });
         try {
             TMainForm form(dispatcher);
             OrderlyClose closer(form);
@@ -82,6 +107,7 @@ int main(int argc, char** argv)
             else
                 QMessageBox::critical(nullptr, QStringLiteral("Reelbook"), text);
         }
+        setStartCatalogueAsker({});
     }
     setHandlerErrorLog({});
     setMessagePresenter(nullptr);

@@ -239,3 +239,37 @@ static void BM_GridSort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_GridSort)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Rows arriving into a grid sorted by title, as a merge brings them: appended and written in
+// one bracket (arguments: rows that arrive, rows already there).
+static void BM_GridMergeIntoSorted(benchmark::State& state)
+{
+    const int arriving = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    auto grid = ownGrid();
+    fill(*grid, rows);
+    grid->sortByColumn(FilmName, Qt::AscendingOrder);
+    QRandomGenerator random(7);
+    for (auto _ : state) {
+        {
+            FilmGridUpdate update(*grid);
+            for (int i = 0; i < arriving; ++i) {
+                const int row = grid->appendRow();
+                grid->setCell(BaseId, row, -1);
+                grid->setCell(FilmName, row, title(random));
+                grid->setCell(Priznak, row, true);
+            }
+        }
+        state.PauseTiming();
+        grid->deleteRowsWhere([&](int row) { return grid->cellInt(BaseId, row) == -1; });
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * arriving);
+}
+BENCHMARK(BM_GridMergeIntoSorted)
+    ->Args({1, 100000})
+    ->Args({100, 100000})
+    ->Args({1000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5);

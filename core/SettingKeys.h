@@ -18,6 +18,7 @@ inline const QString server = QStringLiteral("server");
 inline const QString LastFile = QStringLiteral("LastFile");
 inline const QString AskDeleteFolder = QStringLiteral("AskDeleteFolder");
 inline const QString AskDeleteFilm = QStringLiteral("AskDeleteFilm");
+inline const QString AskDeleteFriend = QStringLiteral("AskDeleteFriend");
 inline const QString LastMessageId = QStringLiteral("LastMessageId");
 inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
 // 0: the exchanges with the catalogue server run without TLS (plain test servers).
@@ -154,6 +155,7 @@ inline const Setting<QString> LastFile{kProgramKey, SettingKeys::LastFile};
 // Stored once the question is not to be asked again; only its presence counts.
 inline const Setting<int> AskDeleteFolder{kProgramKey, SettingKeys::AskDeleteFolder};
 inline const Setting<int> AskDeleteFilm{kProgramKey, SettingKeys::AskDeleteFilm};
+inline const Setting<int> AskDeleteFriend{kProgramKey, SettingKeys::AskDeleteFriend};
 inline const Setting<int> LastMessageId{kProgramKey, SettingKeys::LastMessageId};
 // Read through databasePassword(), where an empty text also means the default.
 inline const Setting<QString> DatabasePassword{kProgramKey, SettingKeys::DatabasePassword,

@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QMutex>
 #include <QSettings>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,78 @@ bool mendBrokenSettings()
         clean.setValue(key, value);
     clean.sync();
     return clean.status() == QSettings::NoError;
+}
+
+// Values that could not be written, while the program keeps them (keepUnwrittenSettings).
+struct Unwritten {
+    QMutex mutex;
+    bool keeping = false;
+    bool told = false;
+    std::function<void(const QString&)> tell;
+    QMap<QString, std::optional<QVariant>> values; // by full name; none: removed
+};
+
+Unwritten& unwritten()
+{
+    static Unwritten kept;
+    return kept;
+}
+
+// The kept value of a full name: none when nothing is kept for it, an invalid variant when
+// its removal is kept.
+std::optional<QVariant> keptValue(const QString& key)
+{
+    Unwritten& kept = unwritten();
+    const QMutexLocker lock(&kept.mutex);
+    const auto found = kept.values.constFind(key);
+    if (found == kept.values.cend())
+        return std::nullopt;
+    return found->value_or(QVariant());
+}
+
+// Writes every value given (none: removes it) in one go; false when the file cannot take
+// them. `file` is the settings file's name.
+bool writeValues(const QMap<QString, std::optional<QVariant>>& values, QString& file)
+{
+    const bool mended = mendBrokenSettings();
+    QSettings settings = openSettings();
+    file = settings.fileName();
+    if (!mended)
+        return false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value())
+            settings.setValue(it.key(), *it.value());
+        else
+            settings.remove(it.key());
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+// True when the program keeps what cannot be written: then `value` joins the kept values and
+// all of them are written when that works, and the first failure of the run is told.
+bool keepOrWrite(const QString& key, const std::optional<QVariant>& value)
+{
+    Unwritten& kept = unwritten();
+    std::function<void(const QString&)> tell;
+    QString file;
+    {
+        const QMutexLocker lock(&kept.mutex);
+        if (!kept.keeping)
+            return false;
+        kept.values.insert(key, value);
+        if (writeValues(kept.values, file)) {
+            kept.values.clear();
+            return true;
+        }
+        if (!kept.told) {
+            kept.told = true;
+            tell = kept.tell;
+        }
+    }
+    if (tell)
+        tell(file);
+    return true;
 }
 
 [[noreturn]] void cannotWrite(const QSettings& settings)
@@ -123,28 +198,25 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         throw SettingsError(QStringLiteral("The settings key \"%1\" cannot be written.").arg(keyPath));
-    const bool mended = mendBrokenSettings();
-    QSettings settings = openSettings();
-    if (!mended)
-        cannotWrite(settings);
     const QString key = fullName(*group, name);
 
     int type = typeCode;
     if (type == rtKeep) {
-        const QVariant stored = settings.value(key);
+        const QVariant stored = storedVariant(keyPath, name);
         if (stored.isValid())
             type = stored.typeId() == QMetaType::QByteArray ? rtBinary : rtString;
     }
+    QVariant written;
     switch (type) {
     case rtString:
     case rtExpandString:
-        settings.setValue(key, value.toText());
+        written = value.toText();
         break;
     case rtDWord:
-        settings.setValue(key, value.toInt());
+        written = value.toInt();
         break;
     case rtBinary:
-        settings.setValue(key, value.toBytes());
+        written = value.toBytes();
         break;
     default:
         throw SettingsError(QStringLiteral("The settings value \"%1\" cannot be written: "
@@ -152,6 +224,13 @@ void WriteRegValue(RegRoot, const QString& keyPath, const QString& name, const S
                                 .arg(name)
                                 .arg(typeCode));
     }
+    if (keepOrWrite(key, written))
+        return;
+    const bool mended = mendBrokenSettings();
+    QSettings settings = openSettings();
+    if (!mended)
+        cannotWrite(settings);
+    settings.setValue(key, written);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         cannotWrite(settings);
@@ -162,7 +241,10 @@ QVariant storedVariant(const QString& keyPath, const QString& name)
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return QVariant();
-    return openSettings().value(fullName(*group, name));
+    const QString key = fullName(*group, name);
+    if (const std::optional<QVariant> kept = keptValue(key))
+        return *kept;
+    return openSettings().value(key);
 }
 
 bool RegValueExists(RegRoot, const QString& keyPath, const QString& name)
@@ -170,7 +252,10 @@ bool RegValueExists(RegRoot, const QString& keyPath, const QString& name)
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return false;
-    return openSettings().contains(fullName(*group, name));
+    const QString key = fullName(*group, name);
+    if (const std::optional<QVariant> kept = keptValue(key))
+        return kept->isValid();
+    return openSettings().contains(key);
 }
 
 void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name)
@@ -178,10 +263,39 @@ void DeleteRegValue(RegRoot, const QString& keyPath, const QString& name)
     const std::optional<QString> group = groupFor(keyPath);
     if (!group)
         return;
+    const QString key = fullName(*group, name);
+    if (keepOrWrite(key, std::nullopt))
+        return;
     mendBrokenSettings();
     QSettings settings = openSettings();
-    settings.remove(fullName(*group, name));
+    settings.remove(key);
     settings.sync();
+}
+
+void keepUnwrittenSettings(std::function<void(const QString& settingsFile)> tell)
+{
+    Unwritten& kept = unwritten();
+    const QMutexLocker lock(&kept.mutex);
+    kept.keeping = true;
+    kept.told = false;
+    kept.tell = std::move(tell);
+}
+
+void stopKeepingUnwrittenSettings()
+{
+    Unwritten& kept = unwritten();
+    const QMutexLocker lock(&kept.mutex);
+    kept.keeping = false;
+    kept.told = false;
+    kept.tell = {};
+    kept.values.clear();
+}
+
+bool unwrittenSettingsKept()
+{
+    Unwritten& kept = unwritten();
+    const QMutexLocker lock(&kept.mutex);
+    return !kept.values.isEmpty();
 }
 
 QString settingsFolder()

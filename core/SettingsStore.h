@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // The per-user settings store, on QSettings("Tallowmere", "Reelbook"). The program key maps to
 // the top level, its subkeys to groups of the same name.
 enum class RegRoot { CurrentUser };
@@ -46,7 +48,8 @@ private:
 };
 
 SettingValue ReadRegValue(RegRoot root, const QString& keyPath, const QString& name);
-// Raises SettingsError when the value cannot be written or the type is not supported.
+// Raises SettingsError when the value cannot be written (unless such values are kept, below)
+// or the type is not supported.
 void WriteRegValue(RegRoot root, const QString& keyPath, const QString& name, const SettingValue& value,
                    int typeCode);
 bool RegValueExists(RegRoot root, const QString& keyPath, const QString& name);
@@ -55,6 +58,16 @@ bool RegValueExists(RegRoot root, const QString& keyPath, const QString& name);
 QVariant storedVariant(const QString& keyPath, const QString& name);
 // Removes a value; for tests and for undoing a suppressed question outside the program.
 void DeleteRegValue(RegRoot root, const QString& keyPath, const QString& name);
+
+// From now on a value that cannot be written (a full disk, a folder that cannot be made) does
+// not raise: it is kept for the rest of the run, reads see it, and every later write or
+// removal writes it again with the others until the file takes them. `tell` is called once,
+// with the settings file's name, at the first failure; on the thread that wrote.
+void keepUnwrittenSettings(std::function<void(const QString& settingsFile)> tell);
+// Back to raising, the kept values dropped (tests).
+void stopKeepingUnwrittenSettings();
+// Whether values wait to be written.
+bool unwrittenSettingsKept();
 
 // Folder that holds the settings file; per-user files of the program live beside it.
 QString settingsFolder();

@@ -44,6 +44,13 @@ ExchangeWorker::ExchangeWorker(TMessagesDispatcher& dispatcher, const char* clas
 
 ExchangeWorker::~ExchangeWorker() = default;
 
+std::optional<CertificateChange> ExchangeWorker::refusedCertificate() const
+{
+    if (m_outcome != Outcome::CertificateRefused || !m_certificates)
+        return std::nullopt;
+    return m_certificates->refusal();
+}
+
 QString ExchangeWorker::destination() const
 {
     return MessagingClient::transportName() + QLatin1Char(':') + m_serverAddress + QStringLiteral("|Main");
@@ -193,6 +200,14 @@ Reply ExchangeWorker::send(const PreparedRequest& request)
     try {
         reply = client.send(request);
     } catch (const MessagingError& error) {
+        m_lastError = error.message();
+        if (error.kind() == MessagingErrorKind::Aborted || isInterruptionRequested())
+            m_outcome = Outcome::Stopped;
+        else if (error.kind() == MessagingErrorKind::CertificateRefused && m_certificates &&
+                 m_certificates->refusal())
+            m_outcome = Outcome::CertificateRefused;
+        else
+            m_outcome = Outcome::Unreachable;
         // The handshake may have passed before the exchange failed.
         keepFirstCertificate();
         if (error.kind() == MessagingErrorKind::CertificateRefused && m_certificates &&
@@ -202,12 +217,18 @@ Reply ExchangeWorker::send(const PreparedRequest& request)
                 &m_dispatcher,
                 [dispatcher = &m_dispatcher, change = *m_certificates->refusal()] {
                     if (!dispatcher->closing())
-                        guarded([&] { tellOnceOfNewCertificate(change); });
+                        guarded([&] {
+                            if (tellOnceOfNewCertificate(change))
+                                dispatcher->status().certificateAccepted();
+                        });
                 },
                 Qt::QueuedConnection);
         }
         throw;
     }
+    m_outcome = Outcome::Answered;
+    m_lastResult = reply.result;
+    m_lastError.clear();
     keepFirstCertificate();
     return reply;
 }

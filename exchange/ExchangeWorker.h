@@ -9,9 +9,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TMessagesDispatcher;
 class TrustOnFirstUse;
+struct CertificateChange;
 struct PreparedRequest;
 
 // One exchange with the catalogue server on a thread of its own. Every catalogue step is
@@ -33,6 +35,15 @@ public:
     // Read once the worker has ended: its kind has more work at once, which should not wait
     // for the next timer.
     virtual bool followUpWanted() const { return false; }
+
+    // How the worker's last send went; read on the main thread once the worker has ended.
+    enum class Outcome { NotSent, Answered, Unreachable, CertificateRefused, Stopped };
+    Outcome outcome() const { return m_outcome; }
+    // The server's result code when it answered; the error's message when it was not reached.
+    qint32 lastResult() const { return m_lastResult; }
+    const QString& lastError() const { return m_lastError; }
+    // The certificate refused, when the outcome says so.
+    std::optional<CertificateChange> refusedCertificate() const;
 
 protected:
     // The exchange itself; an error it raises is logged at the worker's level.
@@ -83,6 +94,9 @@ private:
     const char* m_className;
     const bool m_tls;
     std::shared_ptr<TrustOnFirstUse> m_certificates;
+    Outcome m_outcome = Outcome::NotSent;
+    qint32 m_lastResult = 0;
+    QString m_lastError;
 };
 
 // The message of an error of the exchange or the catalogue, as the log shows it.

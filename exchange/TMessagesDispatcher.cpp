@@ -1,6 +1,7 @@
 #include "TMessagesDispatcher.h"
 
 #include "ExchangeWorker.h"
+#include "PinnedCertificates.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
 #include "TGetFriendFilms.h"
@@ -356,6 +357,38 @@ void TMessagesDispatcher::startNextWorker()
         collectNextUpload(*upload);
 }
 
+void TMessagesDispatcher::noteOutcome(int kind, const ExchangeWorker& worker)
+{
+    switch (worker.outcome()) {
+    case ExchangeWorker::Outcome::Answered:
+        if (needsAccount(kind) && worker.lastResult() == kLoginRefusedResult)
+            m_status.accountRefused();
+        else
+            m_status.answered(needsAccount(kind));
+        break;
+    case ExchangeWorker::Outcome::Unreachable:
+        m_status.unreachable(worker.serverAddress(), worker.lastError());
+        break;
+    case ExchangeWorker::Outcome::CertificateRefused:
+        // Unless the user has trusted it meanwhile, in the box the refusal opened.
+        if (const auto change = worker.refusedCertificate();
+            change &&
+            PinnedCertificates::pinned(change->address).compare(change->offered, Qt::CaseInsensitive))
+            m_status.certificateRefused(*change);
+        break;
+    case ExchangeWorker::Outcome::NotSent:
+    case ExchangeWorker::Outcome::Stopped:
+        break;
+    }
+}
+
+void TMessagesDispatcher::resumeSoon()
+{
+    // The contact list is asked for in the account's name; the status poll for everyone.
+    raise(kContactList);
+    raise(kServerStatus);
+}
+
 void TMessagesDispatcher::WorkerDone()
 {
     // While closing, shutdown() and the destructor take care of the worker.
@@ -372,6 +405,7 @@ void TMessagesDispatcher::finishWorker()
     TSendOwmListThread* upload = nullptr;
     if (finished) {
         finished->wait();
+        noteOutcome(m_currentKind, *finished);
         followUp = finished->followUpWanted();
         upload = qobject_cast<TSendOwmListThread*>(finished);
         if (upload)

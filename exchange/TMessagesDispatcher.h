@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeStatus.h"
 #include "messaging/LoginBlock.h"
 
 #include <QHash>
@@ -60,6 +61,11 @@ public:
     bool resetSinceStart() const { return m_resetSinceStart; }
     int currentKind() const { return m_currentKind; }
     bool closing() const { return m_closing; }
+    // Whether the exchanges are paused and why, as the ended workers found.
+    ExchangeStatus& status() { return m_status; }
+    // Lets the next Tick start an exchange that shows whether the server can be reached and the
+    // account is accepted (after a certificate was accepted or an account stored).
+    void resumeSoon();
 
     // Where the exchanges' log lines go (the main window's log), on the main thread.
     void setLogWriter(std::function<void(const QString&)> writer) { m_writeLog = std::move(writer); }
@@ -115,6 +121,7 @@ private:
     void startNextWorker();
     void WorkerDone();
     void finishWorker();
+    void noteOutcome(int kind, const ExchangeWorker& worker);
     int nextKind(bool accountValid) const;
     ExchangeWorker* makeWorker(int kind, const LoginBlock& login);
     // Collects the batches after the one `started` sends while that one is on its way, when
@@ -161,6 +168,7 @@ private:
     int m_stepsRunning = 0;
     int m_timeoutMs = 20000;
     QPointer<ExchangeWorker> m_worker;
+    ExchangeStatus m_status;
     QHash<QString, QString> m_lastLogged;
     QHash<QString, QString> m_loggedRefusals;
     std::function<void(const QString&)> m_writeLog;

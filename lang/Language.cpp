@@ -2,6 +2,7 @@
 
 #include "LanguageList.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -89,11 +90,24 @@ void resetCurrentLanguage()
 
 void logLanguageProblems(const LanguageFile& file, const std::function<void(const QString&)>& log)
 {
-    static QSet<QString> written;
+    if (!log)
+        return;
+    struct Logged {
+        QSet<QString> lines;
+        bool counted = false;
+    };
+    // A file read again in the same run adds nothing; one full of faults adds a bounded number.
+    static QHash<QString, Logged> written;
+    Logged& logged = written[file.path()];
     for (const QString& problem : file.problems()) {
-        if (log && !written.contains(problem)) {
-            written.insert(problem);
+        if (!logged.lines.contains(problem)) {
+            logged.lines.insert(problem);
             log(problem);
         }
+    }
+    const qsizetype left = file.problemCount() - file.problems().size();
+    if (left > 0 && !logged.counted) {
+        logged.counted = true;
+        log(QStringLiteral("%1: %2 more problems of this file not written").arg(file.path()).arg(left));
     }
 }

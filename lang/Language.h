@@ -48,5 +48,6 @@ void setCurrentLanguage(int index, Language language);
 // Back to no language at all (for tests, and a program without language files).
 void resetCurrentLanguage();
 
-// Writes each problem of the file with `log`, the ones already written in this run left out.
+// Writes each problem of the file with `log`, the ones already written in this run left out: at
+// most LanguageFile::kProblemsKept lines per file and run, then one line with the number left.
 void logLanguageProblems(const LanguageFile& file, const std::function<void(const QString&)>& log);

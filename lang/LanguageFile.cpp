@@ -46,6 +46,27 @@ LanguageFile LanguageFile::read(const QString& path)
     return parse(file.readAll(), path);
 }
 
+LanguageFile LanguageFile::readHead(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LanguageFile none;
+        none.m_path = path;
+        return none;
+    }
+    QByteArray head;
+    head.reserve(4096);
+    for (qsizetype lines = 0; lines < kHeadLines && !file.atEnd(); ++lines) {
+        const QByteArray line = file.readLine(kHeadBytes - head.size() + 1);
+        // A line cut by the limit is left out whole: a cut in a character would change the
+        // file's reading.
+        if (head.size() + line.size() > kHeadBytes || (!line.endsWith('\n') && !file.atEnd()))
+            break;
+        head += line;
+    }
+    return parse(head, path);
+}
+
 LanguageFile LanguageFile::parse(const QByteArray& bytes, const QString& path)
 {
     LanguageFile result;
@@ -56,7 +77,9 @@ LanguageFile LanguageFile::parse(const QByteArray& bytes, const QString& path)
         text.remove(0, 1);
 
     const auto problem = [&](qsizetype line, const QString& what) {
-        result.m_problems.append(QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what));
+        ++result.m_problemCount;
+        if (result.m_problems.size() < kProblemsKept)
+            result.m_problems.append(QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(what));
     };
     QHash<QString, QString>* section = nullptr;
     qsizetype number = 0;

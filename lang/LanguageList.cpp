@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr uint32_t kUsEnglish = 1033;
+const QString kEnglishFile = QStringLiteral("English.ini");
+
 QStringList& overridden()
 {
     static QStringList folders;
@@ -45,7 +48,7 @@ QStringList searchedLanguageFolders()
     return overridden().isEmpty() ? languageFolders() : overridden();
 }
 
-QList<TLangFile> LoadLanguageList(const QStringList& folders, const std::function<void(const QString&)>& log)
+QList<TLangFile> LoadLanguageList(const QStringList& folders, const std::function<void(const QString&)>&)
 {
     QList<TLangFile> list;
     QSet<QString> taken;
@@ -58,8 +61,8 @@ QList<TLangFile> LoadLanguageList(const QStringList& folders, const std::functio
             const QString name = info.fileName();
             if (taken.contains(name.toCaseFolded()))
                 continue;
-            const LanguageFile file = LanguageFile::read(info.filePath());
-            logLanguageProblems(file, log);
+            // Read in full, and its faults logged, only once it is chosen.
+            const LanguageFile file = LanguageFile::readHead(info.filePath());
             const QString language = file.value(u"Language", u"Language");
             if (language.isEmpty())
                 continue;
@@ -86,12 +89,22 @@ int ChooseStartLanguage(const QList<TLangFile>& list, const QString& storedFile,
         if (!storedFile.isEmpty() && list[i].fileName.compare(storedFile, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
+    // The program's own English file stands for US English: any other file that claims it
+    // counts only when that one is missing.
+    qsizetype english = -1;
+    for (qsizetype i = 0; i < list.size() && english < 0; ++i) {
+        if (static_cast<uint32_t>(list[i].languageId) == kUsEnglish &&
+            list[i].fileName.compare(kEnglishFile, Qt::CaseInsensitive) == 0)
+            english = i;
+    }
     int fallback = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const uint32_t id = static_cast<uint32_t>(list[i].languageId);
+        if (english >= 0 && id == kUsEnglish && i != english)
+            continue;
         if (localeLanguageId != 0 && id == localeLanguageId)
             return static_cast<int>(i);
-        if (id == 1033)
+        if (id == kUsEnglish)
             fallback = static_cast<int>(i);
     }
     if (fallback >= 0)

@@ -4,16 +4,23 @@
 #include "ServerTls.h"
 #include "WorkerPool.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <condition_variable>
@@ -41,8 +48,14 @@ QByteArray encodeAnswer(const Frame& frame)
     }
 }
 
+using Refusal = MessagingServer::Refusal;
+
+// The first byte of every TLS handshake record.
+constexpr quint8 kTlsHandshakeRecord = 0x16;
+
 struct Limits {
     int readTimeoutMs = MessagingServer::kDefaultReadTimeoutMs;
+    int firstBytesTimeoutMs = MessagingServer::kDefaultFirstBytesTimeoutMs;
     int handlerTimeoutMs = MessagingServer::kDefaultHandlerTimeoutMs;
     qsizetype maxMessageSize = MessagingServer::kDefaultMaxMessageSize;
 };
@@ -70,6 +83,36 @@ private:
     std::atomic<bool> m_stopping = false;
 };
 
+// One address per client, whether it came over IPv4 or as an IPv4-mapped IPv6 address.
+QHostAddress clientAddress(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+// The client at the other end of an accepted descriptor; nothing when it has gone already.
+Peer peerOf(qintptr descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    if (::getpeername(int(descriptor), address, &length) != 0)
+        return {};
+    Peer peer;
+    peer.address = clientAddress(QHostAddress(address));
+    if (storage.ss_family == AF_INET)
+        peer.port = ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+    else if (storage.ss_family == AF_INET6)
+        peer.port = ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
+    return peer;
+}
+
+Refusal refusalOf(MessagingErrorKind kind)
+{
+    return kind == MessagingErrorKind::Oversized ? Refusal::Oversized : Refusal::BadFrame;
+}
+
 // Hands each accepted descriptor on without making a socket of it: the socket is made on the
 // I/O thread that serves the connection, and its TLS handshake runs there.
 class ConnectionListener : public QTcpServer {
@@ -91,40 +134,47 @@ private:
 // One client connection, on one of the server's I/O threads: reads one frame, hands it to a
 // worker, writes the answer (after its delay) and closes. The timer bounds each stage, so that a slow or
 // silent client or handler cannot hold the connection. Only QTcpSocket's stream interface is used, so that an
-// encrypting socket can take its place.
+// encrypting socket can take its place. Over TLS the first byte is looked at before the socket is
+// made, so that plain bytes on the TLS port are told from a failed handshake.
 class Connection : public QObject {
 public:
     using Submit = std::function<void(Connection*, QByteArray frame)>;
     using Closed = std::function<void(Connection*)>;
+    using Report = std::function<void(Refusal, const QHostAddress&)>;
 
-    Connection(QTcpSocket* socket, quint64 id, Limits limits, HeldAnswers& held, Submit submit, Closed closed,
-               QObject* parent)
+    Connection(qintptr descriptor, std::optional<QSslConfiguration> tls, const Peer& peer, quint64 id,
+               Limits limits, HeldAnswers& held, Submit submit, Closed closed, Report report, QObject* parent)
         : QObject(parent)
-        , m_socket(socket)
+        , m_descriptor(descriptor)
+        , m_tls(std::move(tls))
         , m_id(id)
-        , m_peer{socket->peerAddress(), socket->peerPort()}
+        , m_peer(peer)
         , m_limits(limits)
         , m_held(held)
         , m_submit(std::move(submit))
         , m_closed(std::move(closed))
+        , m_report(std::move(report))
     {
-        socket->setParent(this);
         m_timer.setSingleShot(true);
+    }
+
+    ~Connection() override
+    {
+        if (m_ownsDescriptor)
+            ::close(int(m_descriptor));
     }
 
     void start()
     {
+        m_clock.start();
         connect(&m_timer, &QTimer::timeout, this, &Connection::onTimeout);
-        connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
-        connect(m_socket, &QTcpSocket::disconnected, this, &Connection::drop);
-        connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::drop);
-        m_timer.start(m_limits.readTimeoutMs);
-        // An encrypting socket tells of decrypted bytes only: readyRead comes after the handshake.
-        if (auto* tls = qobject_cast<QSslSocket*>(m_socket)) {
-            tls->startServerEncryption();
+        m_timer.start(std::min(m_limits.firstBytesTimeoutMs, m_limits.readTimeoutMs));
+        if (m_tls) {
+            m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+            connect(m_notifier, &QSocketNotifier::activated, this, &Connection::onFirstByte);
             return;
         }
-        onReadyRead();
+        openSocket();
     }
 
     quint64 id() const { return m_id; }
@@ -166,13 +216,72 @@ public:
         m_state = State::Dropped;
         *m_cancelled = true;
         m_timer.stop();
-        m_socket->abort();
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_socket)
+            m_socket->abort();
+        if (m_ownsDescriptor) {
+            ::close(int(m_descriptor));
+            m_ownsDescriptor = false;
+        }
         m_closed(this);
         deleteLater();
     }
 
 private:
     enum class State { Reading, Handling, Holding, Replying, Refusing, Dropped };
+
+    void report(Refusal refusal) { m_report(refusal, m_peer.address); }
+
+    // Over TLS, before the socket exists: a handshake begins with a handshake record.
+    void onFirstByte()
+    {
+        char first = 0;
+        const auto got = ::recv(int(m_descriptor), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return;
+        // The socket made next watches the descriptor in its place.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+        if (got <= 0) {
+            drop();
+            return;
+        }
+        if (quint8(first) != kTlsHandshakeRecord) {
+            report(Refusal::PlainOnTls);
+            drop();
+            return;
+        }
+        openSocket();
+    }
+
+    void openSocket()
+    {
+        m_socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
+        if (!m_socket->setSocketDescriptor(m_descriptor)) {
+            drop();
+            return;
+        }
+        m_ownsDescriptor = false;
+        connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
+        connect(m_socket, &QTcpSocket::disconnected, this, &Connection::drop);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::onError);
+        // An encrypting socket tells of decrypted bytes only: readyRead comes after the handshake.
+        if (auto* tls = qobject_cast<QSslSocket*>(m_socket)) {
+            tls->setSslConfiguration(*m_tls);
+            tls->startServerEncryption();
+            return;
+        }
+        onReadyRead();
+    }
+
+    void onError(QAbstractSocket::SocketError error)
+    {
+        if (error == QAbstractSocket::SslHandshakeFailedError && m_state == State::Reading)
+            report(Refusal::BadTlsHello);
+        drop();
+    }
 
     void onReadyRead()
     {
@@ -184,8 +293,11 @@ private:
             while (m_socket->bytesAvailable() > 0) {
                 const qsizetype target = m_size > 0 ? m_size : kFrameHeaderSize;
                 m_buffer += m_socket->read(target - m_buffer.size());
-                if (m_size == 0 && m_buffer.size() == kFrameHeaderSize)
+                if (m_size == 0 && m_buffer.size() == kFrameHeaderSize) {
                     m_size = frameSizeFromHeader(m_buffer, m_limits.maxMessageSize);
+                    // The header is in: the rest has what is left of the whole frame's time.
+                    m_timer.start(int(std::max<qint64>(m_limits.readTimeoutMs - m_clock.elapsed(), 0)));
+                }
                 if (m_size > 0 && m_buffer.size() == m_size) {
                     m_state = State::Handling;
                     m_timer.start(m_limits.handlerTimeoutMs);
@@ -194,6 +306,7 @@ private:
                 }
             }
         } catch (const MessagingError& error) {
+            report(refusalOf(error.kind()));
             refuse(errorFrame(error.kind(), error.message()));
         } catch (const std::exception& error) {
             refuse(errorFrame(MessagingErrorKind::ServerError, QString::fromLocal8Bit(error.what())));
@@ -206,6 +319,8 @@ private:
             release();
             return;
         }
+        if (m_state == State::Reading)
+            report(m_size == 0 ? Refusal::SlowStart : Refusal::SlowRequest);
         if (m_state != State::Handling) {
             drop();
             return;
@@ -236,13 +351,20 @@ private:
         m_socket->readAll();
     }
 
-    QTcpSocket* m_socket;
+    qintptr m_descriptor;
+    // Until a socket has taken the descriptor.
+    bool m_ownsDescriptor = true;
+    std::optional<QSslConfiguration> m_tls;
+    QSocketNotifier* m_notifier = nullptr;
+    QTcpSocket* m_socket = nullptr;
     quint64 m_id;
     Peer m_peer;
     Limits m_limits;
     HeldAnswers& m_held;
     Submit m_submit;
     Closed m_closed;
+    Report m_report;
+    QElapsedTimer m_clock;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
     QTimer m_timer;
     QByteArray m_buffer;
@@ -408,6 +530,8 @@ public:
     std::atomic<int> m_readTimeoutMs = kDefaultReadTimeoutMs;
     std::atomic<int> m_handlerTimeoutMs = kDefaultHandlerTimeoutMs;
     std::atomic<int> m_maxConnections = kDefaultMaxConnections;
+    std::atomic<int> m_maxPerAddress = kDefaultMaxConnectionsPerAddress;
+    std::atomic<int> m_firstBytesTimeoutMs = kDefaultFirstBytesTimeoutMs;
     std::atomic<qsizetype> m_maxMessageSize = kDefaultMaxMessageSize;
     std::atomic<int> m_threadCount = std::max(QThread::idealThreadCount(), 1);
     std::atomic<quint16> m_port = 0;
@@ -428,64 +552,83 @@ public:
     }
     int ioThreadCount() const { return static_cast<int>(m_io.size()); }
 
+    void setRefusalHook(RefusalHook hook)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_refusalHook = std::move(hook);
+    }
+
 private:
-    // On the listener's thread: the connection counts against the limit from here on, and
+    // Any thread.
+    void report(Refusal refusal, const QHostAddress& address)
+    {
+        RefusalHook hook;
+        {
+            QMutexLocker lock(&m_mutex);
+            hook = m_refusalHook;
+        }
+        if (hook)
+            hook(refusal, address);
+    }
+
+    // On the listener's thread: the connection counts against the limits from here on, and
     // its socket is made on the next I/O thread in turn.
     void accept(qintptr descriptor)
     {
-        if (!openOne()) {
+        const Peer peer = peerOf(descriptor);
+        if (const std::optional<Refusal> refusal = openOne(peer.address)) {
             ::close(int(descriptor));
+            report(*refusal, peer.address);
             return;
         }
         IoThread& io = *m_io[m_nextIo++ % m_io.size()];
-        const Limits limits{m_readTimeoutMs.load(), m_handlerTimeoutMs.load(), m_maxMessageSize.load()};
+        const Limits limits{m_readTimeoutMs.load(), m_firstBytesTimeoutMs.load(), m_handlerTimeoutMs.load(),
+                            m_maxMessageSize.load()};
         QMetaObject::invokeMethod(
             io.context,
-            [this, &io, descriptor, limits, id = ++m_lastId, tls = m_listenTls] {
-                serve(io, descriptor, id, limits, tls);
+            [this, &io, descriptor, peer, limits, id = ++m_lastId, tls = m_listenTls] {
+                serve(io, descriptor, peer, id, limits, tls);
             },
             Qt::QueuedConnection);
     }
 
     // On the connection's I/O thread.
-    void serve(IoThread& io, qintptr descriptor, quint64 id, const Limits& limits,
+    void serve(IoThread& io, qintptr descriptor, const Peer& peer, quint64 id, const Limits& limits,
                const std::optional<QSslConfiguration>& tls)
     {
-        QTcpSocket* socket = tls ? new QSslSocket : new QTcpSocket;
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            ::close(int(descriptor));
-            closeOne();
-            return;
-        }
-        if (tls)
-            static_cast<QSslSocket*>(socket)->setSslConfiguration(*tls);
         auto* connection = new Connection(
-            socket, id, limits, m_held,
+            descriptor, tls, peer, id, limits, m_held,
             [this, &io](Connection* c, QByteArray frame) { submit(io, c, std::move(frame)); },
             [this, &io](Connection* c) {
                 io.connections.remove(c->id());
-                closeOne();
+                closeOne(c->peer().address);
             },
-            io.context);
+            [this](Refusal refusal, const QHostAddress& address) { report(refusal, address); }, io.context);
         io.connections.insert(id, connection);
         connection->start();
     }
 
-    bool openOne()
+    std::optional<Refusal> openOne(const QHostAddress& address)
     {
         std::lock_guard lock(m_openMutex);
         if (m_open >= m_maxConnections.load())
-            return false;
+            return Refusal::ServerFull;
+        int& fromAddress = m_openPerAddress[address];
+        if (fromAddress >= m_maxPerAddress.load())
+            return Refusal::AddressFull;
+        ++fromAddress;
         ++m_open;
-        return true;
+        return std::nullopt;
     }
 
-    void closeOne()
+    void closeOne(const QHostAddress& address)
     {
         {
             std::lock_guard lock(m_openMutex);
             --m_open;
+            const auto it = m_openPerAddress.find(address);
+            if (it != m_openPerAddress.end() && --*it <= 0)
+                m_openPerAddress.erase(it);
         }
         m_openChanged.notify_all();
     }
@@ -536,6 +679,11 @@ private:
         try {
             return dispatch(decodeFrame(bytes), peer, delayMs);
         } catch (const MessagingError& error) {
+            // The header passed on the I/O thread: what fails now is the seal or the payload.
+            report(error.kind() == MessagingErrorKind::BadSeal     ? Refusal::BadSeal
+                   : error.kind() == MessagingErrorKind::Oversized ? Refusal::Oversized
+                                                                   : Refusal::BadCompression,
+                   peer.address);
             return errorFrame(error.kind(), error.message());
         } catch (const std::exception& error) {
             return errorFrame(MessagingErrorKind::ServerError, QString::fromLocal8Bit(error.what()));
@@ -544,8 +692,10 @@ private:
 
     Frame dispatch(const Frame& request, const Peer& peer, int& delayMs)
     {
-        if (request.kind != FrameKind::Request)
+        if (request.kind != FrameKind::Request) {
+            report(Refusal::BadFrame, peer.address);
             return errorFrame(MessagingErrorKind::BadFrame, QStringLiteral("expected a request"));
+        }
         PeerHandler handler;
         {
             QMutexLocker lock(&m_mutex);
@@ -588,6 +738,7 @@ private:
     std::mutex m_openMutex;
     std::condition_variable m_openChanged;
     int m_open = 0;
+    QHash<QHostAddress, int> m_openPerAddress;
 
     QMutex m_mutex;
     QHash<QString, PeerHandler> m_handlers;
@@ -597,6 +748,7 @@ private:
     // The choice the running threads were started with.
     LaneChoice m_laneTakesNow;
     std::optional<QSslConfiguration> m_tls;
+    RefusalHook m_refusalHook;
 };
 
 MessagingServer::MessagingServer()
@@ -634,6 +786,21 @@ void MessagingServer::setHandlerTimeout(int milliseconds)
 void MessagingServer::setMaxConnections(int connections)
 {
     m_core->m_maxConnections = std::max(connections, 1);
+}
+
+void MessagingServer::setMaxConnectionsPerAddress(int connections)
+{
+    m_core->m_maxPerAddress = std::max(connections, 1);
+}
+
+void MessagingServer::setFirstBytesTimeout(int milliseconds)
+{
+    m_core->m_firstBytesTimeoutMs = milliseconds;
+}
+
+void MessagingServer::setRefusalHook(RefusalHook hook)
+{
+    m_core->setRefusalHook(std::move(hook));
 }
 
 void MessagingServer::setMaxMessageSize(qsizetype bytes)

@@ -34,6 +34,25 @@ public:
     static constexpr qsizetype kDefaultMaxMessageSize = kMaxFramePayload;
     static constexpr int kDefaultStopWaitMs = 10000;
     static constexpr int kDefaultMaxHeldAnswers = kDefaultMaxConnections / 4;
+    static constexpr int kDefaultMaxConnectionsPerAddress = 32;
+    static constexpr int kDefaultFirstBytesTimeoutMs = 5000;
+
+    // Why a connection, or its request, was turned away before any handler saw it.
+    enum class Refusal {
+        ServerFull,     // as many connections as the server takes are open
+        AddressFull,    // as many connections as one address may hold are open
+        SlowStart,      // the frame's header (after the TLS handshake) did not arrive in time
+        SlowRequest,    // the rest of the frame did not arrive in time
+        Oversized,      // the frame announces more than the largest message taken
+        BadFrame,       // the bytes are no request frame
+        BadSeal,        // the frame's checksum does not match
+        BadCompression, // the payload does not inflate to the size it announces
+        PlainOnTls,     // plain bytes where the TLS handshake belongs
+        BadTlsHello,    // the TLS handshake failed
+    };
+    // Told of every refusal, with the client's address (an IPv4-mapped one as IPv4), on the
+    // server's I/O and worker threads: it must be quick and safe for that.
+    using RefusalHook = std::function<void(Refusal, const QHostAddress&)>;
 
     MessagingServer();
     // Closes, then waits for the handlers still running.
@@ -55,6 +74,13 @@ public:
     void setHandlerTimeout(int milliseconds);
     // Connections past this many open ones are closed as soon as they are accepted.
     void setMaxConnections(int connections);
+    // The same for the connections of one client address, so that one address cannot take
+    // every connection.
+    void setMaxConnectionsPerAddress(int connections);
+    // A connection must deliver its frame's header (its TLS handshake included) within this,
+    // and the whole frame within the read timeout; the shorter of the two applies to the header.
+    void setFirstBytesTimeout(int milliseconds);
+    void setRefusalHook(RefusalHook hook);
     // A message whose payload, or its compressed form, is larger is refused with an Oversized
     // error as soon as its header has arrived. At most kMaxFramePayload.
     void setMaxMessageSize(qsizetype bytes);

@@ -9,6 +9,7 @@
 #include "ServerTransaction.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 // Nicknames are compared without regard to case or surrounding blanks.
@@ -26,6 +27,52 @@ QString untilNul(const QString& text)
 RegistrationResult refused(const QString& reason)
 {
     return {Outcome::Refused, 0, reason};
+}
+
+// A warning at most once a minute per key, telling how many were held back since the last.
+void limitedLine(ServerStoreShared& shared, const QString& key, QString line)
+{
+    const std::optional<int> heldBack = shared.logLimiter().take(key, shared.now());
+    if (!heldBack)
+        return;
+    if (*heldBack > 0)
+        line += QStringLiteral(" (%1 more like it since the last line)").arg(*heldBack);
+    qCWarning(serverLog).noquote() << line;
+}
+
+// Each failure gets a line of its own until its account or its address is being slowed down
+// (or it is past the first wait of its pair): from then on one line a minute tells of the
+// address, and one of the account.
+void logFailure(ServerStoreShared& shared, qint32 code, const QString& peer,
+                const LoginThrottle::Failure& failure)
+{
+    if (failure.addressDelayMs > 0)
+        limitedLine(shared, QStringLiteral("address %1").arg(peer),
+                    QStringLiteral("login failures from %1: %2 at several accounts, its refusals are held "
+                                   "back %3 ms (a right password still gets in at once)")
+                        .arg(peer)
+                        .arg(failure.addressFailures)
+                        .arg(failure.addressDelayMs));
+    if (failure.accountWaitMs > 0)
+        limitedLine(shared, QStringLiteral("account %1").arg(code),
+                    QStringLiteral("login failures at account %1: %2 from %3 address(es), every address "
+                                   "waits %4 ms")
+                        .arg(code)
+                        .arg(failure.accountFailures)
+                        .arg(failure.accountAddresses)
+                        .arg(failure.accountWaitMs));
+    if (failure.addressDelayMs > 0 || failure.accountWaitMs > 0)
+        return;
+    QString line = QStringLiteral("login refused: code %1 from %2, %3 failure(s) in a row")
+                       .arg(code)
+                       .arg(peer)
+                       .arg(failure.failures);
+    if (failure.waitMs > 0)
+        line += QStringLiteral(", next try in %1 ms").arg(failure.waitMs);
+    if (failure.failures <= LoginThrottle::kFreeFailures + 1)
+        qCWarning(serverLog).noquote() << line;
+    else
+        limitedLine(shared, QStringLiteral("pair %1 %2").arg(code).arg(peer), line);
 }
 } // namespace
 
@@ -83,8 +130,22 @@ LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared,
                                   const QString& password, const QString& peer)
 {
     LoginThrottle& throttle = shared.throttle();
-    if (const int wait = throttle.waitMs(peer, shared.now()); wait > 0)
-        return {LoginCheck::Result::Throttled, wait};
+    if (const LoginThrottle::Wait wait = throttle.waitMs(code, peer, shared.now()); wait.ms > 0) {
+        if (wait.account)
+            limitedLine(shared, QStringLiteral("account %1").arg(code),
+                        QStringLiteral("login of code %1 from %2 not checked: the account waits %3 ms "
+                                       "after failures from several addresses")
+                            .arg(code)
+                            .arg(peer)
+                            .arg(wait.ms));
+        else
+            limitedLine(shared, QStringLiteral("unchecked %1 %2").arg(code).arg(peer),
+                        QStringLiteral("login of code %1 from %2 not checked, peer must wait %3 ms")
+                            .arg(code)
+                            .arg(peer)
+                            .arg(wait.ms));
+        return {LoginCheck::Result::Throttled, wait.ms};
+    }
 
     QSqlQuery& row =
         db.exec(QStringLiteral("SELECT password_hash, revision FROM accounts WHERE code = ?"), {code});
@@ -105,19 +166,12 @@ LoginCheck Accounts::authenticate(ServerDatabase& db, ServerStoreShared& shared,
             cache.remember(code, digest, revision);
     }
     if (verified) {
-        throttle.recordSuccess(peer);
+        throttle.recordSuccess(code, peer);
         return {LoginCheck::Result::Accepted, 0};
     }
-    const int failures = throttle.recordFailure(peer, shared.now());
-    const int delay = LoginThrottle::delayAfter(failures);
-    QString line = QStringLiteral("login refused: code %1 from %2, %3 failure(s) in a row")
-                       .arg(code)
-                       .arg(peer)
-                       .arg(failures);
-    if (delay > 0)
-        line += QStringLiteral(", next try in %1 ms").arg(delay);
-    qCWarning(serverLog).noquote() << line;
-    return {LoginCheck::Result::Rejected, delay};
+    const LoginThrottle::Failure failure = throttle.recordFailure(code, peer, shared.now());
+    logFailure(shared, code, peer, failure);
+    return {LoginCheck::Result::Rejected, failure.delayMs()};
 }
 
 bool Accounts::changePassword(ServerDatabase& db, ServerStoreShared& shared, qint32 code,

@@ -39,10 +39,16 @@ CatalogueServer::CatalogueServer(const ServerConfig& config, DatabaseLocation lo
     , m_stores(m_location, *m_shared)
     // A refused login's answer is held back for at most half the time a request may take.
     , m_delay(std::min(LoginThrottle::kMaxDelayMs, config.requestTimeLimitMs / 2))
+    , m_refusals(*m_shared, config)
     , m_handlers(config.status, m_delay)
 {
     m_messaging.setThreadCount(threadsOf(config));
     m_messaging.setMaxConnections(config.maxConnections);
+    m_messaging.setMaxConnectionsPerAddress(config.maxConnectionsPerAddress);
+    m_messaging.setFirstBytesTimeout(config.firstBytesTimeLimitMs);
+    m_messaging.setRefusalHook([this](MessagingServer::Refusal refusal, const QHostAddress& address) {
+        m_refusals.refused(refusal, address);
+    });
     // Held refusals may take at most a quarter of the connections; past it they leave at once.
     m_messaging.setMaxHeldAnswers(std::max(config.maxConnections / 4, 1));
     m_messaging.setMaxMessageSize(config.maxMessageBytes);

@@ -2,6 +2,7 @@
 
 #include "DatabaseUrl.h"
 #include "LoginDelay.h"
+#include "RefusalLog.h"
 #include "RequestHandlers.h"
 #include "ServerConfig.h"
 #include "ServerStore.h"
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<ServerStoreShared> m_shared;
     ThreadStores m_stores;
     LoginDelay m_delay;
+    RefusalLog m_refusals;
     RequestHandlers m_handlers;
     MessagingServer m_messaging;
 };

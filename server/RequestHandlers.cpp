@@ -145,17 +145,12 @@ Reply RequestHandlers::answer(ServerStore& store, const Message& message, const 
 }
 
 qint32 RequestHandlers::authenticated(ServerStore& store, qint32 code, const QString& password,
-                                      const QString& peer, qint32 requestCode) const
+                                      const QString& peer) const
 {
     const LoginCheck check = store.authenticate(code, password, peer);
     if (check.accepted())
         return code;
-    // A refusal the store did not log (it logs the checked ones).
-    if (check.result == LoginCheck::Result::Throttled)
-        logLine(peer, requestCode,
-                QStringLiteral("login of code %1 not checked, peer must wait %2 ms")
-                    .arg(code)
-                    .arg(check.retryAfterMs));
+    // The store has logged the refusal, checked or not.
     t_refusalDelayMs = m_delay.delayFor(check.retryAfterMs);
     return 0;
 }
@@ -186,8 +181,7 @@ Reply RequestHandlers::friendChange(ServerStore& store, const Message& message, 
     const TMM_GetContactList request = TMM_GetContactList::decode(message.data);
     if (request.flag != kFriendChangeFlag)
         refusePayload(QStringLiteral("flag %1 instead of %2").arg(request.flag).arg(kFriendChangeFlag));
-    const qint32 user =
-        authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer, message.code);
+    const qint32 user = authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer);
     if (user == 0)
         return result(WireResult::kLoginRefused);
     const FriendChangeResult outcome = message.code == kAddFriend ? store.addFriend(user, request.code)
@@ -203,8 +197,7 @@ Reply RequestHandlers::friendChange(ServerStore& store, const Message& message, 
 Reply RequestHandlers::contactList(ServerStore& store, const Message& message, const QString& peer) const
 {
     const TMM_GetContactList request = TMM_GetContactList::decode(message.data);
-    const qint32 user =
-        authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer, message.code);
+    const qint32 user = authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer);
     if (user == 0)
         return result(WireResult::kLoginRefused);
     const ContactListResult outcome = store.contactList(user);
@@ -221,8 +214,7 @@ Reply RequestHandlers::contactList(ServerStore& store, const Message& message, c
 Reply RequestHandlers::upload(ServerStore& store, const Message& message, const QString& peer) const
 {
     const OwnListBatch batch = decodeOwnListBatch(message.data);
-    const qint32 user =
-        authenticated(store, batch.login.uniqueCode, loginPassword(batch.login), peer, message.code);
+    const qint32 user = authenticated(store, batch.login.uniqueCode, loginPassword(batch.login), peer);
     if (user == 0)
         return result(WireResult::kLoginRefused);
     QList<TFilm> titles;
@@ -248,8 +240,7 @@ Reply RequestHandlers::upload(ServerStore& store, const Message& message, const 
 Reply RequestHandlers::friendFilms(ServerStore& store, const Message& message, const QString& peer) const
 {
     const TFriendFilmsHeader request = TFriendFilmsHeader::decodeRequest(message.data);
-    const qint32 user =
-        authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer, message.code);
+    const qint32 user = authenticated(store, request.login.uniqueCode, loginPassword(request.login), peer);
     if (user == 0)
         return result(WireResult::kLoginRefused);
     const FriendListPart part = store.friendFilms(user, request.friendId, request.lastId, request.updateDate);

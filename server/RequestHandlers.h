@@ -49,8 +49,7 @@ private:
 
     // The user's code when the login block matches an account; else 0, and the refusal's delay
     // is noted for handle().
-    qint32 authenticated(ServerStore& store, qint32 code, const QString& password, const QString& peer,
-                         qint32 requestCode) const;
+    qint32 authenticated(ServerStore& store, qint32 code, const QString& password, const QString& peer) const;
 
     ServerStatusConfig m_status;
     LoginDelay& m_delay;

@@ -68,6 +68,10 @@ const std::map<QString, Setter>& configKeys()
          [](ServerConfig& c, const QString& k, const QString& v) {
              c.maxConnections = int(number(k, v, 1, 1'000'000));
          }},
+        {QStringLiteral("server/max_connections_per_address"),
+         [](ServerConfig& c, const QString& k, const QString& v) {
+             c.maxConnectionsPerAddress = int(number(k, v, 1, 1'000'000));
+         }},
         {QStringLiteral("server/max_message_bytes"),
          [](ServerConfig& c, const QString& k, const QString& v) {
              c.maxMessageBytes = number(k, v, 1024, kMaxFramePayload);
@@ -75,6 +79,10 @@ const std::map<QString, Setter>& configKeys()
         {QStringLiteral("server/request_time_limit_ms"),
          [](ServerConfig& c, const QString& k, const QString& v) {
              c.requestTimeLimitMs = int(number(k, v, 100, 600'000));
+         }},
+        {QStringLiteral("server/first_bytes_time_limit_ms"),
+         [](ServerConfig& c, const QString& k, const QString& v) {
+             c.firstBytesTimeLimitMs = int(number(k, v, 100, 600'000));
          }},
         {QStringLiteral("server/registrations_per_hour"),
          [](ServerConfig& c, const QString& k, const QString& v) {

@@ -28,8 +28,11 @@ struct ServerConfig {
     QString databaseUrl;                     // empty: the SQLite file in the data folder
     int threads = 0;                         // 0: one per core
     int maxConnections = 1024;
+    int maxConnectionsPerAddress = 32;
     qsizetype maxMessageBytes = 16 * 1024 * 1024;
     int requestTimeLimitMs = 20000;
+    // The request's header must be in within this (at most the request's own limit).
+    int firstBytesTimeLimitMs = 5000;
     int registrationsPerHour = 10; // per peer address
     ServerStatusConfig status;
     RefusalTexts refusals = RefusalTexts::defaults();

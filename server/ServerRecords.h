@@ -30,8 +30,9 @@ struct RegistrationResult {
 struct LoginCheck {
     enum class Result { Accepted, Rejected, Throttled };
     Result result = Result::Rejected;
-    // Rejected or Throttled: how long the handler holds back its failure reply, and how long
-    // this peer's further attempts are refused unchecked.
+    // Rejected or Throttled: how long the handler holds back its failure reply. Attempts of
+    // this peer at this account within it are refused unchecked, unless only the peer's
+    // failures at other accounts make it this long.
     int retryAfterMs = 0;
     bool accepted() const { return result == Result::Accepted; }
 };

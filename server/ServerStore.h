@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CredentialCache.h"
+#include "LogLimiter.h"
 #include "LoginThrottle.h"
 #include "PasswordHashing.h"
 #include "RefusalTexts.h"
@@ -32,7 +33,7 @@ struct ServerStoreOptions {
 };
 
 // What every thread's store shares within one server process: the options, the verified
-// credentials and the login throttle. Thread-safe.
+// credentials, the login throttle and the limiter of repeated log lines. Thread-safe.
 class ServerStoreShared {
 public:
     explicit ServerStoreShared(ServerStoreOptions options = {});
@@ -42,6 +43,8 @@ public:
     CredentialCache& credentials() { return m_credentials; }
     LoginThrottle& throttle() { return m_throttle; }
     RegistrationLimit& registrations() { return m_registrations; }
+    // A line per key and minute for events that come in floods.
+    LogLimiter& logLimiter() { return m_logLimiter; }
     // A hash that unknown codes are checked against, so that they cost as much as known ones.
     QByteArray decoyHash();
     // Held while Argon2id runs.
@@ -52,6 +55,7 @@ private:
     CredentialCache m_credentials;
     LoginThrottle m_throttle;
     RegistrationLimit m_registrations;
+    LogLimiter m_logLimiter;
     QSemaphore m_hashing;
     QMutex m_decoyMutex;
     QByteArray m_decoyHash;

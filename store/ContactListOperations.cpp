@@ -1,6 +1,7 @@
 #include "ContactListOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "FriendFilmsRemoval.h"
 #include "TransactionGuard.h"
 
 QList<int32_t> ReadFriendCodesInState(int16_t state)
@@ -34,6 +35,8 @@ bool MoveFriendState(int32_t code, int16_t from, int16_t to)
     const bool inState = !q.eof() && q.field(QStringLiteral("ADDED")).toInt() == from;
     q.close();
     if (inState) {
+        // An ended friendship and its films leave together or not at all.
+        ScopedRollback whole(c.transaction);
         q.setSql(
             QStringLiteral("UPDATE FRIEND_TABLE  SET ADDED=:val1 where FRIEND_ID=:val2 AND ADDED=:val3"));
         q.bind(0, to);
@@ -41,6 +44,9 @@ bool MoveFriendState(int32_t code, int16_t from, int16_t to)
         q.bind(2, from);
         q.execute();
         q.close();
+        if (to == FriendState::kDeleted)
+            removeFriendFilms(code);
+        whole.commit();
     }
     commit.commit();
     return inState;
@@ -77,20 +83,30 @@ void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedStat
         q.bind(0, code);
         q.bind(1, nickName);
         q.bind(2, mappedState);
+        q.execute();
+        q.close();
     } else if (*state == FriendState::kAdditionPending || *state == FriendState::kDeletionPending ||
                mappedState == FriendState::kAdditionPending) {
         q.setSql(QStringLiteral("update Friend_Table set NICNAME_U=:Val1 where FRIEND_ID=:Val2"));
         q.bind(0, nickName);
         q.bind(1, code);
+        q.execute();
+        q.close();
     } else {
+        // An ended friendship and its films leave together or not at all.
+        ScopedRollback whole(c.transaction);
         q.setSql(
             QStringLiteral("update Friend_Table set NICNAME_U=:Val1, Added=:val2 where FRIEND_ID=:Val3"));
         q.bind(0, nickName);
         q.bind(1, mappedState);
         q.bind(2, code);
+        q.execute();
+        q.close();
+        // Also for a friend ended already: films an earlier version kept leave as well.
+        if (mappedState == FriendState::kDeleted)
+            removeFriendFilms(code);
+        whole.commit();
     }
-    q.execute();
-    q.close();
     commit.commit();
 }
 

@@ -13,6 +13,7 @@ struct FilmListRow {
     int32_t propertiesId = 0;
     int32_t titleId = 0;
     int32_t owner = 0;
+    QString ownerName; // a friend's copy: the friend's nickname, or the code when there is none
     QString name;
     int16_t filmType = 0;
     int16_t quality = 0;

@@ -20,6 +20,6 @@ QList<ListedFriend> readListedFriends();
 void addFriendCode(int32_t code);
 // Puts each friend's row into state 3 (a deletion not yet sent).
 void markFriendsDeleted(const QList<int32_t>& codes);
-// The present copies of the given friends with their titles, in the engine's order; with no
-// codes, the copies of every friend (owner 1 or more), never the user's own.
+// The present copies of the given friends with their titles and owners' names, in the
+// engine's order; with no codes, the copies of every confirmed friend, never the user's own.
 QList<FilmListRow> readFriendsFilmList(const QList<int32_t>& codes);

@@ -135,5 +135,5 @@ void AddMoviesCommand::AddOneMovieExecute(QWidget* parent)
                      failures.firstMessage}),
                 DialogType::Error, mbOK);
     }
-    m_grid.RefreshGrid(0, true, false);
+    m_grid.RefreshGridShowingAdded(true);
 }

@@ -163,6 +163,12 @@ FilmGrid::Private::Private(FilmGrid* grid)
         followRowCount();
     });
     connect(model, &QAbstractItemModel::rowsInserted, q, [this] { followRowCount(); });
+    connect(model, &FilmGridModel::orderLost, q, [this] {
+        sortColumn = -1;
+        sortOrder = Qt::AscendingOrder;
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        view->viewport()->update();
+    });
     connect(view, &FilmGridView::mousePressed, q, &FilmGrid::mousePressed);
     connect(view, &FilmGridView::mouseMoved, q, &FilmGrid::mouseMoved);
     connect(view, &FilmGridView::keyReleased, q, &FilmGrid::keyReleased);
@@ -904,6 +910,8 @@ void FilmGrid::acceptInput()
     if (!accept)
         return;
     d->inputRow->closeEditor();
+    // A sorted grid puts the new row in its place once the handlers have seen it last.
+    d->model->holdPlacement();
     const int row = appendRow();
     for (int column = 0; column < columnCount(); ++column) {
         const GridColumn& definition = d->model->column(column);
@@ -914,6 +922,7 @@ void FilmGrid::acceptInput()
     }
     d->inputRow->model()->clear();
     emit inputAdded();
+    d->model->releasePlacement();
 }
 
 // Sorting and dragging

@@ -66,8 +66,12 @@ struct GridColumn {
 // events for every assignment to a cell outside update brackets, row visibility and
 // selection, sorting by a header click, and columns the user can move, resize and hide.
 //
-// Row indices are the grid's row order: an appended row is the last one, and only the user's
-// sorting by a header click reorders rows. Hidden rows keep their indices.
+// Row indices are the grid's row order. Unsorted, an appended row is the last one. Once sorted
+// by a header click the grid keeps that order: rows appended or changed in the sort column
+// inside an update bracket move to their places when the outermost bracket ends, and a row
+// the input row adds once the input-added handlers have run (it is the last row while they
+// run). A change outside brackets that leaves a row out of order ends the sort and its
+// indicator instead. Hidden rows keep their indices.
 class FilmGrid : public QWidget {
     Q_OBJECT
 
@@ -179,10 +183,10 @@ public:
     // values, and inputAdded.
     void acceptInput();
 
-    // A header click sorts by that column, toggling the order.
+    // A header click sorts by that column, toggling the order; the rows stay in it (see above).
     void sortByColumn(int column, Qt::SortOrder order);
-    // Shows the sort indicator on a column without reordering the rows: the next header
-    // click on it sorts in the other order.
+    // Shows the sort indicator on a column without reordering the rows, nor keeping them in
+    // that order: the next header click on it sorts in the other order.
     void setSortIndicator(int column, Qt::SortOrder order);
     int sortIndicatorColumn() const;
     Qt::SortOrder sortIndicatorOrder() const;

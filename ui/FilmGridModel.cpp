@@ -99,15 +99,41 @@ template <typename T> void compactVector(std::vector<T>& values, const std::vect
     values.resize(kept);
 }
 
-template <typename T> void permuteVector(std::vector<T>& values, const std::vector<int>& order)
+// Puts `order[i]` at i for every i from `from` on; the rows before it are where they were.
+template <typename T> void permuteVector(std::vector<T>& values, const std::vector<int>& order, size_t from)
 {
     if (values.empty())
         return;
-    std::vector<T> sorted;
-    sorted.reserve(values.size());
-    for (int from : order)
-        sorted.push_back(std::move(values[static_cast<size_t>(from)]));
-    values.swap(sorted);
+    std::vector<T> moved;
+    moved.reserve(order.size() - from);
+    for (size_t at = from; at < order.size(); ++at)
+        moved.push_back(std::move(values[static_cast<size_t>(order[at])]));
+    std::move(moved.begin(), moved.end(), values.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+// The rows from `tail` on go to the places `at` (nondecreasing) among the rows before it, in the
+// order `moved` gives; the others keep theirs. Work in the rows after the first place only.
+template <typename T>
+void insertTail(std::vector<T>& values, size_t tail, const std::vector<int>& moved,
+                const std::vector<size_t>& at)
+{
+    if (values.empty())
+        return;
+    std::vector<T> taken;
+    taken.reserve(moved.size());
+    for (int row : moved)
+        taken.push_back(std::move(values[static_cast<size_t>(row)]));
+    size_t write = values.size();
+    size_t end = tail;
+    for (size_t i = moved.size(); i-- > 0;) {
+        const auto begin = values.begin();
+        std::move_backward(begin + static_cast<std::ptrdiff_t>(at[i]),
+                           begin + static_cast<std::ptrdiff_t>(end),
+                           begin + static_cast<std::ptrdiff_t>(write));
+        write -= end - at[i];
+        end = at[i];
+        values[--write] = std::move(taken[i]);
+    }
 }
 
 template <typename Less> void stableSort(std::vector<int>& order, Qt::SortOrder sortOrder, const Less& less)
@@ -577,10 +603,12 @@ int FilmGridModel::appendRow()
     foldedRowsChanged();
     visible_.push_back(1);
     ids_.push_back(nextId_++);
+    misplaced_.push_back(0);
     if (depth_ == 0) {
         shown_.push_back(row);
         endInsertRows();
     }
+    notePlacement(sortColumn_, row, true);
     return row;
 }
 
@@ -605,6 +633,9 @@ void FilmGridModel::deleteRow(int row)
     foldedRowsChanged();
     visible_.erase(visible_.begin() + at);
     ids_.erase(ids_.begin() + at);
+    if (misplaced_[static_cast<size_t>(row)])
+        --misplacedCount_;
+    misplaced_.erase(misplaced_.begin() + at);
     if (depth_ > 0)
         return;
     auto later = std::lower_bound(shown_.begin(), shown_.end(), row);
@@ -642,6 +673,9 @@ void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
     foldedRowsChanged();
     compactVector(visible_, drop, kept);
     compactVector(ids_, drop, kept);
+    compactVector(misplaced_, drop, kept);
+    if (misplacedCount_ > 0)
+        misplacedCount_ = static_cast<size_t>(std::count(misplaced_.begin(), misplaced_.end(), quint8(1)));
     endUpdate();
 }
 
@@ -659,7 +693,93 @@ void FilmGridModel::clearRows()
     foldedRowsChanged();
     visible_ = {};
     ids_ = {};
+    misplaced_ = {};
+    misplacedCount_ = 0;
     endUpdate();
+}
+
+// Compares two rows by one column: in the sort order, by the column's kind.
+struct FilmGridModel::RowLess {
+    const Column* column = nullptr;
+    bool descending = false;
+    std::vector<int> ranks; // of a coded combo's items, see itemRanks
+    QCollator collator = textCollator();
+
+    int rankOf(int row) const
+    {
+        const int code = column->ints[static_cast<size_t>(row)];
+        return code >= 0 && code < column->definition.items.size() ? ranks[static_cast<size_t>(code)]
+                                                                   : ranks.back();
+    }
+    bool ascending(int a, int b) const
+    {
+        const auto at = [](int row) { return static_cast<size_t>(row); };
+        if (column->definition.kind == GridColumnKind::Increment)
+            return a < b;
+        if (isCoded(column->definition))
+            return rankOf(a) < rankOf(b);
+        switch (column->slot) {
+        case Slot::Int:
+            return column->ints[at(a)] < column->ints[at(b)];
+        case Slot::Real:
+            return column->reals[at(a)] < column->reals[at(b)];
+        case Slot::Text:
+            return collator.compare(column->texts[at(a)], column->texts[at(b)]) < 0;
+        case Slot::None:
+            break;
+        }
+        return a < b;
+    }
+    bool operator()(int a, int b) const { return descending ? ascending(b, a) : ascending(a, b); }
+};
+
+FilmGridModel::RowLess FilmGridModel::rowLess(const Column& column, Qt::SortOrder order) const
+{
+    RowLess less;
+    less.column = &column;
+    less.descending = order == Qt::DescendingOrder;
+    if (isCoded(column.definition))
+        less.ranks = itemRanks(column.definition.items);
+    return less;
+}
+
+std::vector<int> FilmGridModel::sortedRows(const Column& column, Qt::SortOrder order,
+                                           std::vector<int> rows) const
+{
+    const RowLess less = rowLess(column, order);
+    const GridColumn& definition = column.definition;
+    if (column.slot != Slot::Text || definition.kind == GridColumnKind::Increment || isCoded(definition)) {
+        std::stable_sort(rows.begin(), rows.end(), [&less](int a, int b) { return less(a, b); });
+        return rows;
+    }
+    // Texts compare faster by their sort keys once there are many.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows.size());
+    for (int row : rows)
+        keys.push_back(less.collator.sortKey(column.texts[static_cast<size_t>(row)]));
+    std::vector<int> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    stableSort(positions, order, [&](int a, int b) {
+        return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
+    });
+    std::vector<int> sorted;
+    sorted.reserve(rows.size());
+    for (int position : positions)
+        sorted.push_back(rows[static_cast<size_t>(position)]);
+    return sorted;
+}
+
+void FilmGridModel::permuteRows(const std::vector<int>& order, size_t from)
+{
+    for (Column& each : columns_) {
+        permuteVector(each.ints, order, from);
+        permuteVector(each.reals, order, from);
+        permuteVector(each.texts, order, from);
+    }
+    foldedRowsChanged();
+    permuteVector(visible_, order, from);
+    permuteVector(ids_, order, from);
+    permuteVector(misplaced_, order, from);
 }
 
 void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
@@ -667,53 +787,139 @@ void FilmGridModel::sortRows(int sortColumn, Qt::SortOrder sortOrder)
     if (!hasColumn(sortColumn))
         return;
     sortColumn_ = sortColumn;
-    const Column& column = columns_[static_cast<size_t>(sortColumn)];
-    std::vector<int> order(static_cast<size_t>(rows()));
-    std::iota(order.begin(), order.end(), 0);
-
-    const GridColumn& definition = column.definition;
-    if (definition.kind == GridColumnKind::Increment) {
-        stableSort(order, sortOrder, [](int a, int b) { return a < b; });
-    } else if (isCoded(definition)) {
-        const std::vector<int> ranks = itemRanks(definition.items);
-        const auto rankOf = [&](int row) {
-            const int code = column.ints[static_cast<size_t>(row)];
-            return code >= 0 && code < definition.items.size() ? ranks[static_cast<size_t>(code)]
-                                                               : ranks.back();
-        };
-        stableSort(order, sortOrder, [&](int a, int b) { return rankOf(a) < rankOf(b); });
-    } else if (column.slot == Slot::Int) {
-        stableSort(order, sortOrder, [&](int a, int b) {
-            return column.ints[static_cast<size_t>(a)] < column.ints[static_cast<size_t>(b)];
-        });
-    } else if (column.slot == Slot::Real) {
-        stableSort(order, sortOrder, [&](int a, int b) {
-            return column.reals[static_cast<size_t>(a)] < column.reals[static_cast<size_t>(b)];
-        });
-    } else {
-        const QCollator collator = textCollator();
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(order.size());
-        for (const QString& text : column.texts)
-            keys.push_back(collator.sortKey(text));
-        stableSort(order, sortOrder, [&](int a, int b) {
-            return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
-        });
-    }
-
+    sortOrder_ = sortOrder;
+    orderKept_ = true;
+    misplaced_.assign(visible_.size(), 0);
+    misplacedCount_ = 0;
+    std::vector<int> all(visible_.size());
+    std::iota(all.begin(), all.end(), 0);
+    const std::vector<int> order =
+        sortedRows(columns_[static_cast<size_t>(sortColumn)], sortOrder, std::move(all));
     if (std::is_sorted(order.begin(), order.end()))
         return;
     beginUpdate();
     markRestructure();
-    for (Column& each : columns_) {
-        permuteVector(each.ints, order);
-        permuteVector(each.reals, order);
-        permuteVector(each.texts, order);
-    }
-    foldedRowsChanged();
-    permuteVector(visible_, order);
-    permuteVector(ids_, order);
+    permuteRows(order, 0);
     endUpdate();
+}
+
+void FilmGridModel::setSortColumn(int column)
+{
+    sortColumn_ = column;
+    orderKept_ = false;
+    misplaced_.assign(visible_.size(), 0);
+    misplacedCount_ = 0;
+}
+
+void FilmGridModel::holdPlacement()
+{
+    ++placementHolds_;
+}
+
+void FilmGridModel::releasePlacement()
+{
+    if (placementHolds_ == 0 || --placementHolds_ > 0)
+        return;
+    if (misplacedCount_ > 0 && depth_ == 0) {
+        // The bracket's end puts the rows in place.
+        beginUpdate();
+        endUpdate();
+    }
+}
+
+void FilmGridModel::notePlacement(int column, int row, bool changed)
+{
+    if (!orderKept_ || column != sortColumn_ || !changed ||
+        columns_[static_cast<size_t>(column)].definition.kind == GridColumnKind::Increment)
+        return;
+    if (depth_ > 0 || placementHolds_ > 0)
+        markMisplaced(row);
+    else if (!inOrderWithNeighbours(row))
+        loseOrder();
+}
+
+void FilmGridModel::markMisplaced(int row)
+{
+    quint8& mark = misplaced_[static_cast<size_t>(row)];
+    if (!mark) {
+        mark = 1;
+        ++misplacedCount_;
+    }
+}
+
+bool FilmGridModel::inOrderWithNeighbours(int row) const
+{
+    const RowLess less = rowLess(columns_[static_cast<size_t>(sortColumn_)], sortOrder_);
+    return (row == 0 || !less(row, row - 1)) && (row + 1 >= rows() || !less(row + 1, row));
+}
+
+void FilmGridModel::placeMisplaced()
+{
+    const Column& column = columns_[static_cast<size_t>(sortColumn_)];
+    const size_t count = visible_.size();
+    std::vector<int> kept;
+    std::vector<int> moved;
+    kept.reserve(count - misplacedCount_);
+    moved.reserve(misplacedCount_);
+    for (size_t row = 0; row < count; ++row)
+        (misplaced_[row] ? moved : kept).push_back(static_cast<int>(row));
+    misplaced_.assign(count, 0);
+    misplacedCount_ = 0;
+    // Rows a merge appended: all at the end.
+    const bool tail = moved.front() == static_cast<int>(kept.size());
+
+    // The others are in order: each moved row goes after the last of them that does not
+    // sort after it, found by binary search, the moved rows in their own order.
+    moved = sortedRows(column, sortOrder_, std::move(moved));
+    const RowLess less = rowLess(column, sortOrder_);
+    if (tail) {
+        std::vector<size_t> at;
+        at.reserve(moved.size());
+        auto from = kept.begin();
+        for (int row : moved) {
+            from = std::upper_bound(from, kept.end(), row, [&less](int a, int b) { return less(a, b); });
+            at.push_back(static_cast<size_t>(from - kept.begin()));
+        }
+        if (at.front() == kept.size() && std::is_sorted(moved.begin(), moved.end()))
+            return;
+        markRestructure();
+        for (Column& each : columns_) {
+            insertTail(each.ints, kept.size(), moved, at);
+            insertTail(each.reals, kept.size(), moved, at);
+            insertTail(each.texts, kept.size(), moved, at);
+        }
+        foldedRowsChanged();
+        insertTail(visible_, kept.size(), moved, at);
+        insertTail(ids_, kept.size(), moved, at);
+        return;
+    }
+    std::vector<int> order;
+    order.reserve(count);
+    auto from = kept.begin();
+    for (int row : moved) {
+        const auto at = std::upper_bound(from, kept.end(), row, [&less](int a, int b) { return less(a, b); });
+        order.insert(order.end(), from, at);
+        order.push_back(row);
+        from = at;
+    }
+    order.insert(order.end(), from, kept.end());
+
+    size_t first = 0;
+    while (first < count && order[first] == static_cast<int>(first))
+        ++first;
+    if (first == count)
+        return;
+    markRestructure();
+    permuteRows(order, first);
+}
+
+void FilmGridModel::loseOrder()
+{
+    orderKept_ = false;
+    sortColumn_ = -1;
+    misplaced_.assign(visible_.size(), 0);
+    misplacedCount_ = 0;
+    emit orderLost();
 }
 
 QVariant FilmGridModel::cell(int column, int row) const
@@ -738,7 +944,10 @@ void FilmGridModel::setCell(int column, int row, const QVariant& value)
     if (each.slot == Slot::None)
         return;
     notePrevious(each, row);
+    const bool placing = orderKept_ && column == sortColumn_;
+    const QVariant before = placing ? stored(each, static_cast<size_t>(row)) : QVariant();
     store(each, static_cast<size_t>(row), FilmGridValues::normalised(each.definition, value));
+    notePlacement(column, row, placing && stored(each, static_cast<size_t>(row)) != before);
     cellStored(column, row);
 }
 
@@ -753,7 +962,10 @@ void FilmGridModel::setCell(int column, int row, qint32 value)
     }
     notePrevious(each, row);
     const bool check = each.definition.kind == GridColumnKind::CheckBox;
-    each.ints[static_cast<size_t>(row)] = check ? qint32(value != 0) : value;
+    qint32& cell = each.ints[static_cast<size_t>(row)];
+    const qint32 before = cell;
+    cell = check ? qint32(value != 0) : value;
+    notePlacement(column, row, cell != before);
     cellStored(column, row);
 }
 
@@ -767,7 +979,10 @@ void FilmGridModel::setCell(int column, int row, double value)
         return;
     }
     notePrevious(each, row);
-    each.reals[static_cast<size_t>(row)] = value;
+    double& cell = each.reals[static_cast<size_t>(row)];
+    const bool changed = cell != value;
+    cell = value;
+    notePlacement(column, row, changed);
     cellStored(column, row);
 }
 
@@ -781,7 +996,9 @@ void FilmGridModel::setCell(int column, int row, const QString& value)
         return;
     }
     notePrevious(each, row);
+    const bool changed = orderKept_ && column == sortColumn_ && each.texts[static_cast<size_t>(row)] != value;
     storeText(each, static_cast<size_t>(row), value);
+    notePlacement(column, row, changed);
     cellStored(column, row);
 }
 
@@ -811,7 +1028,11 @@ void FilmGridModel::beginUpdate()
 
 void FilmGridModel::endUpdate()
 {
-    if (depth_ == 0 || --depth_ > 0)
+    if (depth_ == 0)
+        return;
+    if (depth_ == 1 && orderKept_ && misplacedCount_ > 0)
+        placeMisplaced();
+    if (--depth_ > 0)
         return;
     if (structureDirty_) {
         beginResetModel();

@@ -36,6 +36,11 @@ bool isEmpty(const GridColumn& column, const QVariant& value);
 // model reset when the outermost bracket ends, announced by aboutToRestructure (while the
 // published rows still match the view) and restructured (after the reset). Operations that
 // touch many rows at once run in an implicit bracket.
+//
+// Once sorted, the rows stay in that order: rows appended or whose value in the sort column
+// changed inside a bracket are moved into place by binary search when the outermost bracket
+// ends. Outside brackets such a change that leaves a row out of order ends the sort
+// (orderLost) instead of moving the row away under the user.
 class FilmGridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -70,8 +75,14 @@ public:
     void clearRows();
     void sortRows(int column, Qt::SortOrder order);
     int sortColumn() const { return sortColumn_; }
-    // The column shown as sorted, without reordering.
-    void setSortColumn(int column) { sortColumn_ = column; }
+    // The column shown as sorted, without reordering: the rows are not kept in its order.
+    void setSortColumn(int column);
+    // True while the rows are kept in the order of the last sortRows.
+    bool orderKept() const { return orderKept_; }
+    // While held, rows appended or changed outside brackets are put in place when the hold
+    // ends (or an outermost bracket ends first) rather than ending the sort.
+    void holdPlacement();
+    void releasePlacement();
     void setEditCheck(FilmGrid::EditCheck check) { editCheck_ = std::move(check); }
 
     QVariant cell(int column, int row) const;
@@ -111,6 +122,8 @@ signals:
     void cellChanged(int column, int row);
     void aboutToRestructure();
     void restructured();
+    // The rows are no longer in the sort order: a change outside brackets moved one out of it.
+    void orderLost();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -150,6 +163,20 @@ private:
     QVariant displayValue(const Column& column, size_t row) const;
     void markRestructure();
     void publishRows();
+    // Compares rows by one column in a sort order; see the source.
+    struct RowLess;
+    RowLess rowLess(const Column& column, Qt::SortOrder order) const;
+    // `rows` (ascending) in the column's sort order, ties in their order.
+    std::vector<int> sortedRows(const Column& column, Qt::SortOrder order, std::vector<int> rows) const;
+    // Reorders every per-row vector so that row `order[i]` comes at i; rows before `from` stay.
+    void permuteRows(const std::vector<int>& order, size_t from);
+    // A cell of the sort column was written or a row appended.
+    void notePlacement(int column, int row, bool changed);
+    void markMisplaced(int row);
+    bool inOrderWithNeighbours(int row) const;
+    // Moves the rows marked misplaced into their places among the others, inside the bracket.
+    void placeMisplaced();
+    void loseOrder();
 
     std::deque<Column> columns_; // a deque: column() references outlive later columns
     std::vector<quint8> visible_;
@@ -160,6 +187,11 @@ private:
     bool structureDirty_ = false;
     bool cellsDirty_ = false;
     int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool orderKept_ = false;
+    int placementHolds_ = 0;
+    std::vector<quint8> misplaced_; // per row: to be moved into its place
+    size_t misplacedCount_ = 0;
     FilmGrid::EditCheck editCheck_;
     QVariant previous_;
     QBasicTimer refoldTimer_; // folds the stale copies when the program is idle

@@ -46,9 +46,10 @@ FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
     : grid_(grid)
 {
     const QString* byField[] = {
-        &names.key,        &names.keepMark, &names.name,         &names.filmType,    &names.quality,
-        &names.mediaCount, &names.rating,   &names.accessRights, &names.marker,      &names.dateAdded,
-        &names.seen,       &names.borrower, &names.dateLent,     &names.description, &names.deleteButton,
+        &names.key,      &names.keepMark,    &names.name,         &names.filmType,
+        &names.quality,  &names.mediaCount,  &names.rating,       &names.accessRights,
+        &names.marker,   &names.dateAdded,   &names.seen,         &names.borrower,
+        &names.dateLent, &names.description, &names.deleteButton, &names.owner,
     };
     static_assert(std::size(byField) == static_cast<size_t>(Field::Count));
     for (size_t field = 0; field < columns_.size(); ++field)
@@ -68,8 +69,10 @@ void FilmListBinding::setFriends(const QList<TFriend>& friends)
         grid_.setColumnItems(borrower, nickNames);
 }
 
-void FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst)
+std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing,
+                                            bool clearFirst)
 {
+    std::vector<int32_t> added;
     const int keyColumn = column(Field::Key);
     const int keep = column(Field::KeepMark);
     FilmGridUpdate update(grid_);
@@ -87,8 +90,10 @@ void FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing,
         int row = clearFirst ? -1 : rowByKey.value(film.propertiesId, -1);
         if (row < 0) {
             row = grid_.appendRow();
-            if (!clearFirst)
+            if (!clearFirst) {
                 rowByKey.insert(film.propertiesId, row);
+                added.push_back(film.propertiesId);
+            }
         }
         grid_.setCell(keep, row, true);
         write(row, film);
@@ -97,8 +102,40 @@ void FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing,
     if (removeMissing)
         deleteUnmarked();
     const int name = column(Field::Name);
-    grid_.showRowsContaining(name, name >= 0 ? titleSearch() : QString(),
-                             [this, keep](int row) { return grid_.cellBool(keep, row); });
+    const QString search = name >= 0 ? titleSearch() : QString();
+    const bool holding = !search.isEmpty() && !heldShown_.empty();
+    grid_.showRowsContaining(name, search, [this, keep, holding](int row) {
+        return grid_.cellBool(keep, row) && !(holding && heldShown(key(row)));
+    });
+    if (holding) {
+        for (int row = 0; row < grid_.rowCount(); ++row) {
+            if (grid_.cellBool(keep, row) && heldShown(key(row)))
+                grid_.setRowVisible(row, true);
+        }
+    }
+    return added;
+}
+
+void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
+{
+    if (keys.empty())
+        return;
+    const std::unordered_set<int32_t> wanted(keys.begin(), keys.end());
+    heldShown_.insert(keys.begin(), keys.end());
+    FilmGridUpdate update(grid_);
+    for (int row : grid_.selectedRows())
+        grid_.setRowSelected(row, false);
+    int first = -1;
+    for (int row = 0; row < grid_.rowCount(); ++row) {
+        if (!wanted.count(key(row)))
+            continue;
+        grid_.setRowVisible(row, true);
+        grid_.setRowSelected(row, true);
+        if (first < 0)
+            first = row;
+    }
+    if (first >= 0)
+        grid_.scrollToRow(first);
 }
 
 void FilmListBinding::setTitleSearch(std::function<QString()> text)
@@ -137,6 +174,7 @@ void FilmListBinding::write(int row, const FilmListRow& film)
         set(Field::DateLent, film.dateLent);
     set(Field::Description, 0);
     set(Field::DeleteButton, 1);
+    set(Field::Owner, film.ownerName);
 }
 
 void FilmListBinding::deleteUnmarked()

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
 class FilmGrid;
 
@@ -31,6 +33,7 @@ struct FilmListColumns {
     QString dateLent;
     QString description;  // always picture 0
     QString deleteButton; // always picture 1
+    QString owner;        // a friend's copy: whose it is
 };
 
 // The columns both film grids have, by the own grid's names with `suffix` after each (the
@@ -61,6 +64,7 @@ public:
         DateLent,
         Description,
         DeleteButton,
+        Owner,
         Count
     };
 
@@ -82,8 +86,15 @@ public:
     // In one update bracket: with clear-first removes every row; clears every keep mark;
     // writes each film into the row with its key, appending one when there is none, and
     // marks it; with remove-missing deletes the unmarked rows. Marked rows become visible
-    // when their title contains the title search's text, and hidden otherwise.
-    void merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
+    // when their title contains the title search's text or they are held shown (below), and
+    // hidden otherwise. Without clear-first: the keys of the films that got a new row.
+    std::vector<int32_t> merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
+
+    // Films the user has just added: their rows are shown whatever the title search, until
+    // releaseShown, and become the selection, the first scrolled into view.
+    void holdShown(const std::vector<int32_t>& keys);
+    void releaseShown() { heldShown_.clear(); }
+    bool heldShown(int32_t key) const { return heldShown_.count(key) > 0; }
     // Deletes every row whose keep mark is not set.
     void deleteUnmarked();
 
@@ -97,4 +108,5 @@ private:
     std::array<int, static_cast<size_t>(Field::Count)> columns_{};
     QHash<int32_t, QString> nickByCode_;
     std::function<QString()> titleSearch_;
+    std::unordered_set<int32_t> heldShown_;
 };

@@ -84,12 +84,18 @@ void addFriendsMoviesColumns(FilmGrid& grid)
 
     addFilmListKeyColumns(grid, friendsMoviesFilmListColumns());
 
+    GridColumn owner = make("NxTextOwner2", GridColumnKind::Text, u"Владелец"_qs, 120);
+    owner.defaultValue = QString();
+    grid.addColumn(owner);
+
     grid.setSortIndicator(FriendsColumn::NxTextFilmName2, Qt::DescendingOrder);
 }
 
 FilmListColumns friendsMoviesFilmListColumns()
 {
-    return sharedFilmListColumns(u"2"_qs);
+    FilmListColumns columns = sharedFilmListColumns(u"2"_qs);
+    columns.owner = u"NxTextOwner2"_qs;
+    return columns;
 }
 
 void applyFriendsMoviesHeaders(FilmGrid& grid, const Language& language)
@@ -111,6 +117,7 @@ void applyFriendsMoviesHeaders(FilmGrid& grid, const Language& language)
         {NxComboBoxFriendName2, 10, u"У друга"},
         {NxDateFriend2, 11, u"Дата выдачи другу"},
         {NxImageDescription2, 12, u"Описание"},
+        {NxTextOwner2, 14, u"Владелец"},
     };
     for (const auto& h : headers)
         grid.setColumnHeader(h.column, language.text(u"Headers", h.key, QString::fromUtf16(h.header)));

@@ -7,6 +7,7 @@
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
 #include "store/FriendsTabOperations.h"
@@ -323,13 +324,29 @@ void FriendsTab::TBXItemDeleteFriend()
     const QList<int32_t> codes = selectedFriendCodes();
     if (codes.isEmpty())
         return;
+    // Asked as for deleting films, with a setting of its own.
+    if (!RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFriend)) {
+        const MessageAnswer answer =
+            ShowMsgWithCheck(Txt(TextId::TxtDeleteFriends), QString(), Txt(TextId::TxtDontShowAgain),
+                             DialogType::Information, mbYes | mbNo);
+        if (answer.result != mrYes)
+            return;
+        if (answer.checked)
+            WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFriend, 1, rtDWord);
+    }
     markFriendsDeleted(codes);
-    const QSignalBlocker quiet(ListViewFriends); // the grid stays as it is
-    for (int row = ListViewFriends->count() - 1; row >= 0; --row) {
-        if (ListViewFriends->item(row)->isSelected())
-            delete ListViewFriends->takeItem(row);
+    {
+        const QSignalBlocker quiet(ListViewFriends);
+        for (int row = ListViewFriends->count() - 1; row >= 0; --row) {
+            if (ListViewFriends->item(row)->isSelected())
+                delete ListViewFriends->takeItem(row);
+        }
+        ListViewFriends->item(0)->setSelected(true);
+        ListViewFriends->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     }
     m_dispatcher.raise(TMessagesDispatcher::kDeleteFriend);
+    // The all-friends view shows confirmed friends only: the deleted friends' films leave it.
+    ListViewFriendsClick(false);
 }
 
 void FriendsTab::TabSheet2Show()

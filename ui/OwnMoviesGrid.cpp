@@ -98,10 +98,20 @@ void OwnMoviesGrid::PrepereNextGridExecute()
 
 void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool clearFirst)
 {
+    refresh(friendCode, removeMissing, clearFirst);
+}
+
+void OwnMoviesGrid::RefreshGridShowingAdded(bool removeMissing)
+{
+    m_films.holdShown(refresh(0, removeMissing, false));
+}
+
+std::vector<int32_t> OwnMoviesGrid::refresh(int32_t friendCode, bool removeMissing, bool clearFirst)
+{
     const int32_t folder = folderFilter();
     FilmGridUpdate update(m_grid);
     m_films.setFriends(readConfirmedFriends());
-    m_films.merge(readFilmList(friendCode, folder), removeMissing, clearFirst);
+    return m_films.merge(readFilmList(friendCode, folder), removeMissing, clearFirst);
 }
 
 void OwnMoviesGrid::ClearEmptyRows()
@@ -149,7 +159,7 @@ void OwnMoviesGrid::NextGrid1InputAdded()
     props.dateAdded = platformNow();
     // A film the catalogue refuses is told; the grid then shows what the catalogue holds.
     guarded([&] { InsertFilm(film, props); });
-    RefreshGrid(0, false, false);
+    RefreshGridShowingAdded(false);
     Timer1.start();
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
 }

@@ -35,6 +35,9 @@ public:
     // Fills the combo box columns from the code tables.
     void PrepereNextGridExecute();
     void RefreshGrid(int32_t friendCode, bool removeMissing, bool clearFirst);
+    // A refresh without clear-first after the user added films: the films new to the grid are
+    // shown whatever the search text, and selected.
+    void RefreshGridShowingAdded(bool removeMissing);
     void ClearEmptyRows();
     void DeleteSelectedItems();
 
@@ -52,6 +55,8 @@ public:
     QTimer Timer1;
 
 private:
+    // Without clear-first: the keys of the films new to the grid.
+    std::vector<int32_t> refresh(int32_t friendCode, bool removeMissing, bool clearFirst);
     // False, with the user told, for a title the catalogue cannot hold.
     bool titleFits(const QString& title) const;
     int ratingSteps(int x) const;

@@ -68,6 +68,7 @@ void SearchPanel::filterGrid()
 {
     FilmGrid& grid = m_films.grid();
     const QString search = text();
+    m_films.releaseShown();
     if (search.isEmpty())
         m_reload();
     else
@@ -88,7 +89,8 @@ void SearchPanel::titleChanged(int column, int row)
     if (column != title || text().isEmpty())
         return;
     const int32_t key = m_films.key(row);
-    if (key == 0) // the input row's entry, which its refresh looks at
+    // The input row's entry, which its refresh looks at, and films held shown stay.
+    if (key == 0 || m_films.heldShown(key))
         return;
     QMetaObject::invokeMethod(
         this,

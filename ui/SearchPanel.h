@@ -19,7 +19,8 @@ class QPushButton;
 // contains it, whatever the case of the letters; rows are hidden, never removed, so their
 // order and values stay. An emptied text reloads the grid from the catalogue. Every refresh of
 // the grid and every edited title applies the text again: the grid never shows more than the
-// text in the box lets through.
+// text in the box lets through, except the films the user has just added, which stay shown
+// until the text changes.
 class SearchPanel : public QWidget {
     Q_OBJECT
 

@@ -77,6 +77,10 @@ TDetailsForm::TDetailsForm(QWidget* parent)
     BitBtn2 = copyButton(page, "BitBtn2");
     ShowPassword = new QCheckBox(page);
     ShowPassword->setObjectName(QStringLiteral("ShowPassword"));
+    CertificateLabel = label(page, "CertificateLabel");
+    CertificateLabel->setWordWrap(true);
+    Certificate = readOnlyEdit(page, "Certificate");
+    CertificateLabel->setBuddy(Certificate);
 
     auto* fields = new QVBoxLayout(page);
     fields->addWidget(Label1);
@@ -94,6 +98,9 @@ TDetailsForm::TDetailsForm(QWidget* parent)
     passwordRow->addWidget(BitBtn2);
     fields->addLayout(passwordRow);
     fields->addWidget(ShowPassword);
+    fields->addSpacing(8);
+    fields->addWidget(CertificateLabel);
+    fields->addWidget(Certificate);
     fields->addStretch(1);
 
     Button1 = new QPushButton(this);
@@ -129,6 +136,7 @@ void TDetailsForm::applyTexts(const Language& language)
     BitBtn1->setText(copy);
     BitBtn2->setText(copy);
     ShowPassword->setText(Txt(TextId::TxtShowPassword));
+    CertificateLabel->setText(Txt(TextId::TxtTrustedCertificate));
 }
 
 void TDetailsForm::reject()
@@ -148,6 +156,9 @@ void TDetailsForm::FormShow()
     Edit1->setText(uniqueCode);
     Edit2->setText(password);
     ShowPassword->setChecked(false);
+    Certificate->setText(serverCertificate.isEmpty() ? Txt(TextId::TxtNoTrustedCertificate)
+                                                     : serverCertificate);
+    Certificate->setCursorPosition(0);
     Button1->setFocus();
 }
 

@@ -23,6 +23,9 @@ public:
     QString nickName;
     QString uniqueCode;
     QString password;
+    // The SHA-256 fingerprint trusted for the catalogue server, to compare with the one its
+    // owner publishes; empty while none is trusted yet.
+    QString serverCertificate;
 
     // Every text of the dialog in the language; made, it takes the current one.
     void applyTexts(const Language& language = currentLanguage());
@@ -40,6 +43,8 @@ public:
     QLineEdit* Edit2 = nullptr; // the password, masked until ShowPassword is ticked
     QPushButton* BitBtn2 = nullptr;
     QCheckBox* ShowPassword = nullptr;
+    QLabel* CertificateLabel = nullptr;
+    QLineEdit* Certificate = nullptr;
     QPushButton* Button1 = nullptr;
 
 protected:

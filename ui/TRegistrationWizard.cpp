@@ -517,6 +517,7 @@ void TRegistrationWizard::RegistrationDone()
     SetVar(QStringLiteral("password"), Edit2->text());
     SetVar(QStringLiteral("NickName"), Edit1->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
+    m_dispatcher.status().accountReplaced();
     // The account that went with a Save As copy is no longer this file's concern.
     clearAccountMove();
 }
@@ -529,16 +530,33 @@ void TRegistrationWizard::AccountCheckDone()
     // The page was disabled while it waited; the user corrects the password or the code next.
     Edit5->setFocus();
     if (!error.isEmpty()) {
-        showConnectionError(error);
+        if (m_certificateChange) {
+            showConnectionError(error);
+            return;
+        }
+        // Not reached: the account may be stored as it was typed, to be checked by the first
+        // exchange, whose refusal the main window's status sign tells.
+        if (ShowMsg(formatText(Txt(TextId::TxtWizardStoreUnchecked), {error}), DialogType::Confirmation,
+                    mbYes | mbNo) != mrYes)
+            return;
+        // The contact-list fetch is the request that checks an account: it is asked for now.
+        m_dispatcher.raise(TMessagesDispatcher::kContactList);
+        storeExistingAccount();
         return;
     }
     if (reply.result != AccountCheckRequest::kAccepted) {
         ShowMessage(Txt(TextId::TxtWizardAccountRefused));
         return;
     }
+    storeExistingAccount();
+}
+
+void TRegistrationWizard::storeExistingAccount()
+{
     SetVar(QStringLiteral("login"), QString::number(UniqueCodeText::parse(Edit6->text()).value));
     SetVar(QStringLiteral("password"), Edit5->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
+    m_dispatcher.status().accountReplaced();
     // The account that went with a Save As copy is no longer this file's concern.
     clearAccountMove();
     accept();

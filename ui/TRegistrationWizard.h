@@ -89,6 +89,7 @@ private:
     void setWaiting(bool waiting);
     void RegistrationDone();
     void AccountCheckDone();
+    void storeExistingAccount();
     void showConnectionError(const QString& error);
 
     TMessagesDispatcher& m_dispatcher;

@@ -5,7 +5,8 @@
 //   reelbook-catalogue-probe var FILE NAME              the stored variable's value
 //   reelbook-catalogue-probe folders FILE               one line per folder: id, parent, name
 //   reelbook-catalogue-probe friends FILE               one line per listed friend
-//   reelbook-catalogue-probe friend-films FILE          one line per friend's film
+//   reelbook-catalogue-probe friend-films FILE          one line per confirmed friend's film
+//   reelbook-catalogue-probe copies FILE CODE           one line per present copy of owner CODE
 //   reelbook-catalogue-probe account FILE CODE PASSWORD makes FILE if needed, with an account
 //   reelbook-catalogue-probe setting NAME VALUE         writes a text into the settings
 // Settings are the program's own (run it with the same HOME); the program must not be running.
@@ -96,6 +97,14 @@ int friendFilms(const QString& file)
     return 0;
 }
 
+int copies(const QString& file, const QString& owner)
+{
+    AttachBase(file);
+    for (const FilmListRow& r : readFilmList(owner.toInt()))
+        print(QStringLiteral("%1\towner=%2\t%3").arg(r.propertiesId).arg(r.owner).arg(r.name));
+    return 0;
+}
+
 int account(const QString& file, const QString& code, const QString& password)
 {
     if (QFileInfo::exists(file))
@@ -171,14 +180,15 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         qsizetype arguments;
-    } commands[] = {{"list", 1},    {"sample", 1},       {"var", 2},     {"friends", 1},
-                    {"setting", 2}, {"friend-films", 1}, {"account", 3}, {"folders", 1}};
+    } commands[] = {{"list", 1},         {"sample", 1},  {"var", 2},     {"friends", 1}, {"setting", 2},
+                    {"friend-films", 1}, {"account", 3}, {"folders", 1}, {"copies", 2}};
     const bool known = std::any_of(std::begin(commands), std::end(commands), [&](const auto& c) {
         return command == QLatin1String(c.name) && args.size() == c.arguments + 2;
     });
     if (!known) {
         std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample|folders|friends|friend-films FILE\n"
                              "       reelbook-catalogue-probe var FILE NAME\n"
+                             "       reelbook-catalogue-probe copies FILE CODE\n"
                              "       reelbook-catalogue-probe account FILE CODE PASSWORD\n"
                              "       reelbook-catalogue-probe setting NAME VALUE\n");
         return 2;
@@ -201,6 +211,8 @@ int main(int argc, char** argv)
             return friends(args[2]);
         if (command == u"friend-films")
             return friendFilms(args[2]);
+        if (command == u"copies")
+            return copies(args[2], args[3]);
         return account(args[2], args[3], args[4]);
     } catch (const CatalogueError& error) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error.message()));

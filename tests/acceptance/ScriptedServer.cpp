@@ -1,11 +1,10 @@
 // A catalogue server stand-in for the acceptance test, on 127.0.0.1:
-//   reelbook-scripted-server LOG [--account CODE PASSWORD NICKNAME]...
-// Prints the port it listens on, then answers at once: registrations with new codes from 7001
-// on, the contact list of an account with every code it added as a confirmed friend, additions,
-// deletions and uploads with 1, status polls plainly, friends' films with one small part.
-// Requests whose login block names no account, or the wrong password, get 2. Each request
-// is written to LOG as one line of tab-separated fields, "code=N" and "login=N" first.
-// Runs until it is killed.
+//   reelbook-scripted-server LOG [--account CODE PASSWORD NICKNAME]... [--tls CERT KEY] [--port N]
+// Serves over TLS with the PEM files given, on port N when given. Prints the port it listens on, then answers
+// at once: registrations with new codes from 7001 on, the contact list of an account with every code it added
+// as a confirmed friend, additions, deletions and uploads with 1, status polls plainly, friends' films with
+// one small part. Requests whose login block names no account, or the wrong password, get 2. Each request is
+// written to LOG as one line of tab-separated fields, "code=N" and "login=N" first. Runs until it is killed.
 
 #include "messaging/ContactListRecords.h"
 #include "messaging/FriendFilmsRecords.h"
@@ -199,24 +198,44 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || (args.size() - 2) % 4 != 0) {
-        std::fprintf(stderr, "usage: reelbook-scripted-server LOG [--account CODE PASSWORD NICKNAME]...\n");
+    const char* usage = "usage: reelbook-scripted-server LOG [--account CODE PASSWORD NICKNAME]... "
+                        "[--tls CERT KEY] [--port N]\n";
+    if (args.size() < 2) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     try {
         ScriptedServer script(args[1]);
-        for (qsizetype i = 2; i < args.size(); i += 4) {
+        QString certificateFile;
+        QString keyFile;
+        quint16 port = 0;
+        for (qsizetype i = 2; i < args.size();) {
+            const auto needs = [&](qsizetype count) { return i + count < args.size(); };
             bool ok = false;
-            const qint32 code = args[i + 1].toInt(&ok);
-            if (args[i] != u"--account" || !ok) {
-                std::fprintf(stderr, "bad account: %s\n", qUtf8Printable(args[i + 1]));
+            if (args[i] == u"--account" && needs(3)) {
+                const qint32 code = args[i + 1].toInt(&ok);
+                if (!ok) {
+                    std::fprintf(stderr, "bad account: %s\n", qUtf8Printable(args[i + 1]));
+                    return 2;
+                }
+                script.addAccount(code, args[i + 2], args[i + 3]);
+                i += 4;
+            } else if (args[i] == u"--tls" && needs(2)) {
+                certificateFile = args[i + 1];
+                keyFile = args[i + 2];
+                i += 3;
+            } else if (args[i] == u"--port" && needs(1) && (port = args[i + 1].toUShort(&ok), ok)) {
+                i += 2;
+            } else {
+                std::fprintf(stderr, "%s", usage);
                 return 2;
             }
-            script.addAccount(code, args[i + 2], args[i + 3]);
         }
         MessagingServer server;
         server.setHandler(QStringLiteral("Main"), [&script](const Message& m) { return script.answer(m); });
-        const quint16 port = server.listen();
+        if (!certificateFile.isEmpty())
+            server.setTlsFiles(certificateFile, keyFile);
+        port = server.listen(QHostAddress(QHostAddress::LocalHost), port);
         std::printf("%u\n", static_cast<unsigned>(port));
         std::fflush(stdout);
         return app.exec();

@@ -4,8 +4,10 @@
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
 # SCENARIO: input_row, grid_edits, add_movies, folders, folder_at_start, file_open,
-# desktop_start, columns, language or search; with SERVER, the scripted
+# desktop_start, columns, language, search or start_choice; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
+# desktop_start, columns, language or search; with SERVER, the scripted
+# catalogue server, also register_keyboard, register_mouse, add_friend or delete_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
 # Places come from the program's geometry file (place in xsession.sh); each step waits for its
@@ -998,7 +1000,7 @@ scenario_search() {
   settle
   check "no box after the search" no_other_window
 
-  # Hidden at once by the search that still stands, stored all the same.
+  # Shown while the search that hides it still stands, stored all the same.
   input_film "Bravo 3"
 
   step "narrowed to one film, which is deleted with Delete and Return"
@@ -1033,6 +1035,294 @@ scenario_search() {
   restart_and_close
   check "every film is stored but the one deleted while shown" \
     expect_names "Alpha Centauri" "Ёлка Зелёная" "alphabet soup" "Bravo 3"
+}
+
+# --- A start that opens no catalogue: the box, then the window of the choice.
+
+# start_unwatched: the program started without waiting for its main window.
+start_unwatched() {
+  rm -f "$(geometry_file)"
+  (cd "$work" && exec "$program" >>"$work/program.log" 2>&1) &
+  program_pid=$!
+}
+
+last_file_is() {
+  [[ $(sed -n 's/^LastFile=//p' "$HOME/.config/Tallowmere/Reelbook.conf") == "$1" ]]
+}
+
+# The error box of the start, answered with Return; then the window of the choice is up, its
+# id in choice_window.
+choice_window=""
+through_the_box_to_the_choice() {
+  local box
+  box=$(window_named '^Ошибка$' 60)
+  check "LastFile is left alone while the box is up" last_file_is "$1"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until 10 window_gone "$box" || session_fail "the box did not close on Return"
+  choice_window=$(window_named '^Reelbook$' 20)
+  check "no main window behind the choice" no_window ' - Reelbook$'
+}
+
+# The last catalogue is gone and the default one is damaged: nothing opens by itself.
+scenario_start_choice() {
+  local gone=$HOME/Documents/Gone.cgdb other=$HOME/Documents/Other.cgdb choice status
+  mkdir -p "$HOME/Documents"
+  "$probe" sample "$other" >/dev/null || session_fail "the other catalogue could not be made"
+  printf 'This is a letter, not a catalogue.\n' >"$catalogue"
+  cp "$catalogue" "$work/damaged.copy"
+  "$probe" setting LastFile "$gone" || session_fail "the LastFile setting could not be written"
+
+  echo "-- a start that opens nothing, ended by the session while the choice is up"
+  start_unwatched
+  through_the_box_to_the_choice "$gone"
+  kill -TERM "$program_pid"
+  check "the session's signal ends the program behind the choice" wait_until 10 eval '! program_alive'
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  check "the start ended as failed" test "$status" = 1
+  check "LastFile still names the catalogue that is gone" last_file_is "$gone"
+
+  echo "-- the same start; another catalogue opened from the choice"
+  start_unwatched
+  through_the_box_to_the_choice "$gone"
+  choice=$choice_window
+  xdotool windowfocus --sync "$choice"
+  # Return takes the first choice, another catalogue, in the open dialog.
+  xdotool key Return
+  local dialog
+  dialog=$(window_named '^Открыть$')
+  check "the choice gives way to the file dialog" window_gone "$choice"
+  xdotool windowfocus --sync "$dialog"
+  type_text "$other"
+  xdotool key Return
+  wait_until 20 no_window '^Открыть$' || session_fail "the file dialog did not close"
+  wait_until 30 has_window '^Other\.cgdb - Reelbook$' || session_fail "the other catalogue did not open"
+  main_window=$(visible_windows ' - Reelbook$' | head -n 1)
+  wait_until 30 test -s "$(geometry_file)" || session_fail "the program wrote no geometry file"
+  program_sync
+  check "no box is left" no_other_window
+  check "LastFile names the catalogue opened" last_file_is "$other"
+  check "the damaged default catalogue is left as it was" cmp -s "$catalogue" "$work/damaged.copy"
+  check "the program ends cleanly on File, Exit" close_program
+
+  echo "-- start again"
+  start_program "$program"
+  check "the next start opens it without any box" no_other_window
+  check "the window shows that catalogue" has_window '^Other\.cgdb - Reelbook$'
+  check "the program ends cleanly the second time" close_program
+}
+
+# selection_is SHOWN [ROWS]: the own grid shows SHOWN rows and exactly the shown rows ROWS
+# ("1,3", numbers from 1 in the order shown; none by default) are selected.
+selection_is() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v n="$1" -v s="${2:-}" '
+    $1 == "selection" && $2 == w && $3 == "NextGrid1" { found = 1; ok = $4 == n && $5 == s }
+    END { exit !(found && ok) }' "$(geometry_file)"
+}
+
+# A film added in the input row while a search it does not match stands: it is shown and
+# selected all the same, until the search text changes.
+scenario_search_added() {
+  start_program "$program"
+  add_movies "Alpha One" "Beta Two" "Alpha Three"
+
+  step "a search for alpha"
+  click_at $(search_box)
+  settle
+  type_text "alpha"
+  settle
+  check "the two matching films are shown" wait_until 10 selection_is 2 "1,2"
+
+  input_film "Gamma Four"
+  check "the film just added is shown, last, and is the only one selected" wait_until 10 selection_is 3 3
+
+  step "the search text changes"
+  click_at $(search_box)
+  settle
+  xdotool key End BackSpace
+  settle
+  check "the search narrows the grid again, the hidden film out of the selection" wait_until 10 selection_is 2
+
+  restart_and_close
+  check "every film is stored" expect_names "Alpha One" "Beta Two" "Alpha Three" "Gamma Four"
+}
+
+# --- A changed server certificate: declined, the status bar says the exchanges are paused;
+# File > Catalogue Server... shows the certificate refused, accepting it resumes them.
+
+# make_certificate NAME: a self-signed certificate NAME.pem with its key NAME.key in the work
+# folder; prints its SHA-256 fingerprint as the program keeps it.
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -keyout "$work/$1.key" -out "$work/$1.pem" 2>/dev/null || session_fail "openssl made no certificate"
+  openssl x509 -in "$work/$1.pem" -noout -fingerprint -sha256 | sed 's/^.*=//'
+}
+# trusted FINGERPRINT: the settings trust it for a server.
+trusted() {
+  grep -qF "$1" "$(settings_file)" 2>/dev/null
+}
+status_sign_shown() { placed ExchangeStatusSign "$main_window"; }
+
+scenario_certificate_review() {
+  command -v openssl >/dev/null || session_fail "openssl is missing (scripts/deps.sh installs it)"
+  local first second port
+  first=$(make_certificate first)
+  second=$(make_certificate second)
+  server_start --account 4242 secret42 "Me Myself" --tls "$work/first.pem" "$work/first.key"
+  port=$(head -n 1 "$work/server.port")
+  "$probe" setting ServerTls 1 || session_fail "the TLS setting could not be written"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+
+  step "the first certificate is trusted on first use"
+  await_request 30 $'^code=3\tlogin=4242'
+  check "the first certificate is trusted" wait_until 10 trusted "$first"
+  check "no sign while the exchanges run" eval '! status_sign_shown'
+
+  step "the server's owner changes its certificate"
+  server_stop
+  : >"$work/server.log"
+  "$server" "$work/server.log" --account 4242 secret42 "Me Myself" --tls "$work/second.pem" "$work/second.key" \
+    --port "$port" >"$work/server.port" 2>"$work/server.err" &
+  server_pid=$!
+  wait_until 10 test -s "$work/server.port" || session_fail "the scripted server did not start again: $(cat "$work/server.err")"
+
+  step "No to the changed certificate"
+  wait_until 30 other_windows 1 || session_fail "no box told of the changed certificate"
+  settle
+  check "one box, not more" other_windows 1
+  local box
+  box=$(visible_windows '.' | grep -vx "$main_window" | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Escape
+  wait_until 10 no_other_window || session_fail "the box did not close on Escape"
+  check "the status bar says the exchanges are paused" wait_until 10 status_sign_shown
+  check "the old certificate stays trusted" trusted "$first"
+  check "the new one is not" eval '! trusted "$second"'
+  check "nothing went to the server" eval '! server_has .'
+  check "no box again" no_other_window
+
+  step "File, Catalogue Server...: the refused certificate reviewed and trusted"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+f
+  await_popup TBXSubmenuItemFile || session_fail "Alt+F opened no File menu"
+  xdotool key s
+  local dialog
+  dialog=$(window_named "$server_dialog_name")
+  check "the dialog shows the trusted certificate" placed TrustedCertificate "$dialog"
+  check "the dialog shows the refused certificate" placed RefusedCertificate "$dialog"
+  click_at $(place AcceptCertificate "$dialog") "$dialog"
+  check "the refused certificate is no longer offered" wait_until 10 eval '! placed AcceptCertificate "$dialog"'
+  check "the new certificate is trusted" wait_until 10 trusted "$second"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Return
+  wait_until 10 no_window "$server_dialog_name" || session_fail "the dialog did not close on Return"
+
+  step "the exchanges resume"
+  await_request 30 $'^code=3\tlogin=4242'
+  check "the sign is gone once the server answered" wait_until 10 eval '! status_sign_shown'
+  check "no box after accepting" no_other_window
+  check "the program ends cleanly on File, Exit" close_program
+}
+
+# --- Deleting a friend: the question first, then the friend's films leave the catalogue.
+
+# grid_shows_column GRID COLUMN: the grid shows the column.
+grid_shows_column() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v g="$1" -v c="$2" '$1 == "column" && $2 == w && $3 == g && $4 == c { f = 1 }
+    END { exit !f }' "$(geometry_file)"
+}
+# copies_of CODE COUNT: the catalogue holds COUNT present copies of owner CODE.
+copies_of() {
+  [[ $("$probe" copies "$catalogue" "$1" | grep -c .) == "$2" ]]
+}
+# ask_delete_friend: the friend chosen in the list, Delete clicked, the question waited for.
+ask_delete_friend() {
+  click_at $(place ListViewFriends:1)
+  settle
+  click_at $(place TBXItem23)
+  wait_until 20 eval '! box_count 0' || session_fail "deleting a friend asked nothing"
+  settle
+}
+# friend_listed: the friends list has an entry besides the all-friends one.
+friend_listed() {
+  placed ListViewFriends:1 "$main_window"
+}
+# fetches_above COUNT: the server has had more than COUNT contact-list fetches.
+fetches_above() {
+  (($(grep -c $'^code=3\t' "$work/server.log") > $1))
+}
+
+# A confirmed friend with a downloaded film: No keeps everything; Yes with "don't show me
+# again" ticked sends the deletion, and the friend's film leaves the catalogue.
+scenario_delete_friend() {
+  server_start --account 4242 secret42 "Me Myself" --account 4711 secret47 "Кинозал 47"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  start_program "$program"
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
+
+  step "the friends tab; a friend added, confirmed, the friend's film downloaded"
+  click_at $(friends_tab)
+  settle
+  open_add_friend
+  type_text "4711"
+  xdotool key Return
+  wait_until 10 no_window "$add_friend_name" || session_fail "the add-friend question did not close"
+  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=1'
+  await_request 30 $'^code=6\tlogin=4242\taccount=ok\tfriend=4711\t'
+  local fetches
+  fetches=$(grep -c $'^code=3\t' "$work/server.log")
+  wait_until 30 fetches_above "$fetches" || session_fail "no contact-list fetch followed the download"
+  settle
+  check "the friends grid shows the owner column" grid_shows_column NextGrid2 NxTextOwner2
+
+  step "closed and started again: the friend's film is in the catalogue"
+  check "the program ends cleanly" close_program
+  check "the friend's film is stored" copies_of 4711 1
+  start_program "$program"
+  click_at $(friends_tab)
+  settle
+
+  step "Delete asks; Escape answers No and keeps the friend"
+  local box
+  ask_delete_friend
+  check "one question, not more" box_count 1
+  box=$(boxes | tail -n 1)
+  xdotool windowfocus --sync "$box"
+  xdotool key Escape
+  wait_until 10 box_count 0 || session_fail "the question did not close on Escape"
+  settle
+  check "the friend is still listed" friend_listed
+  check "no deletion was sent" server_has '^code=4' 0
+
+  step "Delete asks again; the box ticked with the mouse, Return answers Yes"
+  ask_delete_friend
+  check "one question again" box_count 1
+  box=$(boxes | tail -n 1)
+  click_at $(place_left "Don't show me again" "$box") "$box"
+  settle
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until 10 box_count 0 || session_fail "the question did not close on Return"
+  await_request 30 $'^code=4\tlogin=4242\taccount=ok\tfriend=4711\tresult=1$'
+  # A fetch after the deletion's reply: the reply has been applied by then.
+  fetches=$(grep -c $'^code=3\t' "$work/server.log")
+  wait_until 30 fetches_above "$fetches" || session_fail "no contact-list fetch followed the deletion"
+  settle
+  check "the friend has left the list" eval '! friend_listed'
+  check "the answer is remembered" setting_is AskDeleteFriend 1
+
+  restart_and_close
+  check "one deletion was sent" server_has '^code=4' 1
+  check "no friend is listed" friend_count 0
+  check "the friend's film has left the catalogue" copies_of 4711 0
+  check "no confirmed friend's film is left" eval '! friend_films_have .'
 }
 
 # File, Save As on a catalogue with an account, through the real dialog: the copy goes on
@@ -1099,7 +1389,7 @@ scenario_save_as_account() {
 }
 
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | server_address | save_as_account | desktop_start | columns | language | search)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | save_as_account)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -5,6 +5,8 @@
 #include "app/TMainForm.h"
 #include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
+#include "exchange/PinnedCertificates.h"
+#include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
@@ -109,6 +111,38 @@ TEST_F(HelpCommandsTest, ViewMyDetailsShowsTheStoredAccount)
     });
     EXPECT_TRUE(form.findChildren<TDetailsForm*>().isEmpty());
     EXPECT_TRUE(links.opened.isEmpty());
+}
+
+// The fingerprint trusted for the server in use, to compare with the one its owner publishes.
+TEST_F(HelpCommandsTest, ViewMyDetailsShowsTheTrustedServerCertificate)
+{
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    form.show();
+    const QString fingerprint = QStringList(32, u"3F"_qs).join(u':');
+    struct Case {
+        QString pinnedAt;
+        QString shown;
+    };
+    const Case cases[] = {
+        {{}, Txt(TextId::TxtNoTrustedCertificate)},
+        {u"other.example:4038"_qs, Txt(TextId::TxtNoTrustedCertificate)},
+        {ServerAddress().toUpper(), fingerprint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pinnedAt.toStdString());
+        if (!c.pinnedAt.isEmpty())
+            PinnedCertificates::pin(c.pinnedAt, fingerprint);
+        whileOpen(form.layout().TBXItem12, [&](QWidget* dialog) {
+            auto* shown = qobject_cast<TDetailsForm*>(dialog);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->CertificateLabel->text(), Txt(TextId::TxtTrustedCertificate));
+            EXPECT_EQ(shown->Certificate->text(), c.shown);
+            EXPECT_TRUE(shown->Certificate->isVisible());
+            EXPECT_TRUE(shown->Certificate->isReadOnly());
+            KeyboardInput::sendKey(Qt::Key_Escape);
+        });
+    }
 }
 
 TEST_F(HelpCommandsTest, WriteToSupportHandsTheMailLinkToTheDesktop)

@@ -22,6 +22,8 @@
 #include <QSettings>
 #include <QThread>
 
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +111,23 @@ protected:
             DetachBase();
             return ::testing::AssertionFailure() << error.what();
         }
+    }
+
+    // The lines of the program's log that contain `text`: the log is kept beside the program, or
+    // in the user's data folder when that cannot be.
+    int logLinesWith(const QString& text) const
+    {
+        int count = 0;
+        for (const QString& log :
+             {QFileInfo(QStringLiteral(REELBOOK_PROGRAM)).absolutePath() + u"/log.txt"_qs,
+              home + u"/.local/share/Tallowmere/Reelbook/log.txt"_qs}) {
+            QFile file(log);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& line : file.readAll().split('\n'))
+                count += QString::fromUtf8(line).contains(text) ? 1 : 0;
+        }
+        return count;
     }
 
     static void killAfter(QProcess& process, int milliseconds)
@@ -304,4 +323,75 @@ TEST_F(ProgramProcessTest, ACatalogueThatAnotherProgramHasOpenIsSaidInPlainWords
     qputenv("HOME", savedHome);
     first.kill();
     first.waitForFinished();
+}
+
+// The settings folder cannot be made (its place is taken by a plain file; the same failure as a
+// full disk, and one that holds for every user, root too): the program starts and works, says
+// so once a run, and writes what it kept once it can.
+TEST_F(ProgramProcessTest, SettingsThatCannotBeWrittenAreToldOnceAndWrittenOnceTheyCanBe)
+{
+    const QString blocker = QFileInfo(settingsFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocker).absolutePath()));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString told = u"The settings file %1 cannot be written"_qs.arg(settingsFile());
+    ASSERT_EQ(logLinesWith(told), 0);
+    ASSERT_TRUE(startWorks());
+    EXPECT_EQ(logLinesWith(told), 1);
+    EXPECT_TRUE(readsThrough(defaultFile));
+
+    QProcess program;
+    startProgram(program, false);
+    ASSERT_TRUE(program.waitForStarted());
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    const auto up = [&] { return logLinesWith(told) == 2 && holdsFile(program.processId(), defaultFile); };
+    while (!up() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(up()) << "the program never opened its catalogue and told of its settings";
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+
+    // Room again: the close writes what the run kept along with its own.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    QSettings written(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(written.status(), QSettings::NoError);
+    EXPECT_EQ(written.value(u"server"_qs).toString(), u"localhost:4038"_qs);
+    EXPECT_EQ(written.value(SettingKeys::LastFile).toString(), defaultFile);
+    EXPECT_FALSE(written.value(SettingKeys::LangFile).toString().isEmpty());
+    EXPECT_EQ(written.value(SettingKeys::wsMaximized).toString(), u"0"_qs);
+    EXPECT_TRUE(written.contains(u"FoldersPanel/Toolbars"_qs));
+    EXPECT_EQ(logLinesWith(told), 2);
+}
+
+// A language file of one key 100,000 times, in the user's language folder.
+TEST_F(ProgramProcessTest, AGarbageLanguageFileCostsTheLogAtMostTwentyOneLinesARun)
+{
+    const QString folder = home + u"/.local/share/reelbook/Languages"_qs;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString flood = folder + u"/Flood.ini"_qs;
+    {
+        QFile file(flood);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Language]\nLanguage=Flood\nLangId=1033\n[const]\n");
+        for (int i = 0; i < 100000; ++i)
+            file.write("1=Own Movies\n");
+    }
+    // Not chosen: not read, and it claims US English in vain.
+    ASSERT_TRUE(startWorks());
+    EXPECT_EQ(logLinesWith(flood), 0);
+    EXPECT_NE(QSettings(settingsFile(), QSettings::IniFormat).value(SettingKeys::LangFile).toString(),
+              u"Flood.ini"_qs);
+
+    QSettings(settingsFile(), QSettings::IniFormat).setValue(SettingKeys::LangFile, u"Flood.ini"_qs);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(startWorks());
+        EXPECT_EQ(logLinesWith(flood), 21 * run);
+        EXPECT_EQ(logLinesWith(flood + u": 99979 more problems"_qs), run);
+    }
 }

@@ -323,7 +323,7 @@ TEST_F(ProgramSignalsTest, ASessionSignalEndsTheProgramBehindAStartUpBox)
         const std::string output = program.readAll().toStdString();
         ASSERT_TRUE(ended) << output;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
-        // As after the box's OK: the start failed.
+        // As a start that opened no catalogue: it failed.
         EXPECT_EQ(program.exitCode(), 1) << output;
         EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).value(u"LastFile"_qs).toString(), damaged);
     }

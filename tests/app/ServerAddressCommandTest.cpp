@@ -6,8 +6,8 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
 
+#include "ui/ServerAddressDialog.h"
 #include <QApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -21,7 +21,7 @@ protected:
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ServerAddressDialog*>(QApplication::activeModalWidget());
             // Each question is a new dialog, possibly at the same address: mark the answered.
             if (!dialog || dialog->property("answered").toBool() || !dialog->isVisible() ||
                 !qobject_cast<QLineEdit*>(QApplication::focusWidget()))

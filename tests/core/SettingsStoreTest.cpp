@@ -128,3 +128,53 @@ TEST_F(SettingsStoreTest, CannotBeWrittenOnlyWhenItCannot)
     }
     EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs).toInt(), 0);
 }
+
+TEST_F(SettingsStoreTest, WhatCannotBeWrittenIsKeptToldOnceAndWrittenWhenItCanBe)
+{
+    // The settings folder's place is taken by a plain file until the test removes it.
+    const QString blocked = path(u"blocked"_qs);
+    {
+        QFile f(blocked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked + u"/settings"_qs);
+    QStringList told;
+    keepUnwrittenSettings([&](const QString& file) { told << file; });
+    const struct StopKeeping {
+        ~StopKeeping() { stopKeepingUnwrittenSettings(); }
+    } stopKeeping;
+
+    EXPECT_NO_THROW(
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"server"_qs, u"films.example.net:5000"_qs, rtString));
+    EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs, 1, rtDWord));
+    EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, u"Toolbars"_qs,
+                                  QByteArray("\x01\x02", 2), rtBinary));
+    EXPECT_NO_THROW(Settings::AskDeleteFilm.set(1));
+    EXPECT_NO_THROW(Settings::AskDeleteFilm.remove());
+    EXPECT_EQ(told, QStringList{settingsFile()});
+    EXPECT_TRUE(unwrittenSettingsKept());
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+    // The program reads what it could not write.
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"server"_qs).toText(),
+              u"films.example.net:5000"_qs);
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs).toInt(), 1);
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kFoldersPanelKey, u"Toolbars"_qs).toBytes(),
+              QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(RegValueExists(HKEY_CURRENT_USER, kProgramKey, u"wsMaximized"_qs));
+    EXPECT_FALSE(Settings::AskDeleteFilm.exists());
+    // Unsupported types still raise: that is the caller's fault, not the disk's.
+    EXPECT_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"Fresh"_qs, u"x"_qs, 9), SettingsError);
+
+    // Room again: the next write takes everything kept along.
+    ASSERT_TRUE(QFile::remove(blocked));
+    EXPECT_NO_THROW(WriteRegValue(HKEY_CURRENT_USER, kProgramKey, u"LastFile"_qs, u"/x.cgdb"_qs, rtString));
+    EXPECT_FALSE(unwrittenSettingsKept());
+    QSettings written(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(written.status(), QSettings::NoError);
+    EXPECT_EQ(written.value(u"server"_qs).toString(), u"films.example.net:5000"_qs);
+    EXPECT_EQ(written.value(u"wsMaximized"_qs).toInt(), 1);
+    EXPECT_EQ(written.value(u"LastFile"_qs).toString(), u"/x.cgdb"_qs);
+    EXPECT_EQ(written.value(u"FoldersPanel/Toolbars"_qs).toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_FALSE(written.contains(u"AskDeleteFilm"_qs));
+    EXPECT_EQ(told.size(), 1);
+}

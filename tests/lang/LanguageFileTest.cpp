@@ -135,3 +135,70 @@ TEST(LanguageFileTest, TheLocaleIsTheOneOfTheFilesLanguageIdentifier)
     EXPECT_EQ(Language().locale(), QLocale(QLocale::German, QLocale::Germany));
     QLocale::setDefault(defaultLocale);
 }
+
+namespace {
+
+// A file that names its language, then holds one key `repeats` times.
+QByteArray floodedFile(int repeats)
+{
+    QByteArray text = "[Language]\nLanguage=Flood\nLangId=1033\n[const]\n";
+    for (int i = 0; i < repeats; ++i)
+        text += "1=Own Movies\n";
+    return text;
+}
+
+} // namespace
+
+TEST(LanguageFileTest, AFileFullOfFaultsLogsTwentyLinesAndTheirCountOncePerRun)
+{
+    const LanguageFile file = LanguageFile::parse(floodedFile(100000), u"flood.ini"_qs);
+    EXPECT_EQ(file.value(u"const", u"1"), u"Own Movies"_qs);
+    EXPECT_EQ(file.problemCount(), 99999);
+    ASSERT_EQ(file.problems().size(), LanguageFile::kProblemsKept);
+    EXPECT_TRUE(file.problems().front().startsWith(u"flood.ini:6: repeated key"_qs));
+
+    QStringList logged;
+    const auto log = [&](const QString& line) { logged.append(line); };
+    logLanguageProblems(file, log);
+    // The same file read again in the run, as a language switch back to it does.
+    logLanguageProblems(LanguageFile::parse(floodedFile(100000), u"flood.ini"_qs), log);
+    ASSERT_EQ(logged.size(), LanguageFile::kProblemsKept + 1) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(logged.mid(0, LanguageFile::kProblemsKept), file.problems());
+    EXPECT_EQ(logged.back(), u"flood.ini: 99979 more problems of this file not written"_qs);
+
+    // Another file has its own twenty.
+    logLanguageProblems(LanguageFile::parse(floodedFile(30), u"other.ini"_qs), log);
+    EXPECT_EQ(logged.size(), 2 * LanguageFile::kProblemsKept + 2);
+    EXPECT_EQ(logged.back(), u"other.ini: 9 more problems of this file not written"_qs);
+}
+
+TEST(LanguageFileTest, TheHeadIsTheFirstHundredWholeLines)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    // Named at the top, faults further down: the head holds the name and none of the faults.
+    const LanguageFile flood = LanguageFile::readHead(write("flood.ini", floodedFile(100000)));
+    EXPECT_TRUE(flood.readable());
+    EXPECT_EQ(flood.value(u"Language", u"Language"), u"Flood"_qs);
+    EXPECT_EQ(flood.value(u"Language", u"LangId"), u"1033"_qs);
+    EXPECT_EQ(flood.problemCount(), LanguageFile::kHeadLines - 5);
+
+    QByteArray late(LanguageFile::kHeadLines, '\n');
+    late += "[Language]\nLanguage=Late\n";
+    EXPECT_EQ(LanguageFile::readHead(write("late.ini", late)).value(u"Language", u"Language"), QString());
+    QByteArray justIn(LanguageFile::kHeadLines - 2, '\n');
+    justIn += "[Language]\nLanguage=Just in\n";
+    EXPECT_EQ(LanguageFile::readHead(write("justin.ini", justIn)).value(u"Language", u"Language"),
+              u"Just in"_qs);
+
+    // One long line: nothing past the byte limit, and no character cut in two.
+    const QByteArray longLine = "[Language]\nLanguage=Русский\n;" + QByteArray(LanguageFile::kHeadBytes, 'x');
+    const LanguageFile cut = LanguageFile::readHead(write("long.ini", longLine));
+    EXPECT_EQ(cut.value(u"Language", u"Language"), u"Русский"_qs);
+    EXPECT_FALSE(LanguageFile::readHead(dir.filePath(u"gone.ini"_qs)).readable());
+}

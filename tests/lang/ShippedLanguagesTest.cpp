@@ -40,7 +40,7 @@ std::map<QString, QStringList> expectedKeys()
                           range(61, 63) + range(71, 72) + range(81, 88)},
         {u"bd"_qs, range(1, 8)},
         {u"friendslist"_qs, range(1, 6)},
-        {u"headers"_qs, range(0, 13)},
+        {u"headers"_qs, range(0, 14)},
         {u"regwelcome"_qs, range(1, 5)},
         {u"other"_qs, range(1, 5)},
         {u"addmovies"_qs, range(1, 13)},

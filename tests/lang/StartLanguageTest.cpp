@@ -95,3 +95,52 @@ TEST(StartLanguageTest, TheListHoldsTheFilesThatNameTheirLanguage)
 
     EXPECT_TRUE(LoadLanguageList({dir.filePath(u"missing"_qs)}).isEmpty());
 }
+
+TEST(StartLanguageTest, EnglishIniAloneStandsForUsEnglish)
+{
+    const QList<TLangFile> withEnglish{record("Custom.ini", 1033), record("English.ini", 1033),
+                                       record("Russian.ini", 1049), record("Zz.ini", 1033)};
+    const QList<TLangFile> withoutEnglish{record("Custom.ini", 1033), record("Other.ini", 1033),
+                                          record("Russian.ini", 1049)};
+    const QList<TLangFile> englishOfAnotherId{record("Custom.ini", 1033), record("English.ini", 2057)};
+    const struct {
+        const char* what;
+        QList<TLangFile> list;
+        const char* stored;
+        uint32_t locale;
+        int expected;
+    } cases[] = {
+        {"stored file unusable, German locale", withEnglish, "Gone.ini", 1031, 1},
+        {"stored file unusable, US English locale", withEnglish, "Gone.ini", 1033, 1},
+        {"nothing stored, no locale", withEnglish, "", 0, 1},
+        {"stored file unusable, Russian locale", withEnglish, "Gone.ini", 1049, 2},
+        {"a stored file that claims 1033 is still taken", withEnglish, "zz.INI", 1031, 3},
+        {"no English.ini: the last 1033 file", withoutEnglish, "Gone.ini", 1031, 1},
+        {"no English.ini: the first 1033 file for its locale", withoutEnglish, "", 1033, 0},
+        {"an English.ini of another id stands for nothing", englishOfAnotherId, "", 1031, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseStartLanguage(c.list, QString::fromLatin1(c.stored), c.locale), c.expected) << c.what;
+}
+
+TEST(StartLanguageTest, TheListIsMadeFromTheFilesFirstLinesAndLogsNothing)
+{
+    QTemporaryDir dir;
+    QByteArray flood = "[Language]\nLanguage=Flood\nLangId=1033\n[const]\n";
+    for (int i = 0; i < 100000; ++i)
+        flood += "1=x\n";
+    write(dir.filePath(u"Flood.ini"_qs), flood);
+    write(dir.filePath(u"Late.ini"_qs), QByteArray(200, '\n') + "[Language]\nLanguage=Late\n");
+    write(dir.filePath(u"English.ini"_qs), "[Language]\nLanguage=English\nLangId=1033\n");
+
+    QStringList logged;
+    const QList<TLangFile> list =
+        LoadLanguageList({dir.path()}, [&](const QString& line) { logged << line; });
+    QStringList names;
+    for (const TLangFile& r : list)
+        names << r.fileName + u'=' + r.languageName + u'/' + QString::number(r.languageId);
+    EXPECT_EQ(names, (QStringList{u"English.ini=English/1033"_qs, u"Flood.ini=Flood/1033"_qs}));
+    EXPECT_TRUE(logged.isEmpty()) << logged.size();
+    // The file that claims 1033 as well does not displace the English one.
+    EXPECT_EQ(ChooseStartLanguage(list, u"Late.ini"_qs, 1031), 0);
+}

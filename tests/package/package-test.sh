@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a folder of its own, then the Debian package
-# that CPack makes. As root, the package is installed with dpkg, the installed program is
-# started offscreen on a fresh home folder (it must make its catalogue and log where it looked
-# for its language files) and the package is removed again.
+# that CPack makes, with the files Debian expects of it. As root, the package is installed with
+# dpkg, the installed program is started offscreen on a fresh home folder (it must make its
+# catalogue and log where it looked for its language files) and the package is removed again.
 #   package-test.sh BUILD_FOLDER SOURCE_FOLDER CPACK
 # Exit status 77 (a skipped test) when not root or when a reelbook package that this test did
 # not install is on the machine.
@@ -24,38 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=()
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "NOT OK: $what" >&2
-    failures+=("$what")
-  fi
-}
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# dpkg ARGS...: dpkg, waiting while another package tool holds its lock.
-dpkg_waiting() {
-  local attempt output
-  for ((attempt = 0; attempt < 150; attempt++)); do
-    if output=$(dpkg "$@" 2>&1); then
-      return 0
-    fi
-    if ! grep -qi 'lock' <<<"$output"; then
-      echo "$output" >&2
-      return 1
-    fi
-    sleep 2
-  done
-  echo "$output" >&2
-  return 1
-}
+# shellcheck source=tests/package/package-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/package-common.sh"
 
 remove_package() {
   dpkg_waiting -r reelbook || return
@@ -116,11 +86,8 @@ if command -v xmllint >/dev/null; then
 fi
 
 echo "-- cpack"
-(cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack made no package"; }
-debs=("$work"/package/reelbook_*.deb)
-[[ -f ${debs[0]} ]] || { cat "$work/cpack.log" >&2; fail "cpack made no reelbook_*.deb"; }
-deb=${debs[0]}
+make_packages "$build" "$cpack"
+deb=$(the_deb reelbook)
 echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -132,6 +99,8 @@ done
 mkdir -p "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
 check "the package holds what cmake --install puts in place, under /usr" has_files "$work/unpacked/usr"
+check "the package holds none of the server's files" test ! -e "$work/unpacked/usr/bin/reelbook-server"
+debian_checks "$work/unpacked" reelbook "$deb"
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "SKIPPED: installing the package into the system needs root (CI runs as root); the package was made and checked"

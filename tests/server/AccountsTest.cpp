@@ -1,4 +1,5 @@
 #include "ServerFixture.h"
+#include "ServerLogCapture.h"
 
 #include "server/PasswordHashing.h"
 
@@ -205,4 +206,85 @@ TEST_F(AccountsTest, RepeatedFailuresFromOnePeerAreSlowedWithinABound)
     nowMs += delay;
     EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), attacker).accepted());
     EXPECT_EQ(store->authenticate(alice, wrong, attacker).retryAfterMs, 0);
+}
+
+namespace {
+qsizetype linesWith(const QStringList& lines, const QString& part)
+{
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const QString& line) { return line.contains(part); });
+}
+} // namespace
+
+TEST_F(AccountsTest, FailuresAtOtherAccountsNeverHoldUpARightPasswordFromTheSameAddress)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    const qint32 bob = registered(QStringLiteral("Bob"), QStringLiteral("bobs-word"));
+    const QString nat = QStringLiteral("203.0.113.50");
+    ServerLogCapture log;
+    // Guesses at Bob's account and at codes of no account, all from one address.
+    LoginCheck last;
+    for (int i = 0; i < 2000; ++i)
+        last = store->authenticate(i % 2 == 0 ? bob : 5000 + i, QStringLiteral("guess"), nat);
+    // The guesser's refusals are held back as long as any...
+    EXPECT_EQ(last.result, LoginCheck::Result::Rejected);
+    EXPECT_EQ(last.retryAfterMs, LoginThrottle::kMaxDelayMs);
+    // ...while Alice, behind the same address, is checked and let in without a delay.
+    const LoginCheck right = store->authenticate(alice, QStringLiteral("right-one"), nat);
+    EXPECT_EQ(right.result, LoginCheck::Result::Accepted);
+    EXPECT_EQ(right.retryAfterMs, 0);
+    // Her getting in clears nothing of the guesser's count at other accounts.
+    EXPECT_EQ(store->authenticate(4, QStringLiteral("guess"), nat).retryAfterMs, LoginThrottle::kMaxDelayMs);
+
+    // One line a minute tells of the address, instead of one per guess.
+    const QString ofAddress = QStringLiteral("login failures from %1").arg(nat);
+    EXPECT_EQ(linesWith(log.captured(), ofAddress), 1) << log.captured().join(u'\n').toStdString();
+    EXPECT_LT(log.captured().size(), 20) << log.captured().join(u'\n').toStdString();
+    nowMs += 60'000;
+    store->authenticate(5, QStringLiteral("guess"), nat);
+    const QStringList lines = log.captured();
+    ASSERT_EQ(linesWith(lines, ofAddress), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.contains(ofAddress) && line.contains(QStringLiteral("more like it since the last line"));
+    })) << lines.join(u'\n').toStdString();
+}
+
+TEST_F(AccountsTest, AnAccountGuessedFromManyAddressesIsSlowedForEveryAddress)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"), QStringLiteral("right-one"));
+    ServerLogCapture log;
+    const quint64 before = passwordVerificationCount();
+    int throttled = 0;
+    // Two guesses from each of 100 addresses: none of them alone is ever slowed.
+    for (int address = 1; address <= 100; ++address)
+        for (int guess = 0; guess < 2; ++guess) {
+            const LoginCheck check = store->authenticate(alice, QStringLiteral("guess-%1").arg(guess),
+                                                         QStringLiteral("10.1.0.%1").arg(address));
+            EXPECT_FALSE(check.accepted());
+            if (check.result == LoginCheck::Result::Throttled)
+                ++throttled;
+        }
+    // Past the account's free failures every address waits, unchecked.
+    EXPECT_EQ(passwordVerificationCount() - before, quint64(LoginThrottle::kAccountFreeFailures + 1));
+    EXPECT_EQ(throttled, 200 - LoginThrottle::kAccountFreeFailures - 1);
+
+    // The owner, from an address of her own, meets the account's current wait...
+    const QString home = QStringLiteral("198.51.100.7");
+    const LoginCheck early = store->authenticate(alice, QStringLiteral("right-one"), home);
+    EXPECT_EQ(early.result, LoginCheck::Result::Throttled);
+    EXPECT_EQ(early.retryAfterMs, LoginThrottle::kFirstDelayMs);
+    // ...and gets in once it is over.
+    nowMs += early.retryAfterMs;
+    EXPECT_TRUE(store->authenticate(alice, QStringLiteral("right-one"), home).accepted());
+    // Another account is not slowed by Alice's.
+    const qint32 bob = registered(QStringLiteral("Bob"), QStringLiteral("bobs-word"));
+    EXPECT_TRUE(store->authenticate(bob, QStringLiteral("bobs-word"), QStringLiteral("10.1.0.1")).accepted());
+
+    const QString ofAccount = QStringLiteral("login failures at account %1").arg(alice);
+    const QString unchecked = QStringLiteral("login of code %1 from").arg(alice);
+    const QStringList lines = log.captured();
+    EXPECT_EQ(linesWith(lines, ofAccount), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(linesWith(lines, unchecked), 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(linesWith(lines, QStringLiteral("11 from 6 address(es)")), 1)
+        << lines.join(u'\n').toStdString();
 }

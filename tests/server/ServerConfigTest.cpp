@@ -65,6 +65,28 @@ TEST(ServerConfig, ReadsEveryKeyAndTheCommandLineWins)
     EXPECT_EQ(overridden.threads, 3);
 }
 
+TEST(ServerConfig, TheConnectionsOfOneAddressAndTheTimeForTheFirstBytesAreBounded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ServerConfig defaults;
+    EXPECT_EQ(defaults.maxConnectionsPerAddress, 32);
+    EXPECT_EQ(defaults.firstBytesTimeLimitMs, 5000);
+    const ServerConfig config = readServerConfig(
+        {QStringLiteral("reelbook-server"), QStringLiteral("--config"),
+         writeConfig(dir, "[server]\nmax_connections_per_address=4\nfirst_bytes_time_limit_ms=250\n")});
+    EXPECT_EQ(config.maxConnectionsPerAddress, 4);
+    EXPECT_EQ(config.firstBytesTimeLimitMs, 250);
+    for (const char* text :
+         {"[server]\nmax_connections_per_address=0\n", "[server]\nfirst_bytes_time_limit_ms=99\n",
+          "[server]\nfirst_bytes_time_limit_ms=soon\n"}) {
+        const QString file = writeConfig(dir, text);
+        EXPECT_THROW(readServerConfig({QStringLiteral("reelbook-server"), QStringLiteral("--config"), file}),
+                     ConfigError)
+            << text;
+    }
+}
+
 TEST(ServerConfig, DefaultsListenEverywhereOnTheProgramsPortWithSqliteInTheStateDirectory)
 {
     const ServerConfig config = readServerConfig({QStringLiteral("reelbook-server")});

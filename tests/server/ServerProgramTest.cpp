@@ -5,6 +5,8 @@
 #include "messaging/MessagingError.h"
 #include "messaging/RegistrationRecords.h"
 #include "messaging/ServerStatusRecord.h"
+#include "server/LoginThrottle.h"
+#include "tests/messaging/RawClient.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QDeadlineTimer>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,45 @@ QString writtenConfig(const QTemporaryDir& dir, const QByteArray& text)
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
         return {};
     return path;
+}
+
+// Sends the bytes from a local address of its choice; the answer frame's code, -1 for none.
+qint32 exchangeFrom(const QString& from, quint16 port, const QByteArray& bytes)
+{
+    RawClient client{QHostAddress(from)};
+    if (!client.connectTo(port))
+        return -1;
+    client.write(bytes);
+    const std::optional<Frame> answer = client.waitAnswer(20000);
+    return answer ? answer->code : -1;
+}
+
+// A plain test server on 127.0.0.1 with the config's text; empty when it did not start.
+std::unique_ptr<ServerProcess> startedServer(const QTemporaryDir& dir, const QByteArray& config,
+                                             quint16& port)
+{
+    const QString file = writtenConfig(dir, config);
+    if (file.isEmpty())
+        return {};
+    auto server = std::make_unique<ServerProcess>(
+        QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"),
+                    QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
+                    QStringLiteral("--config"), file});
+    const QRegularExpressionMatch listening = server->waitForLine(kListening);
+    if (!listening.hasMatch()) {
+        ADD_FAILURE() << server->log().toStdString();
+        return {};
+    }
+    port = quint16(listening.captured(1).toUInt());
+    return server;
+}
+
+// Stops the server and gives its whole log.
+QString stoppedLog(ServerProcess& server)
+{
+    server.terminate();
+    EXPECT_EQ(server.exitCode(), 0) << server.log().toStdString();
+    return server.log();
 }
 
 } // namespace
@@ -278,4 +320,142 @@ TEST(ServerProgram, TheConfigSetsTheRegistrationsPerHourAndTheirRefusal)
     server.terminate();
     EXPECT_EQ(server.exitCode(), 0) << server.log().toStdString();
     EXPECT_EQ(server.log().count(QStringLiteral("registered account")), 2) << server.log().toStdString();
+}
+
+TEST(ServerProgram, OneAddressGetsItsShareOfConnectionsAndEachRefusalIsOneWarning)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    quint16 port = 0;
+    const auto server =
+        startedServer(dir,
+                      "[server]\nmax_connections_per_address=2\nfirst_bytes_time_limit_ms=300\n"
+                      "max_message_bytes=1024\n[tls]\nenabled=false\n",
+                      port);
+    ASSERT_TRUE(server);
+    std::vector<std::unique_ptr<RawClient>> holding;
+    for (int i = 0; i < 2; ++i) {
+        holding.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(holding.back()->connectTo(port));
+        holding.back()->write("R");
+    }
+    for (int i = 0; i < 3; ++i) {
+        RawClient past;
+        ASSERT_TRUE(past.connectTo(port));
+        EXPECT_TRUE(past.waitClosed());
+        EXPECT_TRUE(past.received().isEmpty());
+    }
+    // Another address is served meanwhile; the holders are cut at the first-bytes limit.
+    EXPECT_EQ(exchangeFrom(QStringLiteral("127.0.0.2"), port, requestFrame(7, TServerStatus().encode())), 1);
+    for (const auto& client : holding)
+        EXPECT_TRUE(client->waitClosed(15000));
+
+    QByteArray notAFrame = requestFrame(7, TServerStatus().encode());
+    notAFrame[0] = 'X';
+    const QString from = QStringLiteral("127.0.0.5");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(exchangeFrom(from, port, requestFrame(7, QByteArray(2000, 'a'))),
+                  qint32(MessagingErrorKind::Oversized));
+        EXPECT_EQ(exchangeFrom(from, port, badSealFrame(7)), qint32(MessagingErrorKind::BadSeal));
+        EXPECT_EQ(exchangeFrom(from, port, bombFrame(7, 512 * 1024)), qint32(MessagingErrorKind::BadFrame));
+        EXPECT_EQ(exchangeFrom(from, port, notAFrame), qint32(MessagingErrorKind::BadFrame));
+    }
+    const QString log = stoppedLog(*server);
+    const struct {
+        QString line;
+        int count;
+    } expected[] = {
+        {QStringLiteral(
+             "warning: from 127.0.0.1: connection refused, the address has its 2 connections open"),
+         1},
+        {QStringLiteral("warning: from 127.0.0.1: connection cut, no request header within 300 ms"), 1},
+        {QStringLiteral("warning: from 127.0.0.5: request refused, larger than 1024 bytes"), 1},
+        {QStringLiteral("warning: from 127.0.0.5: request refused, its checksum does not match"), 1},
+        {QStringLiteral("warning: from 127.0.0.5: request refused, its payload does not inflate"), 1},
+        {QStringLiteral("warning: from 127.0.0.5: request refused, not a request frame"), 1},
+        {QStringLiteral("from 127.0.0.2"), 0},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(log.count(e.line), e.count) << e.line.toStdString() << "\n" << log.toStdString();
+}
+
+TEST(ServerProgram, PlainBytesAndBadHellosOnTheTlsPortAreEachOneWarning)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TestCertificate& pair = TestCertificates::get(0);
+    quint16 port = 0;
+    const auto server = startedServer(
+        dir,
+        QStringLiteral("[tls]\ncertificate=%1\nkey=%2\n").arg(pair.certificateFile, pair.keyFile).toUtf8(),
+        port);
+    ASSERT_TRUE(server);
+    for (int i = 0; i < 2; ++i) {
+        for (const QByteArray& bytes : {requestFrame(7, TServerStatus().encode()), badTlsHello()}) {
+            RawClient client{QHostAddress(QStringLiteral("127.0.0.6"))};
+            ASSERT_TRUE(client.connectTo(port));
+            client.write(bytes);
+            EXPECT_TRUE(client.waitClosed());
+        }
+    }
+    EXPECT_EQ(send(port, 7, TServerStatus().encode(), true).result, 1);
+    const QString log = stoppedLog(*server);
+    EXPECT_EQ(
+        log.count(QStringLiteral("warning: from 127.0.0.6: connection refused, plain bytes on the TLS port")),
+        1)
+        << log.toStdString();
+    EXPECT_EQ(
+        log.count(QStringLiteral("warning: from 127.0.0.6: connection refused, the TLS handshake failed")), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("warning: from 127.0.0.1")), 0) << log.toStdString();
+}
+
+TEST(ServerProgram, LoginFailuresAreLoggedOncePerAddressAndAccountAndTheRightPasswordGetsIn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    quint16 port = 0;
+    // Refusals are held back for at most half the request limit: 200 ms.
+    const auto server =
+        startedServer(dir, "[server]\nrequest_time_limit_ms=400\n[tls]\nenabled=false\n", port);
+    ASSERT_TRUE(server);
+    TRegistrationRequest registration;
+    registration.nickname = QStringLiteral("Alice");
+    registration.password = QStringLiteral("alice-pw");
+    const Reply registered = send(port, 1, registration.encode());
+    const RegistrationReply created = RegistrationReply::decode(registered.result, registered.data);
+    ASSERT_EQ(created.outcome, RegistrationReply::Created);
+    const qint32 alice = created.uniqueCode;
+
+    // Guesses at codes of no account from one address, past its free failures...
+    const QString nat = QStringLiteral("127.0.0.1");
+    for (int i = 1; i <= LoginThrottle::kAddressFreeFailures + 3; ++i)
+        EXPECT_EQ(
+            exchangeFrom(nat, port, requestFrame(3, contactListFetch(alice + 100 + i, QStringLiteral("x")))),
+            6);
+    // ...hold up no right password from that address.
+    EXPECT_EQ(exchangeFrom(nat, port, requestFrame(3, contactListFetch(alice, QStringLiteral("alice-pw")))),
+              1);
+
+    // One guess each at Alice's account from many addresses slows it for all...
+    for (int i = 1; i <= LoginThrottle::kAccountFreeFailures + 3; ++i)
+        EXPECT_EQ(exchangeFrom(QStringLiteral("127.0.1.%1").arg(i), port,
+                               requestFrame(3, contactListFetch(alice, QStringLiteral("guess")))),
+                  6);
+    // ...and her right password gets in once the current wait is over (AccountsTest shows the
+    // wait itself on a clock of its own).
+    const QByteArray right = requestFrame(3, contactListFetch(alice, QStringLiteral("alice-pw")));
+    const QDeadlineTimer deadline(20000);
+    qint32 result = 0;
+    while (result != 1 && !deadline.hasExpired())
+        result = exchangeFrom(QStringLiteral("127.0.2.1"), port, right);
+    EXPECT_EQ(result, 1);
+
+    const QString log = stoppedLog(*server);
+    EXPECT_EQ(log.count(QStringLiteral("login failures from 127.0.0.1:")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("login failures at account %1:").arg(alice)), 1) << log.toStdString();
+    // Each failure before the slowing has a line of its own; none after it.
+    EXPECT_EQ(log.count(QStringLiteral("login refused: code")),
+              LoginThrottle::kAddressFreeFailures + LoginThrottle::kAccountFreeFailures)
+        << log.toStdString();
 }

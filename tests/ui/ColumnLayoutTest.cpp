@@ -232,7 +232,7 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
     };
     const std::vector<Grid> grids = {
         {w.own, w.ownMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}, kOwnWideWidths},
-        {w.friends, w.friendsMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, kFriendsWideWidths},
+        {w.friends, w.friendsMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, kFriendsWideWidths},
     };
     for (const Grid& g : grids) {
         SCOPED_TRACE(g.grid->column(1).name.toStdString());
@@ -480,7 +480,7 @@ TEST_F(ColumnLayoutTest, StoredValuesThatMakeNoLayoutAreIgnored)
                    "ColumnPos8=3.5\n"
                    "ColumnPos12=4\n" // hidden as designed: no item, stays hidden
                    "G2ColumnPos1=-1\n"
-                   "G2ColumnPos2=14\n"
+                   "G2ColumnPos2=15\n"
                    "LongColumnWidth1=0\n"
                    "LongColumnWidth2=-5\n"
                    "LongColumnWidth3=wide\n"
@@ -495,7 +495,7 @@ TEST_F(ColumnLayoutTest, StoredValuesThatMakeNoLayoutAreIgnored)
     EXPECT_EQ(shownOrder(*w.own), (std::vector<int>{0, 1, 13, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_FALSE(w.own->columnVisible(NxImageDescription));
     EXPECT_TRUE(w.item(w.ownMenu, NxTextFilmName)->isChecked());
-    EXPECT_EQ(shownOrder(*w.friends), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(shownOrder(*w.friends), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}));
     EXPECT_TRUE(w.item(w.friendsMenu, FriendsColumn::NxTextFilmName2)->isChecked());
     EXPECT_FALSE(w.hideCaptions->isChecked());
 
@@ -549,4 +549,38 @@ TEST_F(ColumnLayoutTest, TheTextsTakeTheLanguageAndEachItemItsColumnsHeader)
     w.own->setColumnHeader(NxTextFilmName, u"A&B"_qs);
     w.layout->applyTexts(Language());
     EXPECT_EQ(w.item(w.ownMenu, NxTextFilmName)->iconText(), u"A&B"_qs);
+}
+
+TEST_F(ColumnLayoutTest, TheOwnerColumnIsInTheMenuAndItsPlaceAndVisibilityAreKept)
+{
+    using FriendsColumn::NxTextOwner2;
+    settings().clear();
+    int placed = -1;
+    {
+        Window w;
+        QAction* item = w.item(w.friendsMenu, NxTextOwner2);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_EQ(item->text(), w.friends->column(NxTextOwner2).header);
+        ASSERT_TRUE(w.friends->columnVisible(NxTextOwner2));
+        // Moved near the title.
+        dragColumn(*w.friends, NxTextOwner2, FriendsColumn::NxComboBoxDeviceType2);
+        placed = w.friends->columnPosition(NxTextOwner2);
+        EXPECT_GT(placed, FriendsColumn::NxTextFilmName2);
+        EXPECT_LT(placed, FriendsColumn::NxNumberFilmsCount2);
+        EXPECT_EQ(stored(SettingKeys::G2ColumnPos, NxTextOwner2), placed);
+    }
+    {
+        Window w;
+        EXPECT_EQ(w.friends->columnPosition(NxTextOwner2), placed);
+        w.pickWithMouse(w.friendsMenu, NxTextOwner2);
+        EXPECT_FALSE(w.friends->columnVisible(NxTextOwner2));
+        dragColumn(*w.friends, FriendsColumn::NxRateFilm2, FriendsColumn::NxComboBoxFilmQuality2);
+        EXPECT_EQ(stored(SettingKeys::G2ColumnPos, NxTextOwner2), -1);
+    }
+    Window w;
+    EXPECT_FALSE(w.friends->columnVisible(NxTextOwner2));
+    EXPECT_FALSE(w.item(w.friendsMenu, NxTextOwner2)->isChecked());
+    w.pickWithMouse(w.friendsMenu, NxTextOwner2);
+    EXPECT_TRUE(w.friends->columnVisible(NxTextOwner2));
 }

@@ -980,3 +980,134 @@ TEST_F(FilmGridTest, DatesSpeakTheLanguageChosenNotTheDefaultLocale)
     resetCurrentLanguage();
     QLocale::setDefault(defaultLocale);
 }
+
+TEST_F(FilmGridTest, ASortedGridPutsRowsWrittenInABracketInTheirPlaces)
+{
+    struct Case {
+        const char* name;
+        Column column;
+        Qt::SortOrder order;
+        std::function<QVariant(int seed)> value;
+    };
+    const std::vector<Case> cases = {
+        {"title ascending", Title, Qt::AscendingOrder,
+         [](int s) { return QVariant(u"t%1"_qs.arg(s * 37 % 101)); }},
+        {"title descending", Title, Qt::DescendingOrder,
+         [](int s) { return QVariant(s % 3 ? u"Ä%1"_qs.arg(s * 37 % 101) : u"a%1"_qs.arg(s)); }},
+        {"count descending, many ties", Count, Qt::DescendingOrder,
+         [](int s) { return QVariant(1 + s * 7 % 4); }},
+        {"date ascending", Added, Qt::AscendingOrder,
+         [](int s) { return QVariant(kDesignDate + s * 13 % 29); }},
+        {"coded combo by its text", Medium, Qt::AscendingOrder, [](int s) { return QVariant(s * 5 % 3); }},
+    };
+    for (const Case& c : cases) {
+        FilmGrid grid;
+        addFilmColumns(grid);
+        QAbstractItemModelTester tester(modelOf(grid),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        int seed = 0;
+        const auto add = [&] {
+            const int row = addFilm(grid, u"r%1"_qs.arg(seed));
+            grid.setCell(c.column, row, c.value(seed));
+            ++seed;
+            return row;
+        };
+        for (int i = 0; i < 30; ++i)
+            add();
+        grid.sortByColumn(c.column, c.order);
+        const QString selected = grid.cellText(Title, 4);
+        grid.setRowSelected(4, true);
+        {
+            FilmGridUpdate update(grid);
+            for (int i = 0; i < 12; ++i)
+                add();
+            grid.setCell(c.column, 0, c.value(seed++)); // an existing row's value changes
+            grid.setCell(c.column, 9, c.value(seed++));
+            grid.deleteRow(3);
+        }
+        {
+            FilmGridUpdate update(grid); // rows a merge appends, and nothing else
+            for (int i = 0; i < 5; ++i)
+                add();
+        }
+        EXPECT_EQ(grid.rowCount(), 46) << c.name;
+        EXPECT_EQ(grid.sortIndicatorColumn(), c.column) << c.name;
+        EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), c.column) << c.name;
+        // In order already: sorting again, which keeps ties in place, moves nothing.
+        const QStringList placed = titles(grid);
+        grid.sortByColumn(c.column, c.order);
+        EXPECT_EQ(titles(grid), placed) << c.name;
+        EXPECT_EQ(shownTitles(grid), placed) << c.name;
+        ASSERT_EQ(grid.selectedRows().size(), 1u) << c.name;
+        EXPECT_EQ(grid.cellText(Title, grid.selectedRows().front()), selected) << c.name;
+    }
+}
+
+TEST_F(FilmGridTest, AChangeOutsideBracketsThatBreaksTheOrderEndsTheSort)
+{
+    showGrid(grid);
+    addFilms(grid, {u"c"_qs, u"a"_qs, u"e"_qs});
+    QTest::mouseClick(headerOf(grid)->viewport(), Qt::LeftButton, {}, headerPoint(grid, Title));
+    ASSERT_EQ(titles(grid), (QStringList{u"a"_qs, u"c"_qs, u"e"_qs}));
+
+    grid.setCell(Title, 1, u"b"_qs); // still between its neighbours
+    grid.setCell(Count, 0, 9);       // not the sort column
+    EXPECT_EQ(grid.sortIndicatorColumn(), Title);
+    EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), Title);
+
+    grid.setCell(Title, 0, u"z"_qs);
+    EXPECT_EQ(titles(grid), (QStringList{u"z"_qs, u"b"_qs, u"e"_qs}))
+        << "the row stays where the user sees it";
+    EXPECT_EQ(grid.sortIndicatorColumn(), -1);
+    EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), -1);
+    {
+        FilmGridUpdate update(grid);
+        addFilm(grid, u"a"_qs);
+    }
+    EXPECT_EQ(titles(grid), (QStringList{u"z"_qs, u"b"_qs, u"e"_qs, u"a"_qs}));
+
+    // The next click sorts ascending again, and an append out of order ends it too.
+    QTest::mouseClick(headerOf(grid)->viewport(), Qt::LeftButton, {}, headerPoint(grid, Title));
+    EXPECT_EQ(titles(grid), (QStringList{u"a"_qs, u"b"_qs, u"e"_qs, u"z"_qs}));
+    EXPECT_EQ(headerOf(grid)->sortIndicatorOrder(), Qt::AscendingOrder);
+    addFilm(grid, u"m"_qs);
+    EXPECT_EQ(titles(grid).back(), u"m"_qs);
+    EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), -1);
+}
+
+TEST_F(FilmGridTest, TheInputRowsRowIsLastForItsHandlersThenTakesItsPlace)
+{
+    showGrid(grid);
+    addFilms(grid, {u"c"_qs, u"a"_qs});
+    grid.sortByColumn(Title, Qt::DescendingOrder);
+    QString lastSeen;
+    QObject::connect(&grid, &FilmGrid::inputAdded,
+                     [&] { lastSeen = grid.cellText(Title, grid.rowCount() - 1); });
+    QWidget* area = grid.inputRowArea();
+    QTest::mouseClick(area, Qt::LeftButton, {}, {grid.columnLeft(Title) + 10, area->height() / 2});
+    const auto target = [area] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == area || area->isAncestorOf(focus)) ? focus : area;
+    };
+    QTest::keyClick(target(), 'b');
+    QTest::keyClick(target(), Qt::Key_Return);
+    ASSERT_SOON(grid.rowCount() == 3);
+    EXPECT_EQ(lastSeen, u"b"_qs);
+    EXPECT_EQ(titles(grid), (QStringList{u"c"_qs, u"b"_qs, u"a"_qs}));
+    EXPECT_EQ(shownTitles(grid), titles(grid));
+    EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), Title);
+    EXPECT_EQ(headerOf(grid)->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(FilmGridTest, TheDesignIndicatorAloneKeepsNoOrder)
+{
+    addFilms(grid, {u"b"_qs, u"c"_qs});
+    grid.setSortIndicator(Title, Qt::DescendingOrder);
+    {
+        FilmGridUpdate update(grid);
+        addFilm(grid, u"z"_qs);
+        grid.setCell(Title, 0, u"a"_qs);
+    }
+    EXPECT_EQ(titles(grid), (QStringList{u"a"_qs, u"c"_qs, u"z"_qs}));
+    EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), Title);
+}

@@ -1,6 +1,9 @@
 #include "ui/FriendsTab.h"
 #include "core/ReplaceableTexts.h"
+#include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
+#include "lang/Language.h"
+#include "lang/LanguageFile.h"
 #include "store/StoredVariables.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
@@ -201,6 +204,7 @@ TEST_F(FriendsTabTest, AddRefusesCancelLettersZeroAndTheOwnCode)
 
 TEST_F(FriendsTabTest, DeleteMarksSelectedFriendsOnceAndNeverWithTheAllFriendsEntry)
 {
+    WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFriend, 1, rtDWord);
     addFriendRow(31, 2);
     addFriendRow(32, 1);
     addFriendRow(33, 0);
@@ -230,12 +234,12 @@ TEST_F(FriendsTabTest, GridIsReadOnlyWithItsColumns)
         u"NxComboBoxFilmQuality2"_qs, u"NxNumberFilmsCount2"_qs, u"NxRateFilm2"_qs,
         u"NxComboBoxMarket2"_qs,      u"NxDateAdded2"_qs,        u"NxComboBoxSee2"_qs,
         u"NxComboBoxFriendName2"_qs,  u"NxDateFriend2"_qs,       u"NxImageDescription2"_qs,
-        u"NxNumberBaseId2"_qs,        u"NxCheckPriznak2"_qs};
+        u"NxNumberBaseId2"_qs,        u"NxCheckPriznak2"_qs,     u"NxTextOwner2"_qs};
     for (int c = 0; c < grid.columnCount(); ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(grid.column(c).name, names[c]);
         EXPECT_FALSE(grid.column(c).editable);
-        EXPECT_EQ(grid.column(c).visible, c < NxImageDescription2);
+        EXPECT_EQ(grid.column(c).visible, c < NxImageDescription2 || c == NxTextOwner2);
     }
     EXPECT_EQ(grid.column(NxRateFilm2).header, u"Rating"_qs);
     EXPECT_FALSE(grid.inputRowEnabled());
@@ -255,7 +259,8 @@ TEST_F(FriendsTabTest, GridShowsTheSelectedFriendsFilmsAndMergesInPlace)
             u"PROPERTIES_ID=?)"_qs,
             {a});
     tab->RefreshFriends();
-    EXPECT_EQ(gridTitles(), (std::set<QString>{u"a41"_qs, u"b42"_qs, u"c43"_qs, u"d41"_qs}));
+    // Every friend's films: the confirmed friends' only.
+    EXPECT_EQ(gridTitles(), (std::set<QString>{u"a41"_qs, u"d41"_qs}));
 
     select({1, 2});
     tab->ListViewFriendsClick(true);
@@ -328,7 +333,7 @@ TEST_F(FriendsTabTest, ClickingAFriendShowsItsFilmsAndAQuickSecondClickChangesNo
     EXPECT_EQ(list().count(), 3);
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, list().visualItemRect(list().item(0)).center());
-    EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f51"_qs}); // the confirmed friend's
     EXPECT_FALSE(tab->Panel2->isVisible());
 }
 
@@ -341,7 +346,7 @@ TEST_F(FriendsTabTest, ChoosingAFriendWithTheKeyboardShowsItsFilms)
     tab->RefreshFriends();
     list().setFocus();
     ASSERT_SOON(QApplication::focusWidget() == &list());
-    EXPECT_EQ(gridTitles(), (std::set<QString>{u"f51"_qs, u"f52"_qs}));
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"f51"_qs}); // the confirmed friend's
 
     KeyboardInput::sendKey(Qt::Key_Down);
     EXPECT_EQ(gridTitles(), std::set<QString>{u"f51"_qs});
@@ -362,6 +367,7 @@ TEST_F(FriendsTabTest, NoFriendsNoticeFollowsTheListWithoutAClick)
     addThroughDialog(u"31"_qs);
     EXPECT_FALSE(tab->Panel3->isVisible());
     select({1});
+    presenter.answerNext(mrYes);
     tab->TBXItemDeleteFriend();
     EXPECT_TRUE(tab->Panel3->isVisible());
     // A contact list from the server stores the row; the window's refresher then refreshes the list.
@@ -386,4 +392,115 @@ TEST_F(FriendsTabTest, ARestoredNarrowPanelStillShowsTheWholeClearButton)
     ASSERT_GT(least, 0);
     EXPECT_SOON(friends->width() < 400 && tab->TBXDockableSerchFriends->width() >= least &&
                 search->bbtnSearchFriend->width() >= least);
+}
+
+TEST_F(FriendsTabTest, RowsArrivingFromAFriendTakeTheirPlaceInASortedGrid)
+{
+    addFriendRow(41, 2);
+    for (const QString& name : {u"m"_qs, u"c"_qs, u"x"_qs})
+        addFriendFilm(name, 41);
+    tab->RefreshFriends();
+    FilmGrid& grid = *tab->NextGrid2;
+    grid.sortByColumn(NxTextFilmName2, Qt::DescendingOrder);
+    const auto titles = [&] {
+        QStringList result;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            result << grid.cellText(NxTextFilmName2, row);
+        return result;
+    };
+    ASSERT_EQ(titles(), (QStringList{u"x"_qs, u"m"_qs, u"c"_qs}));
+
+    // The friend's list arrives again with two more films and one renamed.
+    addFriendFilm(u"a"_qs, 41);
+    addFriendFilm(u"p"_qs, 41);
+    execSql(u"UPDATE ALL_FILMS SET NAME_U='z' WHERE NAME_U='c'"_qs);
+    tab->RefreshFriends();
+    EXPECT_EQ(titles(), (QStringList{u"z"_qs, u"x"_qs, u"p"_qs, u"m"_qs, u"a"_qs}));
+    EXPECT_EQ(grid.sortIndicatorColumn(), NxTextFilmName2);
+    // A click on the list reloads the grid in the same order.
+    tab->ListViewFriendsClick(true);
+    EXPECT_EQ(titles(), (QStringList{u"z"_qs, u"x"_qs, u"p"_qs, u"m"_qs, u"a"_qs}));
+}
+
+TEST_F(FriendsTabTest, DeletingAFriendAsksFirstAndCanBeToldNotToAskAgain)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool ticked;
+        bool deleted;
+        bool remembered;
+    };
+    const Case cases[] = {
+        {"No", mrNo, false, false, false},
+        {"No with the box ticked", mrNo, true, false, false},
+        {"Yes", mrYes, false, true, false},
+        {"Yes with the box ticked", mrYes, true, true, true},
+    };
+    int code = 60;
+    int deletions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addFriendRow(++code, 2);
+        tab->RefreshFriends();
+        select({list().count() - 1});
+        presenter.clear();
+        presenter.answerNext(c.answer, c.ticked);
+        tab->TBXItem23->trigger();
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].text, Txt(TextId::TxtDeleteFriends));
+        EXPECT_EQ(presenter.shown()[0].checkText, Txt(TextId::TxtDontShowAgain));
+        EXPECT_EQ(presenter.shown()[0].buttons, mbYes | mbNo);
+        EXPECT_EQ(state(code), c.deleted ? 3 : 2);
+        EXPECT_EQ(captions().contains(QString::number(code) + u":4"_qs), !c.deleted);
+        deletions += c.deleted ? 1 : 0;
+        EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kDeleteFriend), deletions);
+        EXPECT_EQ(RegValueExists(HKEY_CURRENT_USER, kProgramKey, SettingKeys::AskDeleteFriend), c.remembered);
+    }
+
+    // Told not to ask: the next deletion asks nothing.
+    addFriendRow(++code, 2);
+    tab->RefreshFriends();
+    select({list().count() - 1});
+    presenter.clear();
+    tab->TBXItem23->trigger();
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(state(code), 3);
+}
+
+TEST_F(FriendsTabTest, TheOwnerColumnNamesEachFriendAndADeletedFriendsFilmsLeaveAtOnce)
+{
+    addFriendRow(71, 2, u"Анна"_qs);
+    addFriendRow(72, 2); // no nickname: the code
+    addFriendRow(73, 1, u"Пётр"_qs);
+    const int anna = addFriendFilm(u"Солярис"_qs, 71);
+    const int nameless = addFriendFilm(u"Сталкер"_qs, 72);
+    const int peter = addFriendFilm(u"Зеркало"_qs, 73);
+    tab->RefreshFriends();
+    FilmGrid& grid = *tab->NextGrid2;
+    EXPECT_TRUE(grid.columnVisible(NxTextOwner2));
+    EXPECT_EQ(gridTitles(), (std::set<QString>{u"Солярис"_qs, u"Сталкер"_qs}));
+    EXPECT_EQ(grid.cellText(NxTextOwner2, tab->films().rowOf(anna)), u"Анна"_qs);
+    EXPECT_EQ(grid.cellText(NxTextOwner2, tab->films().rowOf(nameless)), u"72"_qs);
+
+    // Chosen, a friend not confirmed yet shows the films too, with the owner.
+    select({3});
+    tab->ListViewFriendsClick(true);
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"Зеркало"_qs});
+    EXPECT_EQ(grid.cellText(NxTextOwner2, tab->films().rowOf(peter)), u"Пётр"_qs);
+
+    // Deleting a friend leaves the all-friends view chosen, without the friend's films.
+    select({1});
+    tab->ListViewFriendsClick(true);
+    presenter.answerNext(mrYes);
+    tab->TBXItem23->trigger();
+    EXPECT_EQ(state(71), 3);
+    ASSERT_EQ(list().selectedItems().size(), 1);
+    EXPECT_EQ(list().selectedItems().first(), list().item(0));
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"Сталкер"_qs});
+
+    // The header comes from the language file, with a built-in default.
+    EXPECT_EQ(grid.column(NxTextOwner2).header, u"Владелец"_qs);
+    tab->applyTexts(Language(LanguageFile::parse("[Language]\nLanguage=Test\n[Headers]\n14=Owner\n")));
+    EXPECT_EQ(grid.column(NxTextOwner2).header, u"Owner"_qs);
 }

@@ -323,7 +323,8 @@ TEST_F(OwnMoviesGridTest, RefreshMergesKeepsOrderAndFiltersByFolder)
     grid->setRowSelected(2, true);
 
     MarkFilmDeleted(b);
-    const int d = addFilm(u"d"_qs);
+    // The grid keeps its sort: a title that sorts last descending comes last.
+    const int d = addFilm(u"0"_qs);
     own->RefreshGrid(0, true, false);
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->cellInt(NxNumberBaseId, 0), c);
@@ -801,4 +802,34 @@ TEST_F(OwnMoviesGridTest, TheFilmListBindingServesAGridWithItsOwnColumns)
     EXPECT_EQ(binding.key(0), b);
     EXPECT_EQ(binding.key(1), c);
     EXPECT_TRUE(friends.rowSelected(0));
+}
+
+TEST_F(OwnMoviesGridTest, TheUsersSortSurvivesMergesFolderClicksAndTheInputRow)
+{
+    for (const QString& name : {u"b"_qs, u"d"_qs, u"a"_qs})
+        addFilm(name);
+    own->RefreshGrid(0, true, true);
+    QHeaderView* header = view()->horizontalHeader();
+    const QPoint onTitle(header->sectionViewportPosition(NxTextFilmName) + 10, header->height() / 4);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onTitle);
+    const auto titles = [&] {
+        QStringList result;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            result << grid->cellText(NxTextFilmName, row);
+        return result;
+    };
+    ASSERT_EQ(titles(), (QStringList{u"a"_qs, u"b"_qs, u"d"_qs}));
+
+    addFilm(u"c"_qs);
+    own->RefreshGrid(0, true, false); // films dropped onto a folder
+    EXPECT_EQ(titles(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
+    own->RefreshGrid(0, true, true); // a folder click
+    EXPECT_EQ(titles(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
+
+    typeIntoInputRow(u"bb"_qs);
+    ASSERT_SOON(grid->rowCount() == 5 && rowOf(0) < 0);
+    EXPECT_EQ(titles(), (QStringList{u"a"_qs, u"b"_qs, u"bb"_qs, u"c"_qs, u"d"_qs}));
+    EXPECT_NE(grid->cellInt(NxNumberBaseId, 2), 0);
+    EXPECT_EQ(header->sortIndicatorSection(), NxTextFilmName);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }

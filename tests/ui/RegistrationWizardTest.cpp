@@ -283,6 +283,65 @@ TEST_F(RegistrationWizardTest, OtherResultsAndFailedConnections)
     }
 }
 
+// An existing account typed while the server cannot be reached: the wizard offers to store it
+// unchecked; the first exchange in its name checks it, and a refusal pauses the exchanges.
+TEST_F(RegistrationWizardTest, ExistingAccountIsStoredUncheckedWhileTheServerCannotBeReached)
+{
+    SetVar(u"UseInternet"_qs, u"0"_qs);
+    QTcpServer closedPort;
+    ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost));
+    const quint16 unused = closedPort.serverPort();
+    closedPort.close();
+    setServerAddress(u"127.0.0.1:%1"_qs.arg(unused));
+    toExistingAccount();
+    KeyboardInput::type(u"31"_qs);
+    focus(wizard->Edit5);
+    KeyboardInput::type(u"passw"_qs);
+
+    // Declined: nothing stored, the page stays for another try.
+    presenter.answerNext(mrNo);
+    press(Qt::Key_Return);
+    ASSERT_SOON(presenter.shown().size() == 1);
+    const MessageRequest box = presenter.shown()[0];
+    const QString lead = Txt(TextId::TxtWizardStoreUnchecked).section(u"%s"_qs, 0, 0);
+    EXPECT_TRUE(box.text.startsWith(expandLineBreaks(lead))) << box.text.toStdString();
+    EXPECT_GT(box.text.size(), expandLineBreaks(Txt(TextId::TxtWizardStoreUnchecked)).size() - 2);
+    EXPECT_EQ(box.type, DialogType::Confirmation);
+    EXPECT_EQ(box.buttons, mbYes | mbNo);
+    ASSERT_SOON(!wizard->waiting());
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(page(), wizard->TabSheet4);
+    EXPECT_EQ(GetVar(u"login"_qs), u"4242"_qs);
+    EXPECT_EQ(GetVar(u"UseInternet"_qs), u"0"_qs);
+
+    dispatcher.Reset();
+    presenter.answerNext(mrYes);
+    ASSERT_SOON(wizard->Button4->isEnabled());
+    QTest::mouseClick(wizard->Button4, Qt::LeftButton);
+    ASSERT_SOON(closed());
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(presenter.shown().size(), 2);
+    EXPECT_EQ(GetVar(u"login"_qs), u"31"_qs);
+    EXPECT_EQ(GetVar(u"password"_qs), u"passw"_qs);
+    EXPECT_EQ(GetVar(u"UseInternet"_qs), u"1"_qs);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // The server is back and does not know the account: the contact-list fetch asked for at
+    // once says so in the status.
+    setServerAddress(u"127.0.0.1:%1"_qs.arg(port));
+    answer = [](const Message& m) { return Reply{m.code == 3 ? kLoginRefusedResult : 1, {}}; };
+    EXPECT_GT(dispatcher.pending(TMessagesDispatcher::kContactList), 0);
+    ASSERT_TRUE(runNextWorker());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0].code, 3);
+    LoginBlock login;
+    login.uniqueCode = 31;
+    login.password = u"passw"_qs;
+    EXPECT_TRUE(messages()[0].data.startsWith(login.encode()));
+    EXPECT_EQ(dispatcher.status().pause(), ExchangeStatus::Pause::AccountRefused);
+    EXPECT_EQ(presenter.shown().size(), 2);
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:

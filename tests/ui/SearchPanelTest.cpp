@@ -5,6 +5,7 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
+#include "ui/AddMoviesCommand.h"
 #include "ui/CaseFolding.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmListBinding.h"
@@ -12,6 +13,7 @@
 #include "ui/FriendsTab.h"
 #include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
+#include "ui/TAddMovie.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -260,8 +262,8 @@ TEST_F(OwnMoviesSearchTest, EveryRefreshAppliesTheTextThatStandsInTheBox)
 {
     load(titles);
     search(u"MATRIX"_qs);
-    // Films added through the input row, typed as a keyboard does: the refresh that shows them
-    // narrows them too.
+    // Films added through the input row, typed as a keyboard does: they stay shown until the
+    // text changes, and from then on the text narrows them too.
     for (const QString& title : {u"Matrix Resurrections"_qs, u"Solaris"_qs}) {
         QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {},
                           {grid->columnLeft(OwnColumn::NxTextFilmName) - grid->horizontalScroll() + 6,
@@ -272,6 +274,10 @@ TEST_F(OwnMoviesSearchTest, EveryRefreshAppliesTheTextThatStandsInTheBox)
                     grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(title)) != 0);
     }
     ASSERT_SOON(grid->rowCount() == titles.size() + 2); // the input row's own entries gone
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
+                                              u"Matrix Resurrections"_qs, u"Solaris"_qs));
+    search(u"MATRI"_qs);
+    search(u"MATRIX"_qs);
     EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
                                               u"Matrix Resurrections"_qs));
     // A folder click reloads the grid; the text still stands.
@@ -446,4 +452,39 @@ TEST_F(FriendsSearchTest, FriendsPanelHasItsOwnControlsAndWidth)
     EXPECT_EQ(panel->Edit2->geometry().left(), 8);
     EXPECT_EQ(panel->Edit2->width(), 225);
     EXPECT_EQ(panel->bbtnSearchFriend->width(), 225);
+}
+
+TEST_F(OwnMoviesSearchTest, AFilmJustAddedIsShownAndSelectedUntilTheTextChanges)
+{
+    load(titles);
+    search(u"matrix"_qs);
+    QTest::mouseClick(grid->inputRowArea(), Qt::LeftButton, {},
+                      {grid->columnLeft(OwnColumn::NxTextFilmName) - grid->horizontalScroll() + 6,
+                       grid->inputRowArea()->height() / 2});
+    KeyboardInput::type(u"Solaris"_qs);
+    KeyboardInput::sendKey(Qt::Key_Return);
+    ASSERT_SOON(grid->rowCount() == titles.size() + 1 && rowOf(u"Solaris"_qs) >= 0 &&
+                grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(u"Solaris"_qs)) != 0);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
+                                              u"Solaris"_qs));
+    EXPECT_THAT(grid->selectedRows(), ElementsAre(rowOf(u"Solaris"_qs)));
+
+    // Add Movie(s) alike; the film added before stays shown, the new ones are the selection.
+    AddMoviesCommand command(*own, dispatcher);
+    command.showDialog = [](TAddMovie& dialog) {
+        dialog.titles = {u"Brazil 2"_qs, u"Stalker"_qs};
+        return int(QDialog::Accepted);
+    };
+    command.AddOneMovieExecute(nullptr);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs,
+                                              u"Solaris"_qs, u"Brazil 2"_qs, u"Stalker"_qs));
+    EXPECT_THAT(grid->selectedRows(), UnorderedElementsAre(rowOf(u"Brazil 2"_qs), rowOf(u"Stalker"_qs)));
+    // A refresh of its own keeps them shown.
+    own->RefreshGrid(0, true, false);
+    EXPECT_TRUE(grid->rowVisible(rowOf(u"Stalker"_qs)));
+
+    search(u"matri"_qs);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs));
+    own->RefreshGrid(0, true, false);
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs));
 }
