@@ -29,6 +29,7 @@
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSchema.h"
 #include "store/CatalogueSteps.h"
+#include "store/MovedAccount.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
@@ -307,13 +308,12 @@ void TMainForm::openCatalogue(const QString& path)
     CheckDeltedAndNotSend(m_dispatcher);
     m_dispatcher.raise(TMessagesDispatcher::kContactList);
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
-    int useInternet = 0;
     try {
-        useInternet = GetVarInt(QStringLiteral("UseInternet"));
-    } catch (const EConvertError&) {
-        // A value that is no number counts as no account.
+        settleAccountMove();
+    } catch (const CatalogueError&) {
+        // A file open for reading only keeps its note as it is, and exchanges under no account.
     }
-    m_friendsTab->ShowAccountCreationControls(useInternet == 0);
+    m_friendsTab->ShowAccountCreationControls(!hasOwnAccount());
     // Written only now, so that a file that fails to open never becomes the one every start tries.
     try {
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
@@ -323,6 +323,23 @@ void TMainForm::openCatalogue(const QString& path)
     // Only a read-only file opens without every schema step.
     if (missingCatalogueSteps() > 0)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
+    tellOfMovedAccount();
+}
+
+void TMainForm::tellOfMovedAccount()
+{
+    const std::optional<MovedAccount> moved = movedAccount();
+    if (!moved || moved->told)
+        return;
+    const QString date =
+        currentLanguage().locale().toString(moved->when.toLocalTime().date(), QLocale::ShortFormat);
+    ShowMsg(formatText(Txt(TextId::TxtAccountMovedToCopy), {moved->copy, date}), DialogType::Information,
+            mbOK);
+    try {
+        markAccountMoveTold();
+    } catch (const CatalogueError&) {
+        // A file open for reading only tells it at each opening.
+    }
 }
 
 void TMainForm::reportOpenFailure(const QString& path, const QString& message, const QString& detail)

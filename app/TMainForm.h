@@ -79,6 +79,8 @@ private:
     // Detaches the file that failed and shows the ErrOpenBase box.
     // The detail, the engine's own text of a failure put in plain words, goes to the log only.
     void reportOpenFailure(const QString& path, const QString& message, const QString& detail = {});
+    // Once per file: its account went with a Save As copy, and a new one can be registered.
+    void tellOfMovedAccount();
     // OpenBase at start-up, which also replaces an unfinished default catalogue.
     bool openAtStart(const QString& path);
     // CreateNewBase, then openAtStart when there is a file.

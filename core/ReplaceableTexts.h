@@ -89,6 +89,8 @@ enum class TextId {
     TxtEngineAccessDenied,
     TxtEngineDamaged,
     TxtTitlesCut,
+    TxtAccountMovedToCopy,
+    TxtWizardAccountMovedAway,
     Count
 };
 

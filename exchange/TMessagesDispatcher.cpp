@@ -11,6 +11,7 @@
 #include "core/CatalogueError.h"
 #include "core/SettingKeys.h"
 #include "store/CatalogueDatabase.h"
+#include "store/MovedAccount.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TransactionGuard.h"
@@ -300,6 +301,9 @@ void TMessagesDispatcher::startNextWorker()
         if (!m_useInternet) {
             inReads();
             m_useInternet = storedInt(QStringLiteral("UseInternet"));
+            // A file whose account went with a Save As copy exchanges no more under it.
+            if (*m_useInternet != 0 && accountMovedAway())
+                m_useInternet = 0;
         }
         if (*m_useInternet == 0) {
             // Batches collected ahead would be stale by the time the exchange is on again.

@@ -5,12 +5,14 @@
 #include "CatalogueSeeds.h"
 #include "CatalogueSteps.h"
 #include "EngineStatus.h"
+#include "MovedAccount.h"
 #include "StoredVariables.h"
 #include "TemporaryFiles.h"
 #include "core/CatalogueError.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -87,6 +89,16 @@ void detachQuietly()
     } catch (const CatalogueError&) {
         catalogue().database.disconnect();
         catalogue().transaction.forget();
+    }
+}
+
+// The copy did not get its name: the original keeps its account.
+void forgetAccountMove()
+{
+    try {
+        clearAccountMove();
+    } catch (const CatalogueError&) {
+        // Its next opening forgets a note whose copy is not there.
     }
 }
 
@@ -232,23 +244,50 @@ void CreateNewBase(const QString& path)
 void CopyBaseTo(const QString& newPath)
 {
     Catalogue& c = catalogue();
+    // The account goes with the copy, which the user works on next: two files uploading under
+    // one account would overwrite each other's films on the server.
+    const bool accountMoves = c.database.connected() && hasOwnAccount();
     DetachBase();
     // Copied under a temporary name, flushed, then moved into place: a kill mid-copy never
     // leaves a truncated file under the new name.
     const QString temporary = temporaryNameFor(newPath);
     QFile::remove(temporary); // only this process makes names with its id
     int error = QFileInfo::exists(newPath) ? EEXIST : copyFileExclusive(c.currentFile, temporary);
-    if (error == 0) {
-        error = moveIntoPlace(temporary, newPath);
-        if (error != 0)
+    QString failure;
+    if (error == 0 && accountMoves) {
+        // The original is noted before the copy gets its name, so that no kill leaves two
+        // files with the account; a note whose copy never got there is forgotten at the next
+        // opening.
+        try {
+            AttachBase(c.currentFile);
+            markAccountMoving(newPath, QDateTime::currentDateTimeUtc());
+        } catch (const CatalogueError& noted) {
             QFile::remove(temporary);
+            failure = formatTxt(TextId::ErrCreateBase, noted.message());
+        }
     }
-    if (error == 0) {
+    if (error == 0 && failure.isEmpty()) {
+        error = moveIntoPlace(temporary, newPath);
+        if (error != 0) {
+            QFile::remove(temporary);
+            if (accountMoves)
+                forgetAccountMove();
+        }
+    }
+    if (error == 0 && failure.isEmpty()) {
         syncFolderOf(newPath);
+        if (accountMoves) {
+            try {
+                markAccountMoved();
+            } catch (const CatalogueError&) {
+                // Still "moving", which stops its exchange as well; completed at its next opening.
+            }
+        }
         AttachBase(newPath);
         return;
     }
-    const QString failure = formatTxt(TextId::ErrCreateBase, systemErrorText(error));
+    if (failure.isEmpty())
+        failure = formatTxt(TextId::ErrCreateBase, systemErrorText(error));
     try {
         AttachBase(c.currentFile);
     } catch (const CatalogueError& again) {

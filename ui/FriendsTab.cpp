@@ -11,6 +11,7 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
 #include "store/FriendsTabOperations.h"
+#include "store/MovedAccount.h"
 #include "store/StoredVariables.h"
 
 #include <QAction>
@@ -350,7 +351,7 @@ void FriendsTab::TBXItemDeleteFriend()
 
 void FriendsTab::TabSheet2Show()
 {
-    if (GetVarInt(QStringLiteral("UseInternet")) == 0)
+    if (GetVarInt(QStringLiteral("UseInternet")) == 0 || accountMovedAway())
         ShowAccountCreationControls(true);
 }
 

@@ -8,6 +8,7 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
 #include "messaging/RegistrationRecords.h"
+#include "store/MovedAccount.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 
@@ -411,6 +412,12 @@ void TRegistrationWizard::Button4Click()
         LoginBlock login;
         login.uniqueCode = UniqueCodeText::parse(Edit6->text()).value;
         login.password = Edit5->text();
+        // The account that went with a Save As copy is the copy's: two files would overwrite
+        // each other's films under it.
+        if (accountMovedAway() && GetVar(QStringLiteral("login")).toInt() == login.uniqueCode) {
+            ShowMessage(Txt(TextId::TxtWizardAccountMovedAway));
+            return;
+        }
         startRequest(AccountCheckRequest::kMessageCode, AccountCheckRequest::encode(login),
                      &TRegistrationWizard::AccountCheckDone);
     }
@@ -511,6 +518,8 @@ void TRegistrationWizard::RegistrationDone()
     SetVar(QStringLiteral("NickName"), Edit1->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
     m_dispatcher.status().accountReplaced();
+    // The account that went with a Save As copy is no longer this file's concern.
+    clearAccountMove();
 }
 
 void TRegistrationWizard::AccountCheckDone()
@@ -548,6 +557,8 @@ void TRegistrationWizard::storeExistingAccount()
     SetVar(QStringLiteral("password"), Edit5->text());
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
     m_dispatcher.status().accountReplaced();
+    // The account that went with a Save As copy is no longer this file's concern.
+    clearAccountMove();
     accept();
 }
 

@@ -1356,8 +1356,71 @@ scenario_long_input() {
   check "the long line is stored cut to 300 characters" expect_names "${long_title:0:300}" "Short title"
 }
 
+# File, Save As on a catalogue with an account, through the real dialog: the copy goes on
+# uploading under the account; the original, opened again, tells once that its account went
+# to the copy and sends nothing under it any more.
+scenario_save_as_account() {
+  server_start --account 4242 secret42 "Me Myself"
+  mkdir -p "$HOME/Documents"
+  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
+  local copy=$HOME/Documents/Копия.cgdb
+  start_program "$program"
+  input_film "Before The Copy"
+  await_request 30 $'^code=5\tlogin=4242\taccount=ok'
+
+  step "File, Save As by its mnemonics, the copy's name typed"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+f
+  await_popup TBXSubmenuItemFile || session_fail "Alt+F opened no File menu"
+  xdotool key a
+  local dialog
+  dialog=$(window_named '^Сохранить как$')
+  xdotool windowfocus --sync "$dialog"
+  type_text "$copy"
+  xdotool key Return
+  wait_until 20 no_window '^Сохранить как$' || session_fail "the Save As dialog did not close"
+  check "the window shows the copy" wait_until 20 has_window '^Копия\.cgdb - Reelbook$'
+  settle
+  check "no box after Save As" no_other_window
+  input_film "In The Copy"
+  check "the copy uploads under the account" wait_until 30 server_has $'^code=5\tlogin=4242\taccount=ok' 2
+  # Uploads of the same account from now on would be the original's.
+  local sent_before
+  sent_before=$(grep -c . "$work/server.log")
+
+  step "File Open on the original: one box says where its account went"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key ctrl+o
+  dialog=$(window_named '^Открыть$')
+  xdotool windowfocus --sync "$dialog"
+  type_text "$catalogue"
+  xdotool key Return
+  wait_until 20 no_window '^Открыть$' || session_fail "the file dialog did not close"
+  check "the window shows the original" wait_until 20 has_window '^Dored\.cgdb - Reelbook$'
+  click_box_ok
+  input_film "In The Original"
+  step "the friends tab offers a new account"
+  click_at $(friends_tab)
+  settle
+  check "the account button is shown" placed BitBtn3 "$main_window"
+
+  step "closed and started again on the original: nothing more is said"
+  check "the program ends cleanly on File, Exit" close_program
+  start_program "$program"
+  check "the original opens again" has_window '^Dored\.cgdb - Reelbook$'
+  settle
+  check "no box the second time" no_other_window
+  check "the program ends cleanly the second time" close_program
+  check "the original sent nothing under the account" \
+    test "$(tail -n +"$((sent_before + 1))" "$work/server.log" | grep -c $'login=4242\t')" = 0
+  check "the original notes the copy" var_is AccountMovedTo "$copy"
+  check "the copy keeps the account" test "$("$probe" var "$copy" login)" = 4242
+  check "the copy has no note" test -z "$("$probe" var "$copy" AccountMovedTo)"
+  check "the film added in the original is stored there" listing_has 'In The Original$' 1
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -1,9 +1,11 @@
 #include "MainWindowFixture.h"
 #include "app/TMainForm.h"
+#include "lang/Language.h"
 #include "store/StoredVariables.h"
 #include "ui/FriendsTab.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDockWidget>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,5 +61,47 @@ TEST_F(FriendsTabOpeningTest, TheAccountButtonOpensTheRegistrationWizard)
     QTest::mouseClick(tab.BitBtn3, Qt::LeftButton);
     EXPECT_EQ(opened, u"TRegistrationWizard"_qs);
     EXPECT_EQ(GetVar(u"UseInternet"_qs), QString());
+    EXPECT_TRUE(tab.Panel1->isVisible());
+}
+
+// The copy Save As opens goes on with the account; the original, opened again, shows the
+// account panel and tells once, naming the copy and the day, that its account went there.
+TEST_F(FriendsTabOpeningTest, AfterSaveAsTheOriginalOffersANewAccountAndTellsOnceWhereItWent)
+{
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    form.show();
+    FriendsTab& tab = form.friendsTab();
+    SetVar(u"login"_qs, u"4711"_qs);
+    SetVar(u"password"_qs, u"secret1"_qs);
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    const QString copy = m_dir.filePath(u"Documents/copy.cgdb"_qs);
+    presenter.clear();
+    form.FileSaveAsAccept(copy);
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    ASSERT_EQ(catalogue().currentFile, copy);
+    form.layout().PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(tab.Panel1->isVisible());
+    EXPECT_TRUE(tab.TBXDockableFriendList->isVisible());
+
+    form.layout().PageControl1->setCurrentIndex(0);
+    form.FileOpenAccept(defaultFile);
+    ASSERT_EQ(catalogue().currentFile, defaultFile);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    const MessageRequest& told = presenter.shown()[0];
+    EXPECT_EQ(told.type, DialogType::Information);
+    EXPECT_TRUE(told.text.contains(copy)) << told.text.toStdString();
+    EXPECT_TRUE(
+        told.text.contains(currentLanguage().locale().toString(QDate::currentDate(), QLocale::ShortFormat)))
+        << told.text.toStdString();
+    form.layout().PageControl1->setCurrentIndex(1);
+    EXPECT_TRUE(tab.Panel1->isVisible());
+    EXPECT_FALSE(tab.TBXDockableFriendList->isVisible());
+
+    // Opened again, in this run or the next, it says nothing more.
+    presenter.clear();
+    form.FileOpenAccept(copy);
+    form.FileOpenAccept(defaultFile);
+    EXPECT_TRUE(presenter.shown().isEmpty());
     EXPECT_TRUE(tab.Panel1->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueCheck.h"
 #include "store/CatalogueFile.h"
+#include "store/MovedAccount.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
@@ -206,6 +207,72 @@ TEST_F(ProgramProcessTest, ASaveAsKilledAtAnyMomentLeavesACompleteCopyOrNone)
         ASSERT_TRUE(startWorks());
         EXPECT_EQ(temporariesIn(documents), QStringList());
     }
+}
+
+// Killed at any moment, a Save As of a file with an account leaves both files whole and, once
+// the original is opened again, exactly one of them with the account.
+TEST_F(ProgramProcessTest, ASaveAsKilledAtAnyMomentNeverLeavesTwoFilesWithOneAccount)
+{
+    const QString source = documents + u"/source.cgdb"_qs;
+    CreateNewBase(source);
+    fillWithFilms(20000);
+    SetVar(u"login"_qs, u"4711"_qs);
+    SetVar(u"password"_qs, u"secret1"_qs);
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    DetachBase();
+    const QString target = documents + u"/copy.cgdb"_qs;
+
+    const auto saveAs = [&](QProcess& child) {
+        child.setProcessEnvironment(programEnvironment(home));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(REELBOOK_SAVE_AS_CHILD), {source, target});
+        return child.waitForStarted();
+    };
+    // Whether the file would exchange under its account, as its opening leaves it.
+    const auto exchanges = [&](const QString& file) {
+        AttachBase(file);
+        settleAccountMove();
+        const bool own = hasOwnAccount();
+        DetachBase();
+        return own;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QProcess child;
+        ASSERT_TRUE(saveAs(child));
+        ASSERT_TRUE(child.waitForFinished(kStartTimeoutMs));
+        ASSERT_EQ(child.exitCode(), 0);
+    }
+    const int copyMs = static_cast<int>(clock.elapsed());
+    EXPECT_FALSE(exchanges(source));
+    EXPECT_TRUE(exchanges(target));
+    int copies = 0;
+    for (int round = 0; round < 10; ++round) {
+        QFile::remove(target);
+        AttachBase(source);
+        clearAccountMove();
+        DetachBase();
+        // The later moments, where the note is made, are as likely as the copy's.
+        const int moment = copyMs / 2 + QRandomGenerator::global()->bounded(copyMs / 2 + 1);
+        SCOPED_TRACE(testing::Message() << "killed after " << moment << " ms of " << copyMs);
+        QProcess child;
+        ASSERT_TRUE(saveAs(child));
+        killAfter(child, moment);
+
+        ASSERT_TRUE(readsThrough(source));
+        const bool copied = QFileInfo::exists(target);
+        if (copied) {
+            ++copies;
+            ASSERT_TRUE(readsThrough(target));
+            EXPECT_TRUE(exchanges(target));
+        }
+        EXPECT_NE(exchanges(source), copied);
+        AttachBase(source);
+        EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 20000);
+        DetachBase();
+    }
+    RecordProperty("rounds_with_a_copy", copies);
 }
 
 TEST_F(ProgramProcessTest, ABrokenSettingsFileDoesNotStopTheStart)

@@ -4,6 +4,8 @@
 // decides where the catalogue, the settings and the log live. The end of the input quits.
 //
 //   server HOST:PORT              File > Catalogue Server, the address typed in
+//   save-as PATH | open PATH      File > Save As | File > Open, the file name typed into the
+//                                 dialog; answers the catalogue file open afterwards
 //   register NICK PASSWORD EMAIL  the registration wizard's new account; answers the code
 //   login CODE PASSWORD           the wizard's existing-account page
 //   add CODE                      the friends toolbar's Add, the code typed in
@@ -43,6 +45,7 @@
 #include "ui/OwnMoviesGrid.h"
 #include "ui/TRegistrationWizard.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -220,6 +223,11 @@ private:
             need(args, 1, 1, "server HOST:PORT");
             return serverAddress(args[0]);
         }
+        if (command == u"save-as" || command == u"open") {
+            need(args, 1, 1, "save-as PATH | open PATH");
+            return fileCommand(command == u"open" ? m_form.layout().FileOpen : m_form.layout().FileSaveAs,
+                               args[0]);
+        }
         if (command == u"register") {
             need(args, 2, 3, "register NICK PASSWORD [EMAIL]");
             return registerAccount(args[0], args[1], args.value(2));
@@ -375,6 +383,20 @@ private:
                        press(Qt::Key_Return);
                    });
         return ServerAddress();
+    }
+
+    QString fileCommand(QAction* action, const QString& file)
+    {
+        withDialog([action] { action->trigger(); },
+                   [&](QDialog& dialog) {
+                       auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_qs);
+                       if (!name)
+                           throw CommandError(u"the dialog has no file name field"_qs);
+                       focusOn(name);
+                       retype(file);
+                       press(Qt::Key_Return);
+                   });
+        return catalogue().currentFile;
     }
 
     static TRegistrationWizard& wizardOf(QDialog& dialog)

@@ -553,6 +553,83 @@ TEST_P(FriendsEndToEndTest, AChangedCertificateIsRefusedUntilTheUserAcceptsIt)
     EXPECT_TRUE(b->quit());
 }
 
+// A's Save As copy goes on with A's account; the original, opened again, exchanges under it no
+// more: the films added there never overwrite the copy's on the server, and it says so once.
+TEST_P(FriendsEndToEndTest, ASaveAsCopyTakesTheAccountAndTheOriginalStopsUploadingUnderIt)
+{
+    if (scriptedServer())
+        GTEST_SKIP() << "needs a server that keeps the lists";
+    if (postgres())
+        GTEST_SKIP() << "one server is enough";
+    a->ok(u"server "_qs + server->address());
+    b->ok(u"server "_qs + server->address());
+    const QString codeA = a->ok(u"register\tАлиса\tsecret1\talice@example.org"_qs);
+    const QString codeB = b->ok(u"register\tBoris\tsecret2\tboris@example.org"_qs);
+    ASSERT_GT(codeA.toInt(), 0);
+    ASSERT_GT(codeB.toInt(), 0);
+    a->ok(u"add "_qs + codeB);
+    a->sync();
+    b->ok(u"answer yes"_qs);
+    b->sync();
+    a->ok(u"film Alpha"_qs);
+    a->sync();
+    b->sync();
+    ASSERT_EQ(b->lines(u"friend-films"_qs), QStringList{codeA + u":Alpha"_qs});
+    b->lines(u"boxes"_qs);
+
+    const QString original = m_dir.filePath(u"a/Documents/Dored.cgdb"_qs);
+    const QString copy = m_dir.filePath(u"a/Documents/copy.cgdb"_qs);
+    ASSERT_EQ(a->ok(u"var login"_qs), codeA);
+    a->lines(u"boxes"_qs);
+    // The real Save As dialog, the name typed in: the copy opens, with the account.
+    EXPECT_EQ(a->ok(u"save-as\t"_qs + copy), copy);
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty());
+    EXPECT_EQ(a->ok(u"var login"_qs), codeA);
+    a->ok(u"film Beta"_qs);
+    a->sync();
+
+    // The original says once where its account went, and uploads nothing under it.
+    EXPECT_EQ(a->ok(u"open\t"_qs + original), original);
+    const QStringList told = a->lines(u"boxes"_qs);
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u" | "));
+    EXPECT_TRUE(told[0].startsWith(u"information:")) << qPrintable(told[0]);
+    EXPECT_TRUE(told[0].contains(copy)) << qPrintable(told[0]);
+    a->ok(u"film Gamma"_qs);
+    // The account's kinds stay pending: the answer is "still busy".
+    a->ask(u"sync 3 failing"_qs, 60000);
+    b->sync();
+    EXPECT_EQ(b->lines(u"friend-films"_qs), (QStringList{codeA + u":Alpha"_qs, codeA + u":Beta"_qs}));
+
+    // Opened again, in this run or the next, it says nothing more.
+    EXPECT_EQ(a->ok(u"open\t"_qs + copy), copy);
+    EXPECT_EQ(a->ok(u"open\t"_qs + original), original);
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty());
+    EXPECT_TRUE(a->quit());
+    a = newClient(QStringLiteral("A"));
+    EXPECT_TRUE(a->lines(u"boxes"_qs).isEmpty());
+
+    // A new account registered in the original is the original's own: it uploads under it, and
+    // the copy keeps the first one.
+    const QString codeNew = a->ok(u"register\tАлиса-2\tsecret3\talice2@example.org"_qs);
+    ASSERT_GT(codeNew.toInt(), 0);
+    EXPECT_NE(codeNew, codeA);
+    EXPECT_TRUE(a->ok(u"var AccountMovedTo"_qs).isEmpty());
+    a->ok(u"film Delta"_qs);
+    a->sync();
+    expectNoFailures(*a, "A");
+    EXPECT_EQ(a->ok(u"open\t"_qs + copy), copy);
+    EXPECT_EQ(a->ok(u"var login"_qs), codeA);
+    a->ok(u"film Epsilon"_qs);
+    a->sync();
+    b->sync();
+    EXPECT_EQ(b->lines(u"friend-films"_qs),
+              (QStringList{codeA + u":Alpha"_qs, codeA + u":Beta"_qs, codeA + u":Epsilon"_qs}));
+    expectNoFailures(*a, "A");
+    expectNoFailures(*b, "B");
+    EXPECT_TRUE(a->quit());
+    EXPECT_TRUE(b->quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transport, FriendsEndToEndTest,
                          ::testing::Values(Setup{false, false, "Plain"}, Setup{true, false, "Tls"},
                                            Setup{false, true, "PlainPostgres"}),

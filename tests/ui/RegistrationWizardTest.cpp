@@ -3,6 +3,8 @@
 #include "lang/LanguageFile.h"
 #include "messaging/RegistrationRecords.h"
 #include "messaging/Wire.h"
+#include "store/MovedAccount.h"
+#include "store/StoredVariables.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
@@ -11,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,6 +480,39 @@ TEST_F(RegistrationWizardTest, ExistingAccountIsCheckedThenStoredAsDecimal)
     EXPECT_EQ(GetVar(u"UseInternet"_qs), u"1"_qs);
     EXPECT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(messages().size(), 2);
+}
+
+// In a file whose account went with a Save As copy, that account is refused before the server
+// is asked; another one is taken and clears the note.
+TEST_F(RegistrationWizardTest, TheAccountThatWentToASaveAsCopyIsNotTakenBack)
+{
+    answer = [](const Message&) { return Reply{1, {}}; };
+    SetVar(u"login"_qs, u"31"_qs);
+    SetVar(u"UseInternet"_qs, u"1"_qs);
+    markAccountMoving(u"/elsewhere/copy.cgdb"_qs, QDateTime::currentDateTimeUtc());
+    markAccountMoved();
+    toExistingAccount();
+    KeyboardInput::type(u"31"_qs);
+    focus(wizard->Edit5);
+    KeyboardInput::type(u"secret"_qs);
+    press(Qt::Key_Return);
+    ASSERT_EQ(presenter.shown().size(), 1);
+    EXPECT_EQ(presenter.shown()[0].text, defaultTxt(TextId::TxtWizardAccountMovedAway));
+    EXPECT_FALSE(closed());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(accountMovedAway());
+
+    wizard->Edit6->selectAll();
+    focus(wizard->Edit6);
+    KeyboardInput::type(u"32"_qs);
+    focus(wizard->Edit5);
+    press(Qt::Key_Return);
+    ASSERT_SOON(closed());
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(GetVar(u"login"_qs), u"32"_qs);
+    EXPECT_FALSE(accountMovedAway());
+    EXPECT_TRUE(hasOwnAccount());
+    EXPECT_EQ(messages().size(), 1);
 }
 
 TEST_F(RegistrationWizardTest, BareModifiersBackAndEscape)
