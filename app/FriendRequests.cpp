@@ -9,6 +9,14 @@ namespace {
 
 bool questionShown = false;
 
+// The file and write serial of the last read that found no request: until a write, every read
+// finds none.
+struct NoRequests {
+    QString file;
+    quint64 writeSerial = 0;
+    bool known = false;
+} noRequests;
+
 std::function<void()>& friendsRefresher()
 {
     static std::function<void()> refresher;
@@ -40,7 +48,13 @@ void AskUserAddNewFriend()
     if (questionShown)
         return;
     const QString file = catalogue().currentFile;
-    const QList<TFriend> requests = ReadFriendRequests();
+    const quint64 serial = catalogue().writeSerial();
+    QList<TFriend> requests;
+    if (!noRequests.known || noRequests.file != file || noRequests.writeSerial != serial) {
+        requests = ReadFriendRequests();
+        if (requests.isEmpty())
+            noRequests = {file, serial, true};
+    }
     for (const TFriend& request : requests) {
         int answer = mrNone;
         {

@@ -106,8 +106,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
         std::make_unique<FriendsTab>(*m_layout.TabSheet2, *m_layout.friendsGridPlace, m_dispatcher);
     connect(m_layout.PrepereNextGrid, &QAction::triggered, m_friendsTab.get(),
             &FriendsTab::PrepereNextGridExecute);
-    m_dispatcher.setContactListRefresher([this] { m_friendsTab->RefreshFriends(); });
-    setFriendsRefresher([this] { m_friendsTab->RefreshFriends(); });
+    m_dispatcher.setContactListRefresher([this] { m_friendsTab->RefreshFriendsIfChanged(); });
+    setFriendsRefresher([this] { m_friendsTab->RefreshFriendsIfChanged(); });
     m_friendsTab->setRegistrationWizard([this] { return runRegistrationWizard(this, m_dispatcher); });
     connect(m_layout.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         guarded([&] {

@@ -89,6 +89,12 @@ void CatalogueDatabase::keepPrepared(const QString& text, QSqlQuery query, quint
     m_prepared.insert(text, std::move(query));
 }
 
+void CatalogueDatabase::noteWrite()
+{
+    static quint64 writes = 0;
+    m_writeSerial = ++writes;
+}
+
 void CatalogueDatabase::transactionStarted()
 {
     m_prepared.clear();
@@ -107,6 +113,7 @@ void CatalogueDatabase::transactionEnded()
 void CatalogueDatabase::connect()
 {
     transactionEnded();
+    noteWrite();
     QSqlDatabase db = handle();
     if (!db.isValid())
         throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));
@@ -299,6 +306,7 @@ void CatalogueQuery::openUnfetched()
 
 void CatalogueQuery::execute()
 {
+    m_database.noteWrite();
     run(true);
 }
 

@@ -38,12 +38,18 @@ public:
     quint64 preparedGeneration() const { return m_generation; }
     void transactionStarted();
     void transactionEnded();
+    // Changes whenever a row may have been written: at every statement executed without
+    // rows to read and at every connection. Never repeats within the program's run, whichever
+    // connection took it.
+    quint64 writeSerial() const { return m_writeSerial; }
+    void noteWrite();
 
 private:
     QString m_connectionName;
     QHash<QString, QSqlQuery> m_prepared;
     bool m_keepPrepared = false;
     quint64 m_generation = 0;
+    quint64 m_writeSerial = 0;
 };
 
 // The only transaction of the main thread. The guards of TransactionGuard.h start, join and
@@ -135,6 +141,9 @@ struct Catalogue {
     QString currentFile;
     // Changes whenever a stored variable may have: at every SetVar and every connection.
     quint64 variablesSerial = 0;
+    // Changes whenever a row may have been written (CatalogueDatabase::writeSerial): what a
+    // read found holds while it stays.
+    quint64 writeSerial() const { return database.writeSerial(); }
     // The last schema step the attached file has, and whether the engine opened it read-only.
     int schemaStep = 0;
     bool readOnly = false;

@@ -179,6 +179,7 @@ void ExecuteDDL(const QByteArray& statement)
     Catalogue& c = catalogue();
     c.query.close();
     c.transaction.start();
+    c.database.noteWrite();
     QSqlQuery ddl(c.database.handle());
     // exec() without prepare() leaves the colons of procedure bodies alone.
     if (!ddl.exec(QString::fromUtf8(statement))) {

@@ -128,6 +128,7 @@ void applyStep(int number, const CatalogueStep& step)
     Catalogue& c = catalogue();
     c.schemaStep = number;
     ++c.variablesSerial;
+    c.database.noteWrite();
 }
 
 bool attachedReadOnly()

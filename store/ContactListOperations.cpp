@@ -76,7 +76,26 @@ void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedStat
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    const std::optional<int16_t> state = ReadFriendState(code);
+    q.setSql(QStringLiteral("Select ADDED, NICNAME_U from Friend_Table Where FRIEND_ID=:Val1"));
+    q.bind(0, code);
+    q.open();
+    std::optional<int16_t> state;
+    QString storedNick;
+    if (!q.eof()) {
+        state = static_cast<int16_t>(q.field(0).toInt());
+        storedNick = q.field(1).toString();
+    }
+    q.close();
+    const bool nickOnly =
+        state && (*state == FriendState::kAdditionPending || *state == FriendState::kDeletionPending ||
+                  mappedState == FriendState::kAdditionPending);
+    // A row that holds the reply already is left unwritten, so that nothing reads as changed;
+    // an ended friendship is applied again for the films an earlier version kept.
+    if (state && storedNick == nickName &&
+        (nickOnly || (*state == mappedState && mappedState != FriendState::kDeleted))) {
+        commit.commit();
+        return;
+    }
     if (!state) {
         q.setSql(
             QStringLiteral("Insert into Friend_Table(FRIEND_ID,NICNAME_U,Added) VALUES(:Val1,:Val2,:val3)"));
@@ -85,8 +104,7 @@ void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedStat
         q.bind(2, mappedState);
         q.execute();
         q.close();
-    } else if (*state == FriendState::kAdditionPending || *state == FriendState::kDeletionPending ||
-               mappedState == FriendState::kAdditionPending) {
+    } else if (nickOnly) {
         q.setSql(QStringLiteral("update Friend_Table set NICNAME_U=:Val1 where FRIEND_ID=:Val2"));
         q.bind(0, nickName);
         q.bind(1, code);

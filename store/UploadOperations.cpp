@@ -219,15 +219,33 @@ QList<TFilmProperties> readUnsentAfter(int32_t after, qsizetype count, RowVersio
     return copies;
 }
 
+// The last read from the first row that found no copy to send: while nothing is written to
+// that file, every read finds the same.
+struct NothingUnsent {
+    QString file;
+    quint64 writeSerial = 0;
+    bool known = false;
+};
+
+NothingUnsent& nothingUnsent()
+{
+    static NothingUnsent state;
+    return state;
+}
+
 } // namespace
 
 UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
 {
     Catalogue& c = catalogue();
-    ScopedCommit commit(c.transaction);
     UnsentOwnCopies out;
     out.catalogueFile = c.currentFile;
     out.lastId = after;
+    NothingUnsent& nothing = nothingUnsent();
+    if (nothing.known && nothing.file == c.currentFile && nothing.writeSerial == c.writeSerial())
+        return out;
+    const quint64 serialBefore = c.writeSerial();
+    ScopedCommit commit(c.transaction);
     QHash<int32_t, TFilm> titles;
     RowVersions readCopyVersions;
     RowVersions readTitleVersions;
@@ -263,6 +281,8 @@ UnsentOwnCopies ReadUnsentOwnCopies(int limit, int32_t after)
             break;
     }
     commit.commit();
+    if (after == 0 && out.copies.isEmpty())
+        nothing = {c.currentFile, serialBefore, true};
     return out;
 }
 

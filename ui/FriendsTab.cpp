@@ -10,6 +10,7 @@
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
+#include "store/CatalogueDatabase.h"
 #include "store/FriendsTabOperations.h"
 #include "store/MovedAccount.h"
 #include "store/StoredVariables.h"
@@ -225,8 +226,20 @@ void FriendsTab::addEntry(const QString& caption, int code, int image)
     ListViewFriends->addItem(item);
 }
 
+void FriendsTab::RefreshFriendsIfChanged()
+{
+    const Catalogue& c = catalogue();
+    if (m_refreshed && m_refreshedFile == c.currentFile && m_refreshedSerial == c.writeSerial())
+        return;
+    RefreshFriends();
+}
+
 void FriendsTab::RefreshFriends()
 {
+    // Taken before the reads: a write made while they run makes the next tick read again.
+    const QString file = catalogue().currentFile;
+    const quint64 serial = catalogue().writeSerial();
+    m_refreshed = false;
     int remembered = 0;
     for (int row = 0; row < ListViewFriends->count(); ++row) {
         if (ListViewFriends->item(row)->isSelected()) {
@@ -250,6 +263,9 @@ void FriendsTab::RefreshFriends()
     ListViewFriends->setCurrentRow(selectRow, QItemSelectionModel::NoUpdate);
     ListViewFriends->setUpdatesEnabled(true);
     ListViewFriendsClick(false);
+    m_refreshedFile = file;
+    m_refreshedSerial = serial;
+    m_refreshed = true;
 }
 
 void FriendsTab::showNoFriendsNotice()

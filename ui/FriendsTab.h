@@ -3,6 +3,7 @@
 #include "FilmListBinding.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -39,6 +40,9 @@ public:
     void applyTexts(const Language& language);
 
     void RefreshFriends();
+    // The same, unless nothing was written to the catalogue since the last refresh read it:
+    // what the exchange's ticks and replies call.
+    void RefreshFriendsIfChanged();
     void RefreshFriendsGrid(bool clear);
     void ShowAccountCreationControls(bool show);
     void TBXItemAddFriend();
@@ -75,4 +79,8 @@ private:
     TMessagesDispatcher& m_dispatcher;
     std::unique_ptr<FilmListBinding> m_films;
     std::function<bool()> m_wizard;
+    // The catalogue file and its write serial as the last refresh found them.
+    QString m_refreshedFile;
+    quint64 m_refreshedSerial = 0;
+    bool m_refreshed = false;
 };

@@ -5,6 +5,10 @@
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueSeeds.h"
 #include "store/ContactListOperations.h"
+#include "ui/FriendsTab.h"
+
+#include <QListWidget>
+#include <QMainWindow>
 
 #include <QtEndian>
 
@@ -191,4 +195,36 @@ TEST_F(FriendRequestsTest, TheFourSecondTimerAsksAndLogsAFailureOnce)
     EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kAddFriend), 1);
     ASSERT_EQ(log.size(), 1) << log.join(u'\n').toStdString();
     EXPECT_EQ(log[0], u"!! TMainForm.AskUserAddNewFriend error - the list is gone"_qs);
+}
+
+TEST_F(FriendRequestsTest, TheFriendsListShowsAnAnsweredOrArrivingRequestAtTheTickAndReadsNothingElse)
+{
+    QMainWindow window;
+    auto* client = new QWidget;
+    window.setCentralWidget(client);
+    FriendsTab tab(window, *client, dispatcher);
+    setFriendsRefresher([&tab] { tab.RefreshFriendsIfChanged(); });
+    const auto entries = [&tab] {
+        QStringList out;
+        for (int row = 1; row < tab.ListViewFriends->count(); ++row)
+            out << tab.ListViewFriends->item(row)->text();
+        return out;
+    };
+    tab.RefreshFriends();
+    ExchangeTimers timers(dispatcher);
+    questions.answer = [](const QString&) { return mrYes; };
+
+    timers.Timer3Timer();
+    // Nothing written since: neither the requests nor the list are read again.
+    execUnseen(u"INSERT INTO FRIEND_TABLE (FRIEND_ID, NICNAME_U, ADDED) VALUES (230, 'Unseen', 5)"_qs);
+    timers.Timer3Timer();
+    EXPECT_TRUE(questions.shown.isEmpty());
+    EXPECT_TRUE(entries().isEmpty());
+
+    // A request arrives with the contact list: asked at the next tick, listed once answered.
+    ApplyContactEntry(231, u"Gus"_qs, FriendState::kRequested);
+    timers.Timer3Timer();
+    EXPECT_EQ(questions.shown.size(), 2);
+    EXPECT_EQ(stateOf(231), FriendState::kAdditionPending);
+    EXPECT_EQ(entries(), (QStringList{u"Unseen"_qs, u"Gus"_qs}));
 }

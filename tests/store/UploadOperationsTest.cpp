@@ -100,3 +100,23 @@ TEST_F(UploadOperationsTest, OneReadCutIntoPartsFindsWhatReadsOneAfterAnotherFin
         }
     }
 }
+
+TEST_F(UploadOperationsTest, AReadThatFoundNothingHoldsUntilTheNextWrite)
+{
+    const int32_t title = addTitle(u"Solaris"_qs);
+    const int32_t copy = addCopy(title, 0, 1);
+    execSql(u"update ALL_FILMS set SEND_STATUS=1"_qs);
+    ASSERT_TRUE(ReadUnsentOwnCopies(10).copies.isEmpty());
+
+    // Unsent behind the write serial: a read that ran would find the copy.
+    execUnseen(u"update FILM_PROPERTIES set SEND_STATUS=0"_qs);
+    EXPECT_TRUE(ReadUnsentOwnCopies(10).copies.isEmpty());
+    EXPECT_TRUE(ReadUnsentOwnCopies(10, 0).copies.isEmpty());
+
+    // Any write lets the next read run.
+    execSql(u"update FRIEND_TABLE set NICNAME_U='me' where FRIEND_ID=0"_qs);
+    EXPECT_EQ(copyIds(ReadUnsentOwnCopies(10)), QList<int32_t>{copy});
+    // A read that found copies holds nothing back.
+    execUnseen(u"update FILM_PROPERTIES set SEND_STATUS=1"_qs);
+    EXPECT_TRUE(ReadUnsentOwnCopies(10).copies.isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "CatalogueFixture.h"
 
+#include "core/CatalogueError.h"
 #include "core/CodeTables.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueFile.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 
 void CatalogueFixture::SetUp()
 {
@@ -99,6 +102,18 @@ void CatalogueFixture::execSql(const QString& sql, const QVariantList& params)
     CatalogueQuery& q = statement(sql, params);
     q.execute();
     q.close();
+}
+
+void CatalogueFixture::execUnseen(const QString& sql)
+{
+    Catalogue& c = catalogue();
+    c.query.close();
+    ScopedCommit commit(c.transaction);
+    QSqlQuery raw(c.database.handle());
+    if (!raw.exec(sql))
+        throw CatalogueError(raw.lastError().text());
+    raw.finish();
+    commit.commit();
 }
 
 int CatalogueFixture::addFilm(const QString& name, int folder)

@@ -30,6 +30,9 @@ protected:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
     void execSql(const QString& sql, const QVariantList& params = {});
+    // The same behind the catalogue's write serial: whether a later read shows the change tells
+    // whether that read ran.
+    void execUnseen(const QString& sql);
     // Inserts an own film with one copy through the film insert; returns the copy's PROPERTIES_ID.
     int addFilm(const QString& name, int folder = 0);
 

@@ -4,6 +4,10 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "lang/Language.h"
 #include "lang/LanguageFile.h"
+#include "store/CatalogueDatabase.h"
+#include "store/ContactListOperations.h"
+#include "store/FriendFilmsOperations.h"
+#include "store/FriendsTabOperations.h"
 #include "store/StoredVariables.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
@@ -503,4 +507,100 @@ TEST_F(FriendsTabTest, TheOwnerColumnNamesEachFriendAndADeletedFriendsFilmsLeave
     EXPECT_EQ(grid.column(NxTextOwner2).header, u"Владелец"_qs);
     tab->applyTexts(Language(LanguageFile::parse("[Language]\nLanguage=Test\n[Headers]\n14=Owner\n")));
     EXPECT_EQ(grid.column(NxTextOwner2).header, u"Owner"_qs);
+}
+
+TEST_F(FriendsTabTest, ATickWithNothingWrittenReadsNothing)
+{
+    addFriendRow(5, 2, u"Анна"_qs);
+    addFriendFilm(u"Matrix"_qs, 5);
+    tab->RefreshFriends();
+    ASSERT_EQ(captions(), (QStringList{Txt(TextId::TxtAllFriends) + u":3"_qs, u"Анна:4"_qs}));
+    ASSERT_EQ(gridTitles(), std::set<QString>{u"Matrix"_qs});
+    int resets = 0;
+    QObject::connect(list().model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    // A contact-list reply that repeats the rows writes nothing.
+    const quint64 serial = catalogue().writeSerial();
+    ApplyContactEntry(5, u"Анна"_qs, FriendState::kConfirmed);
+    EXPECT_EQ(catalogue().writeSerial(), serial);
+
+    // Rows changed where the write serial cannot see them: only a read would show them.
+    execUnseen(u"UPDATE FRIEND_TABLE SET NICNAME_U='Борис' WHERE FRIEND_ID=5"_qs);
+    execUnseen(u"UPDATE ALL_FILMS SET NAME_U='Brazil'"_qs);
+    for (int tick = 0; tick < 3; ++tick)
+        tab->RefreshFriendsIfChanged();
+    EXPECT_EQ(captions(), (QStringList{Txt(TextId::TxtAllFriends) + u":3"_qs, u"Анна:4"_qs}));
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"Matrix"_qs});
+    EXPECT_EQ(resets, 0);
+
+    // Any write, even one elsewhere, lets the next tick read again.
+    SetVar(u"someSetting"_qs, u"1"_qs);
+    tab->RefreshFriendsIfChanged();
+    EXPECT_EQ(captions(), (QStringList{Txt(TextId::TxtAllFriends) + u":3"_qs, u"Борис:4"_qs}));
+    EXPECT_EQ(gridTitles(), std::set<QString>{u"Brazil"_qs});
+}
+
+TEST_F(FriendsTabTest, EachChangeOfTheFriendsRowsRebuildsAtTheNextTick)
+{
+    const QString all = Txt(TextId::TxtAllFriends) + u":3"_qs;
+    const auto part = [](const QString& title) {
+        ReceivedFriendPart received;
+        received.lastId = 900;
+        TFilm film;
+        film.id = 901;
+        film.name = title;
+        TFilmProperties copy;
+        copy.propertiesId = 901;
+        copy.titleId = 901;
+        copy.mediaCount = 1;
+        received.titles.append(film);
+        received.copies.append(copy);
+        return received;
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QStringList entries;
+        std::set<QString> titles;
+    } cases[] = {
+        {"a contact-list reply that renames the friend",
+         [] { ApplyContactEntry(5, u"Борис"_qs, FriendState::kConfirmed); },
+         {all, u"Борис:4"_qs},
+         {u"Matrix"_qs}},
+        {"a contact-list reply that ends the friendship",
+         [] { ApplyContactEntry(5, u"Анна"_qs, FriendState::kDeleted); },
+         {all},
+         {}},
+        {"a downloaded part",
+         [&part] { ApplyFriendPart(5, part(u"Solaris"_qs)); },
+         {all, u"Анна:4"_qs},
+         {u"Matrix"_qs, u"Solaris"_qs}},
+        {"a deletion", [] { markFriendsDeleted({5}); }, {all}, {}},
+        {"a request accepted",
+         [] { MoveFriendState(7, FriendState::kRequested, FriendState::kAdditionPending); },
+         {all, u"Анна:4"_qs, u"Вера:2"_qs},
+         {u"Matrix"_qs}},
+        {"another catalogue opened",
+         [this] {
+             newCatalogue(u"other.cgdb"_qs);
+             addFriendRow(8, 2, u"Глеб"_qs);
+             addFriendFilm(u"Alien"_qs, 8);
+         },
+         {all, u"Глеб:4"_qs},
+         {u"Alien"_qs}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        newCatalogue(QStringLiteral("case%1.cgdb").arg(++round));
+        addFriendRow(5, 2, u"Анна"_qs);
+        addFriendRow(7, 5, u"Вера"_qs);
+        addFriendFilm(u"Matrix"_qs, 5);
+        tab->RefreshFriends();
+        ASSERT_EQ(gridTitles(), std::set<QString>{u"Matrix"_qs});
+        c.make();
+        tab->RefreshFriendsIfChanged();
+        EXPECT_EQ(captions(), c.entries);
+        EXPECT_EQ(gridTitles(), c.titles);
+    }
 }
