@@ -90,9 +90,10 @@ void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedStat
         state && (*state == FriendState::kAdditionPending || *state == FriendState::kDeletionPending ||
                   mappedState == FriendState::kAdditionPending);
     // A row that holds the reply already is left unwritten, so that nothing reads as changed;
-    // an ended friendship is applied again for the films an earlier version kept.
+    // an ended friendship is applied again while it still has films (an earlier version kept them).
     if (state && storedNick == nickName &&
-        (nickOnly || (*state == mappedState && mappedState != FriendState::kDeleted))) {
+        (nickOnly ||
+         (*state == mappedState && (mappedState != FriendState::kDeleted || !hasFriendFilms(code))))) {
         commit.commit();
         return;
     }

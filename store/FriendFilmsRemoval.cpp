@@ -41,3 +41,14 @@ void removeFriendFilms(int32_t friendCode)
     q.execute();
     q.close();
 }
+
+bool hasFriendFilms(int32_t friendCode)
+{
+    CatalogueQuery& q = catalogue().query;
+    q.setSql(QStringLiteral("select first 1 1 from FILM_PROPERTIES where FRIEND_ID_LNK=:val1"));
+    q.bind(0, friendCode);
+    q.open();
+    const bool found = !q.eof();
+    q.close();
+    return found;
+}

@@ -8,3 +8,6 @@
 // receives the whole list. Works through the shared query in the caller's transaction; the
 // work is proportional to the friend's copies.
 void removeFriendFilms(int32_t friendCode);
+
+// Whether any copy received from the friend is still in the catalogue (one indexed lookup).
+bool hasFriendFilms(int32_t friendCode);

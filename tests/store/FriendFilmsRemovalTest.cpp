@@ -1,4 +1,5 @@
 #include "core/CatalogueError.h"
+#include "store/CatalogueDatabase.h"
 #include "store/ContactListOperations.h"
 #include "store/FriendsTabOperations.h"
 #include "tests/support/CatalogueFixture.h"
@@ -180,6 +181,25 @@ TEST_F(FriendFilmsRemovalTest, TheContactListEndingAFriendshipTakesTheFilmsOut)
             expectUntouched();
         }
     }
+}
+
+// The contact list names an ended friend at every fetch: once their films are gone, nothing is
+// written again, so nothing reads as changed.
+TEST_F(FriendFilmsRemovalTest, AnEndedFriendWithoutFilmsIsNotWrittenAgain)
+{
+    ApplyContactEntry(kLeaving, u"Leaving"_qs, FriendState::kDeleted);
+    expectRemoved();
+    const quint64 serial = catalogue().writeSerial();
+    ApplyContactEntry(kLeaving, u"Leaving"_qs, FriendState::kDeleted);
+    EXPECT_EQ(catalogue().writeSerial(), serial);
+
+    // A copy that came back (an earlier version kept it) is taken out at the next fetch.
+    const int32_t title = addTitle(u"Kept by an earlier version"_qs);
+    addCopy(title, kLeaving);
+    ApplyContactEntry(kLeaving, u"Leaving"_qs, FriendState::kDeleted);
+    EXPECT_EQ(scalar(u"select count(*) from FILM_PROPERTIES where FRIEND_ID_LNK=?"_qs, {kLeaving}).toInt(),
+              0);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS where ID=?"_qs, {title}).toInt(), 0);
 }
 
 TEST_F(FriendFilmsRemovalTest, OtherStatesFromTheContactListKeepTheFilms)
