@@ -2,6 +2,7 @@
 
 #include "EngineEnvironment.h"
 #include "EngineStatus.h"
+#include "FilmListChanges.h"
 #include "core/CatalogueError.h"
 
 #include <QFile>
@@ -106,6 +107,7 @@ void CatalogueDatabase::transactionEnded()
 
 void CatalogueDatabase::connect()
 {
+    noteFilmListChange();
     transactionEnded();
     QSqlDatabase db = handle();
     if (!db.isValid())

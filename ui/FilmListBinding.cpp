@@ -1,6 +1,7 @@
 #include "FilmListBinding.h"
 
 #include "FilmGrid.h"
+#include "store/FilmListChanges.h"
 
 #include <QStringList>
 
@@ -113,6 +114,7 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
                 grid_.setRowVisible(row, true);
         }
     }
+    mergedAt_ = filmListChanges();
     return added;
 }
 
@@ -196,4 +198,21 @@ int FilmListBinding::rowOf(int32_t key) const
             return row;
     }
     return -1;
+}
+
+bool FilmListBinding::rowsCurrent() const
+{
+    return mergedAt_ && *mergedAt_ == filmListChanges();
+}
+
+FilmListBinding::OwnWrite::OwnWrite(FilmListBinding& binding)
+    : binding_(binding)
+    , current_(binding.rowsCurrent())
+{
+}
+
+FilmListBinding::OwnWrite::~OwnWrite()
+{
+    if (current_)
+        binding_.mergedAt_ = filmListChanges();
 }

@@ -69,9 +69,14 @@ void SearchPanel::filterGrid()
     FilmGrid& grid = m_films.grid();
     const QString search = text();
     m_films.releaseShown();
-    if (search.isEmpty())
-        m_reload();
-    else
+    if (search.isEmpty()) {
+        // The hidden rows are still there: they are shown as they are unless the catalogue
+        // took a write since they were read.
+        if (m_films.rowsCurrent())
+            grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
+        else
+            m_reload();
+    } else
         grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
     if (const int first = grid.firstVisibleRow(); first >= 0)
         grid.scrollToRow(first);
@@ -147,7 +152,7 @@ QSize SearchPanel::sizeHint() const
 
 OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own)
     : SearchPanel(dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
-                  [&own] { own.RefreshGrid(0, true, true); })
+                  [&own] { own.RefreshGrid(0, true, false); })
     , TBXLabel1(m_label)
     , Edit1(m_edit)
     , bbtnSearch(m_button)
@@ -158,7 +163,7 @@ OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own
 
 FriendsSearchPanel::FriendsSearchPanel(FriendsTab& friends)
     : SearchPanel(*friends.TBXDockableSerchFriends, {"TBXLabel2", "Edit2", "bbtnSearchFriend", 11},
-                  friends.films(), [&friends] { friends.RefreshFriendsGrid(true); })
+                  friends.films(), [&friends] { friends.RefreshFriendsGrid(false); })
     , TBXLabel2(m_label)
     , Edit2(m_edit)
     , bbtnSearchFriend(m_button)

@@ -17,7 +17,8 @@ class QPushButton;
 // A search panel: a label, the search text and a button that empties it, as the contents of
 // a dockable panel. Every change of the text narrows the panel's grid to the rows whose title
 // contains it, whatever the case of the letters; rows are hidden, never removed, so their
-// order and values stay. An emptied text reloads the grid from the catalogue. Every refresh of
+// order and values stay. An emptied text shows every row again: as they are when the catalogue
+// took no write since the grid last read it, else merged in place from a new read. Every refresh of
 // the grid and every edited title applies the text again: the grid never shows more than the
 // text in the box lets through, except the films the user has just added, which stay shown
 // until the text changes.
@@ -43,13 +44,13 @@ protected:
         const char* button;
         int rightMargin; // the edit and the button end this far from the panel's right side
     };
-    // Fills `dock`; `reload` fills the grid from the catalogue.
+    // Fills `dock`; `reload` merges the grid with the catalogue, keeping the rows still there.
     SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBinding& films,
                 std::function<void()> reload);
 
-    // The text changed: filters the grid, or reloads it when the text is empty.
+    // The text changed: filters the grid, or shows all its rows when the text is empty.
     void filterGrid();
-    // Empties the text; that change reloads the grid.
+    // Empties the text; that change shows every row.
     void clearText();
 
     void resizeEvent(QResizeEvent* event) override;
