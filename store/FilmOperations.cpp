@@ -106,7 +106,7 @@ void InsertFilm(TFilm film, TFilmProperties props)
 
 void UpdateFilm(TFilm film, TFilmProperties props)
 {
-    noteFilmListChange();
+    noteCopyChange(props.propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     try {
@@ -163,7 +163,7 @@ void UpdateFilm(TFilm film, TFilmProperties props)
 
 void LendFilm(int32_t propertiesId, const QString& borrowerName)
 {
-    noteFilmListChange();
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
@@ -192,7 +192,7 @@ void LendFilm(int32_t propertiesId, const QString& borrowerName)
 
 void MarkFilmDeleted(int32_t propertiesId)
 {
-    noteFilmListChange();
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);

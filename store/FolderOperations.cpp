@@ -46,7 +46,7 @@ void DeleteFolderRow(int32_t folderId)
 
 void FileCopyInFolder(int32_t propertiesId, int32_t folderId)
 {
-    noteFilmListChange();
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);

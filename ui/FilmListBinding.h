@@ -106,6 +106,12 @@ public:
     // merge the catalogue took no write that can change a film list, other than the grid's own
     // (below).
     bool rowsCurrent() const;
+    // Brings the rows up to what the catalogue holds without reading it whole: nothing to do
+    // while they are current; when the catalogue knows which copies alone changed since the
+    // last merge, `readCopies` reads those and their rows are written, appended (shown and
+    // marked) or deleted. False, with nothing done, when only a whole read will do.
+    using CopiesReader = std::function<QList<FilmListRow>(const std::vector<int32_t>& keys)>;
+    bool catchUp(const CopiesReader& readCopies);
     // Held around the grid's own write of what its rows already show (an edit, a lending, a
     // deletion): rows current before it stay current.
     class OwnWrite {

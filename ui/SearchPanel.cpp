@@ -5,6 +5,7 @@
 #include "FriendsTab.h"
 #include "OwnMoviesGrid.h"
 #include "core/HandlerGuard.h"
+#include "store/FilmList.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -26,7 +27,7 @@ constexpr int kBottom = 8;
 } // namespace
 
 SearchPanel::SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBinding& films,
-                         std::function<void()> reload)
+                         std::function<void()> reload, FilmListBinding::CopiesReader readCopies)
     : QWidget(&dock)
     , m_label(new QLabel(this))
     , m_edit(new QLineEdit(this))
@@ -34,6 +35,7 @@ SearchPanel::SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBi
     , m_dock(dock)
     , m_films(films)
     , m_reload(std::move(reload))
+    , m_readCopies(std::move(readCopies))
     , m_rightMargin(controls.rightMargin)
 {
     setObjectName(dock.objectName() + QStringLiteral("Contents"));
@@ -70,9 +72,9 @@ void SearchPanel::filterGrid()
     const QString search = text();
     m_films.releaseShown();
     if (search.isEmpty()) {
-        // The hidden rows are still there: they are shown as they are unless the catalogue
-        // took a write since they were read.
-        if (m_films.rowsCurrent())
+        // The hidden rows are still there: they are shown as they are, the copies the catalogue
+        // changed since they were read brought up to date first.
+        if (m_films.catchUp(m_readCopies))
             grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
         else
             m_reload();
@@ -151,8 +153,12 @@ QSize SearchPanel::sizeHint() const
 }
 
 OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own)
-    : SearchPanel(dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
-                  [&own] { own.RefreshGrid(0, true, false); })
+    : SearchPanel(
+          dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
+          [&own] { own.RefreshGrid(0, true, false); },
+          [&own](const std::vector<int32_t>& keys) {
+              return readFilmListCopies(0, own.folderFilterValue(), keys);
+          })
     , TBXLabel1(m_label)
     , Edit1(m_edit)
     , bbtnSearch(m_button)
@@ -163,7 +169,7 @@ OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own
 
 FriendsSearchPanel::FriendsSearchPanel(FriendsTab& friends)
     : SearchPanel(*friends.TBXDockableSerchFriends, {"TBXLabel2", "Edit2", "bbtnSearchFriend", 11},
-                  friends.films(), [&friends] { friends.RefreshFriendsGrid(false); })
+                  friends.films(), [&friends] { friends.RefreshFriendsGrid(false); }, {})
     , TBXLabel2(m_label)
     , Edit2(m_edit)
     , bbtnSearchFriend(m_button)

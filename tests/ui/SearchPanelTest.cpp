@@ -261,9 +261,9 @@ TEST_F(OwnMoviesSearchTest, EmptyingTheTextReloadsTheFolderFromTheCatalogue)
     EXPECT_EQ(all(), shown());
 }
 
-// The catalogue is read only when it took a write since the grid's last read: a title changed
-// behind the store's operations stays unseen by clearing, and the grid's own edits and
-// deletions made while searching do not count as such writes.
+// The catalogue is read only for what it took since the grid's last read: a title changed
+// behind the store's operations stays unseen by clearing, the grid's own edits and deletions
+// made while searching do not count, and a copy changed through the store is read alone.
 TEST_F(OwnMoviesSearchTest, EmptyingTheTextShowsTheHeldRowsWithoutReadingTheCatalogue)
 {
     load(titles);
@@ -287,7 +287,15 @@ TEST_F(OwnMoviesSearchTest, EmptyingTheTextShowsTheHeldRowsWithoutReadingTheCata
     EXPECT_THAT(shown(), UnorderedElementsAreArray(left));
     EXPECT_EQ(all(), shown());
     EXPECT_EQ(grid->cellInt(OwnColumn::NxRateFilm, rowOf(u"Matrix"_qs)), 7);
-    // What a read would have shown.
+
+    // A copy lent elsewhere while hidden: that copy alone is read again.
+    search(u"matrix"_qs);
+    LendFilm(grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(u"Up"_qs)), u"Анна"_qs);
+    panel->bbtnSearch->click();
+    EXPECT_THAT(shown(), UnorderedElementsAreArray(left));
+    EXPECT_EQ(grid->cellText(OwnColumn::NxComboBoxFriendName, rowOf(u"Up"_qs)), u"Анна"_qs);
+
+    // What a whole read would have shown.
     own->RefreshGrid(0, true, false);
     EXPECT_TRUE(all().contains(u"Brazil behind"_qs));
 }
