@@ -111,8 +111,7 @@ static void BM_SearchClear(benchmark::State& state)
 }
 BENCHMARK(BM_SearchClear)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Emptying the search text after a hidden film was lent elsewhere: the grid is merged with a
-// new read of the catalogue.
+// Emptying the search text after a hidden film was lent elsewhere: that copy is read again.
 static void BM_SearchClearAfterChange(benchmark::State& state)
 {
     SearchBench b(static_cast<int>(state.range(0)));
