@@ -1,6 +1,8 @@
 #include "BenchCatalogue.h"
 #include "exchange/TMessagesDispatcher.h"
+#include "store/FilmOperations.h"
 #include "ui/FilmGrid.h"
+#include "ui/OwnMoviesColumns.h"
 #include "ui/OwnMoviesGrid.h"
 #include "ui/SearchPanel.h"
 
@@ -90,7 +92,7 @@ static void BM_SearchFirstKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Emptying the search text, which reloads the grid from the catalogue.
+// Emptying the search text: the rows the search hid are shown again as they are.
 static void BM_SearchClear(benchmark::State& state)
 {
     SearchBench b(static_cast<int>(state.range(0)));
@@ -108,3 +110,24 @@ static void BM_SearchClear(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SearchClear)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Emptying the search text after a hidden film was lent elsewhere: that copy is read again.
+static void BM_SearchClearAfterChange(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)));
+    QLineEdit& edit = *b.panel->Edit1;
+    const int32_t hidden = b.grid->cellInt(OwnColumn::NxNumberBaseId, 0);
+    bool lent = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.setText(QStringLiteral("number 5"));
+        lent = !lent;
+        LendFilm(hidden, lent ? QStringLiteral("Somebody") : QString());
+        state.ResumeTiming();
+        b.panel->bbtnSearchClick();
+    }
+    if (b.grid->rowCount() != state.range(0) || b.grid->firstVisibleRow() != 0)
+        state.SkipWithError("the grid was not shown whole again");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SearchClearAfterChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,6 +2,7 @@
 
 #include "EngineEnvironment.h"
 #include "EngineStatus.h"
+#include "FilmListChanges.h"
 #include "core/CatalogueError.h"
 
 #include <QFile>
@@ -112,6 +113,7 @@ void CatalogueDatabase::transactionEnded()
 
 void CatalogueDatabase::connect()
 {
+    noteFilmListChange();
     transactionEnded();
     noteWrite();
     QSqlDatabase db = handle();

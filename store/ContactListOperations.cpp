@@ -1,6 +1,7 @@
 #include "ContactListOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "FilmListChanges.h"
 #include "FriendFilmsRemoval.h"
 #include "TransactionGuard.h"
 
@@ -24,6 +25,7 @@ QList<int32_t> ReadFriendCodesInState(int16_t state)
 
 bool MoveFriendState(int32_t code, int16_t from, int16_t to)
 {
+    noteFilmListChange();
     if (code == 0)
         return false;
     Catalogue& c = catalogue();
@@ -70,6 +72,7 @@ std::optional<int16_t> ReadFriendState(int32_t code)
 
 void ApplyContactEntry(int32_t code, const QString& nickName, int16_t mappedState)
 {
+    noteFilmListChange();
     // 0 is the user's own row; no account has a code below it.
     if (code <= 0)
         return;

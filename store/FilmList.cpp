@@ -5,6 +5,9 @@
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -72,6 +75,22 @@ void readThroughQuery(CatalogueQuery& q, QList<FilmListRow>& rows)
         readRow(QueryRow{q}, rows.emplace_back());
 }
 
+// The statement of a film list read, its parameters bound; more conditions may follow.
+void selectFilmList(CatalogueQuery& q, int32_t owner, int32_t folderId)
+{
+    q.setSql(QStringLiteral(
+        "select p.PROPERTIES_ID, p.ALL_FILMS_ID, p.FRIEND_ID_LNK, f.NAME_U, p.FILM_TYPE, p.QUALITY_RATING, "
+        "p.DEVICE_COUNT, f.FILM_RATING, p.ACCESS_RIGHTS, p.MARKER, f.FILM_SEE, p.ADD_DATE, "
+        "p.TAKE_FRIEND_ID, p.TAKE_FRIEND_NAME_U, p.TAKE_DATE, p.FOLDER_BASE_ID"));
+    q.addSql(QStringLiteral("from FILM_PROPERTIES p, All_Films f where p.STATUS=0 AND p.All_Films_Id=f.ID "
+                            "AND p.FRIEND_ID_LNK=:val1"));
+    q.bind(0, owner);
+    if (folderId != 0) {
+        q.addSql(QStringLiteral("AND p.FOLDER_BASE_ID=:val2"));
+        q.bind(1, folderId);
+    }
+}
+
 } // namespace
 
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
@@ -85,17 +104,7 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader 
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
     // Only the columns a grid shows: the review would double the read.
-    q.setSql(QStringLiteral(
-        "select p.PROPERTIES_ID, p.ALL_FILMS_ID, p.FRIEND_ID_LNK, f.NAME_U, p.FILM_TYPE, p.QUALITY_RATING, "
-        "p.DEVICE_COUNT, f.FILM_RATING, p.ACCESS_RIGHTS, p.MARKER, f.FILM_SEE, p.ADD_DATE, "
-        "p.TAKE_FRIEND_ID, p.TAKE_FRIEND_NAME_U, p.TAKE_DATE, p.FOLDER_BASE_ID"));
-    q.addSql(QStringLiteral("from FILM_PROPERTIES p, All_Films f where p.STATUS=0 AND p.All_Films_Id=f.ID "
-                            "AND p.FRIEND_ID_LNK=:val1"));
-    q.bind(0, owner);
-    if (folderId != 0) {
-        q.addSql(QStringLiteral("AND p.FOLDER_BASE_ID=:val2"));
-        q.bind(1, folderId);
-    }
+    selectFilmList(q, owner, folderId);
     q.openUnfetched();
     QList<FilmListRow> rows;
     std::unique_ptr<NativeCursor> cursor;
@@ -121,5 +130,27 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader 
         readThroughQuery(q, rows);
     }
     q.close();
+    return rows;
+}
+
+QList<FilmListRow> readFilmListCopies(int32_t owner, int32_t folderId,
+                                      const std::vector<int32_t>& propertiesIds)
+{
+    // Keys by the few hundred: a statement's text stays short.
+    constexpr size_t kKeysPerRead = 200;
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    CatalogueQuery& q = c.query;
+    QList<FilmListRow> rows;
+    for (size_t from = 0; from < propertiesIds.size(); from += kKeysPerRead) {
+        QStringList keys;
+        for (size_t i = from; i < std::min(propertiesIds.size(), from + kKeysPerRead); ++i)
+            keys << QString::number(propertiesIds[i]);
+        selectFilmList(q, owner, folderId);
+        q.addSql(QStringLiteral("AND p.PROPERTIES_ID in (%1)").arg(keys.join(QLatin1Char(','))));
+        q.openUnfetched();
+        readThroughQuery(q, rows);
+        q.close();
+    }
     return rows;
 }

@@ -7,6 +7,7 @@
 #include <QTypeInfo>
 
 #include <cstdint>
+#include <vector>
 
 // One present copy joined with its title: what a film grid shows of it.
 struct FilmListRow {
@@ -41,3 +42,7 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId = 0);
 // benchmarks (Engine raises CatalogueError when it cannot be used).
 enum class FilmListReader { Fastest, Engine, Query };
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader reader);
+
+// Of the copies with the keys given, those readFilmList(owner, folderId) gives, the same way.
+QList<FilmListRow> readFilmListCopies(int32_t owner, int32_t folderId,
+                                      const std::vector<int32_t>& propertiesIds);

@@ -1,6 +1,7 @@
 #include "FilmOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "FilmListChanges.h"
 #include "TitleRows.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
@@ -30,6 +31,7 @@ CatalogueError operationError(TextId text, const char* step, const CatalogueErro
 
 void InsertFilm(TFilm film, TFilmProperties props)
 {
+    noteFilmListChange();
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     try {
@@ -104,6 +106,7 @@ void InsertFilm(TFilm film, TFilmProperties props)
 
 void UpdateFilm(TFilm film, TFilmProperties props)
 {
+    noteCopyChange(props.propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     try {
@@ -160,6 +163,7 @@ void UpdateFilm(TFilm film, TFilmProperties props)
 
 void LendFilm(int32_t propertiesId, const QString& borrowerName)
 {
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
@@ -188,6 +192,7 @@ void LendFilm(int32_t propertiesId, const QString& borrowerName)
 
 void MarkFilmDeleted(int32_t propertiesId)
 {
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);

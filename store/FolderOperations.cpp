@@ -1,6 +1,7 @@
 #include "FolderOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "FilmListChanges.h"
 #include "TransactionGuard.h"
 
 QList<TFolder> ReadFolderLevel(int32_t parent)
@@ -32,6 +33,7 @@ QList<TFolder> ReadFolderLevel(int32_t parent)
 
 void DeleteFolderRow(int32_t folderId)
 {
+    noteFilmListChange();
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
@@ -44,6 +46,7 @@ void DeleteFolderRow(int32_t folderId)
 
 void FileCopyInFolder(int32_t propertiesId, int32_t folderId)
 {
+    noteCopyChange(propertiesId);
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);

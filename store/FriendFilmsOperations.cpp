@@ -1,6 +1,7 @@
 #include "FriendFilmsOperations.h"
 
 #include "CatalogueDatabase.h"
+#include "FilmListChanges.h"
 #include "TitleRows.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
@@ -160,6 +161,7 @@ QList<FriendToDownload> ReadFriendsToDownload()
 
 void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part)
 {
+    noteFilmListChange();
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedRollback transaction(c.transaction);

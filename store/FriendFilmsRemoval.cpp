@@ -1,11 +1,13 @@
 #include "FriendFilmsRemoval.h"
 
 #include "CatalogueDatabase.h"
+#include "FilmListChanges.h"
 
 #include <QList>
 
 void removeFriendFilms(int32_t friendCode)
 {
+    noteFilmListChange();
     // 0 is the user's own row.
     if (friendCode <= 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "CatalogueDatabase.h"
 #include "ContactListOperations.h"
+#include "FilmListChanges.h"
 #include "TransactionGuard.h"
 
 #include <QHash>
@@ -28,6 +29,7 @@ QList<ListedFriend> readListedFriends()
 
 void addFriendCode(int32_t code)
 {
+    noteFilmListChange();
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
@@ -45,6 +47,7 @@ void addFriendCode(int32_t code)
 
 void markFriendsDeleted(const QList<int32_t>& codes)
 {
+    noteFilmListChange();
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;

@@ -1,6 +1,7 @@
 #include "FilmListBinding.h"
 
 #include "FilmGrid.h"
+#include "store/FilmListChanges.h"
 
 #include <QStringList>
 
@@ -113,6 +114,7 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
                 grid_.setRowVisible(row, true);
         }
     }
+    mergedAt_ = filmListChanges();
     return added;
 }
 
@@ -196,4 +198,66 @@ int FilmListBinding::rowOf(int32_t key) const
             return row;
     }
     return -1;
+}
+
+bool FilmListBinding::rowsCurrent() const
+{
+    return mergedAt_ && *mergedAt_ == filmListChanges();
+}
+
+bool FilmListBinding::catchUp(const CopiesReader& readCopies)
+{
+    if (rowsCurrent())
+        return true;
+    if (!mergedAt_ || !readCopies)
+        return false;
+    const std::optional<std::vector<int32_t>> changed = copiesChangedSince(*mergedAt_);
+    if (!changed)
+        return false;
+    const QList<FilmListRow> films = readCopies(*changed);
+    QHash<int32_t, const FilmListRow*> read;
+    read.reserve(films.size());
+    for (const FilmListRow& film : films)
+        read.insert(film.propertiesId, &film);
+    const std::unordered_set<int32_t> keys(changed->begin(), changed->end());
+    const int keyColumn = column(Field::Key);
+    const int keep = column(Field::KeepMark);
+    FilmGridUpdate update(grid_);
+    std::vector<char> gone(static_cast<size_t>(grid_.rowCount()), 0);
+    bool anyGone = false;
+    for (int row = 0; row < grid_.rowCount(); ++row) {
+        const int32_t key = grid_.cellInt(keyColumn, row);
+        if (!keys.count(key))
+            continue;
+        if (const auto film = read.constFind(key); film != read.constEnd()) {
+            write(row, **film);
+            read.erase(film); // a later row with the key is a stray one: it goes
+        } else {
+            gone[static_cast<size_t>(row)] = 1;
+            anyGone = true;
+        }
+    }
+    if (anyGone)
+        grid_.deleteRowsWhere([&gone](int row) { return gone[static_cast<size_t>(row)] != 0; });
+    for (const FilmListRow& film : films) {
+        if (!read.contains(film.propertiesId))
+            continue;
+        const int row = grid_.appendRow();
+        grid_.setCell(keep, row, true);
+        write(row, film);
+    }
+    mergedAt_ = filmListChanges();
+    return true;
+}
+
+FilmListBinding::OwnWrite::OwnWrite(FilmListBinding& binding)
+    : binding_(binding)
+    , current_(binding.rowsCurrent())
+{
+}
+
+FilmListBinding::OwnWrite::~OwnWrite()
+{
+    if (current_)
+        binding_.mergedAt_ = filmListChanges();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -101,6 +102,30 @@ public:
     int32_t key(int row) const;
     int rowOf(int32_t key) const; // the first row with the key; -1 when there is none
 
+    // True while the rows, hidden ones included, hold what a read would give: since the last
+    // merge the catalogue took no write that can change a film list, other than the grid's own
+    // (below).
+    bool rowsCurrent() const;
+    // Brings the rows up to what the catalogue holds without reading it whole: nothing to do
+    // while they are current; when the catalogue knows which copies alone changed since the
+    // last merge, `readCopies` reads those and their rows are written, appended (shown and
+    // marked) or deleted. False, with nothing done, when only a whole read will do.
+    using CopiesReader = std::function<QList<FilmListRow>(const std::vector<int32_t>& keys)>;
+    bool catchUp(const CopiesReader& readCopies);
+    // Held around the grid's own write of what its rows already show (an edit, a lending, a
+    // deletion): rows current before it stay current.
+    class OwnWrite {
+    public:
+        explicit OwnWrite(FilmListBinding& binding);
+        ~OwnWrite();
+        OwnWrite(const OwnWrite&) = delete;
+        OwnWrite& operator=(const OwnWrite&) = delete;
+
+    private:
+        FilmListBinding& binding_;
+        bool current_;
+    };
+
 private:
     void write(int row, const FilmListRow& film);
 
@@ -109,4 +134,5 @@ private:
     QHash<int32_t, QString> nickByCode_;
     std::function<QString()> titleSearch_;
     std::unordered_set<int32_t> heldShown_;
+    std::optional<uint64_t> mergedAt_; // the catalogue's count of film list changes then
 };

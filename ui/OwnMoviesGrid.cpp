@@ -202,6 +202,7 @@ bool OwnMoviesGrid::saveRow(int row)
     props.folderId = 0; // keeps the stored folder
     props.dateAdded = m_grid.cellDate(NxDateAdded, row);
     props.mediaCount = static_cast<int16_t>(m_grid.cellInt(NxNumberFilmsCount, row));
+    FilmListBinding::OwnWrite shown(m_films);
     if (!guarded([&] { UpdateFilm(film, props); }))
         return false;
     m_dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
@@ -212,6 +213,7 @@ void OwnMoviesGrid::lendOrReturn(int row)
 {
     const QString name = m_grid.cellText(NxComboBoxFriendName, row);
     try {
+        FilmListBinding::OwnWrite shown(m_films);
         LendFilm(m_grid.cellInt(NxNumberBaseId, row), name);
     } catch (const CatalogueError& error) {
         logErrorDetail(error);
@@ -301,6 +303,8 @@ void OwnMoviesGrid::DeleteSelectedItems()
     }
     const std::vector<int> selected = m_grid.selectedRows();
     std::vector<char> deleted(static_cast<size_t>(m_grid.rowCount()), 0);
+    // The rows of the copies marked deleted go, whether or not all of them could be.
+    FilmListBinding::OwnWrite gone(m_films);
     try {
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             MarkFilmDeleted(m_grid.cellInt(NxNumberBaseId, *it));

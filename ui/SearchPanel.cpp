@@ -5,6 +5,7 @@
 #include "FriendsTab.h"
 #include "OwnMoviesGrid.h"
 #include "core/HandlerGuard.h"
+#include "store/FilmList.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -26,7 +27,7 @@ constexpr int kBottom = 8;
 } // namespace
 
 SearchPanel::SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBinding& films,
-                         std::function<void()> reload)
+                         std::function<void()> reload, FilmListBinding::CopiesReader readCopies)
     : QWidget(&dock)
     , m_label(new QLabel(this))
     , m_edit(new QLineEdit(this))
@@ -34,6 +35,7 @@ SearchPanel::SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBi
     , m_dock(dock)
     , m_films(films)
     , m_reload(std::move(reload))
+    , m_readCopies(std::move(readCopies))
     , m_rightMargin(controls.rightMargin)
 {
     setObjectName(dock.objectName() + QStringLiteral("Contents"));
@@ -69,9 +71,14 @@ void SearchPanel::filterGrid()
     FilmGrid& grid = m_films.grid();
     const QString search = text();
     m_films.releaseShown();
-    if (search.isEmpty())
-        m_reload();
-    else
+    if (search.isEmpty()) {
+        // The hidden rows are still there: they are shown as they are, the copies the catalogue
+        // changed since they were read brought up to date first.
+        if (m_films.catchUp(m_readCopies))
+            grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
+        else
+            m_reload();
+    } else
         grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
     if (const int first = grid.firstVisibleRow(); first >= 0)
         grid.scrollToRow(first);
@@ -146,8 +153,12 @@ QSize SearchPanel::sizeHint() const
 }
 
 OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own)
-    : SearchPanel(dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
-                  [&own] { own.RefreshGrid(0, true, true); })
+    : SearchPanel(
+          dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
+          [&own] { own.RefreshGrid(0, true, false); },
+          [&own](const std::vector<int32_t>& keys) {
+              return readFilmListCopies(0, own.folderFilterValue(), keys);
+          })
     , TBXLabel1(m_label)
     , Edit1(m_edit)
     , bbtnSearch(m_button)
@@ -158,7 +169,7 @@ OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own
 
 FriendsSearchPanel::FriendsSearchPanel(FriendsTab& friends)
     : SearchPanel(*friends.TBXDockableSerchFriends, {"TBXLabel2", "Edit2", "bbtnSearchFriend", 11},
-                  friends.films(), [&friends] { friends.RefreshFriendsGrid(true); })
+                  friends.films(), [&friends] { friends.RefreshFriendsGrid(false); }, {})
     , TBXLabel2(m_label)
     , Edit2(m_edit)
     , bbtnSearchFriend(m_button)

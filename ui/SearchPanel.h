@@ -1,12 +1,12 @@
 #pragma once
 
+#include "FilmListBinding.h"
 #include "lang/Language.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class FilmListBinding;
 class FriendsTab;
 class OwnMoviesGrid;
 class QDockWidget;
@@ -17,7 +17,9 @@ class QPushButton;
 // A search panel: a label, the search text and a button that empties it, as the contents of
 // a dockable panel. Every change of the text narrows the panel's grid to the rows whose title
 // contains it, whatever the case of the letters; rows are hidden, never removed, so their
-// order and values stay. An emptied text reloads the grid from the catalogue. Every refresh of
+// order and values stay. An emptied text shows every row again as it is, the copies the
+// catalogue changed since the grid last read it read again (or, when the catalogue cannot tell
+// which, the grid merged in place with a whole read). Every refresh of
 // the grid and every edited title applies the text again: the grid never shows more than the
 // text in the box lets through, except the films the user has just added, which stay shown
 // until the text changes.
@@ -43,13 +45,14 @@ protected:
         const char* button;
         int rightMargin; // the edit and the button end this far from the panel's right side
     };
-    // Fills `dock`; `reload` fills the grid from the catalogue.
+    // Fills `dock`; `reload` merges the grid with the catalogue, keeping the rows still there;
+    // `readCopies`, when given, reads the copies with the keys as the grid shows them.
     SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBinding& films,
-                std::function<void()> reload);
+                std::function<void()> reload, FilmListBinding::CopiesReader readCopies);
 
-    // The text changed: filters the grid, or reloads it when the text is empty.
+    // The text changed: filters the grid, or shows all its rows when the text is empty.
     void filterGrid();
-    // Empties the text; that change reloads the grid.
+    // Empties the text; that change shows every row.
     void clearText();
 
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +70,7 @@ private:
     QDockWidget& m_dock;
     FilmListBinding& m_films;
     std::function<void()> m_reload;
+    FilmListBinding::CopiesReader m_readCopies;
     int m_rightMargin = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "store/FilmOperations.h"
 #include "tests/support/CatalogueFixture.h"
 
+#include <algorithm>
+
 class FilmListTest : public CatalogueFixture {
 protected:
     void SetUp() override
@@ -185,4 +187,42 @@ TEST_F(FilmListTest, EngineAndDriverReadTheSameRows)
         EXPECT_EQ(engine, driver);
         EXPECT_EQ(describe(readFilmList(c.owner, c.folder)), engine);
     }
+}
+
+// Reading some copies by their keys gives exactly the rows of those keys that the whole read
+// gives, with the same values, whatever the owner, folder or deletion filters leave out, and
+// however many keys there are.
+TEST_F(FilmListTest, CopiesReadByKeyAreTheWholeReadsRowsOfThoseKeys)
+{
+    const int shelf = InsertFolder(u"Shelf"_qs, 0, 0);
+    for (int i = 0; i < 450; ++i) {
+        TFilm film;
+        film.name = u"Film "_qs + QString::number(i);
+        film.rating = static_cast<int16_t>(i % 11);
+        TFilmProperties props;
+        props.mediaCount = static_cast<int16_t>(1 + i % 7);
+        props.folderId = i % 2 == 0 ? shelf : 0;
+        InsertFilm(film, props);
+    }
+    LendFilm(4, u"Somebody"_qs);
+    MarkFilmDeleted(6);
+    SaveFriend(9, u"friend"_qs);
+    execSql(u"update FILM_PROPERTIES set FRIEND_ID_LNK=9 where PROPERTIES_ID=8"_qs);
+
+    std::vector<int32_t> keys;
+    for (int32_t key = 1; key <= 460; key += 1 + key % 3)
+        keys.push_back(key);
+    for (const int32_t folder : {0, shelf}) {
+        QStringList expected;
+        for (const FilmListRow& row : readFilmList(0, folder)) {
+            if (std::find(keys.begin(), keys.end(), row.propertiesId) != keys.end())
+                expected << describe(row);
+        }
+        ASSERT_GT(expected.size(), 100) << folder;
+        QStringList read = describe(readFilmListCopies(0, folder, keys));
+        expected.sort();
+        read.sort();
+        EXPECT_EQ(read, expected) << folder;
+    }
+    EXPECT_TRUE(readFilmListCopies(0, 0, {}).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "ui/SearchPanel.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/FilmOperations.h"
+#include "store/FolderOperations.h"
 #include "store/FriendFilmsOperations.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -258,6 +261,107 @@ TEST_F(OwnMoviesSearchTest, EmptyingTheTextReloadsTheFolderFromTheCatalogue)
     EXPECT_EQ(all(), shown());
 }
 
+// The catalogue is read only for what it took since the grid's last read: a title changed
+// behind the store's operations stays unseen by clearing, the grid's own edits and deletions
+// made while searching do not count, and a copy changed through the store is read alone.
+TEST_F(OwnMoviesSearchTest, EmptyingTheTextShowsTheHeldRowsWithoutReadingTheCatalogue)
+{
+    load(titles);
+    search(u"matrix"_qs);
+    const int matrix = rowOf(u"Matrix"_qs);
+    grid->setCell(OwnColumn::NxRateFilm, matrix, 7);
+    EXPECT_EQ(scalar(u"select f.FILM_RATING from FILM_PROPERTIES p join ALL_FILMS f on f.ID=p.ALL_FILMS_ID "
+                     "where p.PROPERTIES_ID=?"_qs,
+                     {grid->cellInt(OwnColumn::NxNumberBaseId, matrix)})
+                  .toInt(),
+              7);
+    grid->setRowSelected(rowOf(u"Animatrix"_qs), true);
+    presenter.answerNext(mrYes);
+    own->DeleteSelectedItems();
+    ASSERT_FALSE(all().contains(u"Animatrix"_qs));
+    execSql(u"UPDATE ALL_FILMS SET NAME_U='Brazil behind' WHERE NAME_U='Brazil'"_qs);
+
+    panel->bbtnSearch->click();
+    QStringList left = titles;
+    left.removeAll(u"Animatrix"_qs);
+    EXPECT_THAT(shown(), UnorderedElementsAreArray(left));
+    EXPECT_EQ(all(), shown());
+    EXPECT_EQ(grid->cellInt(OwnColumn::NxRateFilm, rowOf(u"Matrix"_qs)), 7);
+
+    // A copy lent elsewhere while hidden: that copy alone is read again.
+    search(u"matrix"_qs);
+    LendFilm(grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(u"Up"_qs)), u"Анна"_qs);
+    panel->bbtnSearch->click();
+    EXPECT_THAT(shown(), UnorderedElementsAreArray(left));
+    EXPECT_EQ(grid->cellText(OwnColumn::NxComboBoxFriendName, rowOf(u"Up"_qs)), u"Анна"_qs);
+
+    // What a whole read would have shown.
+    own->RefreshGrid(0, true, false);
+    EXPECT_TRUE(all().contains(u"Brazil behind"_qs));
+}
+
+// A film changed through the store while its row was hidden shows as the catalogue holds it
+// once the text is emptied; the selection and the sort stay. The cases run one after the
+// other on one shelf.
+TEST_F(OwnMoviesSearchTest, EmptyingTheTextShowsRowsChangedWhileHiddenAsTheyAreNow)
+{
+    folder = InsertFolder(u"Shelf"_qs, 0, 0);
+    const int32_t otherShelf = InsertFolder(u"Other shelf"_qs, 0, 0);
+    load(titles, folder);
+    grid->sortByColumn(OwnColumn::NxTextFilmName, Qt::AscendingOrder);
+    QStringList expected = titles;
+    const auto idOf = [this](const QString& title) {
+        return grid->cellInt(OwnColumn::NxNumberBaseId, rowOf(title));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList gone;
+        QStringList came;
+    } cases[] = {
+        {"renamed",
+         [&] {
+             TFilm film;
+             film.name = u"Brazil Redux"_qs;
+             TFilmProperties props;
+             props.propertiesId = idOf(u"Brazil"_qs);
+             props.mediaCount = 1;
+             UpdateFilm(film, props);
+         },
+         {u"Brazil"_qs},
+         {u"Brazil Redux"_qs}},
+        {"deleted", [&] { MarkFilmDeleted(idOf(u"Up"_qs)); }, {u"Up"_qs}, {}},
+        {"added", [&] { addFilm(u"Zardoz"_qs, folder); }, {}, {u"Zardoz"_qs}},
+        {"filed on another shelf",
+         [&] { FileCopyInFolder(idOf(u"Москва"_qs), otherShelf); },
+         {u"Москва"_qs},
+         {}},
+        {"lent", [&] { LendFilm(idOf(u"STRASSE"_qs), u"Анна"_qs); }, {}, {}},
+    };
+    for (const auto& c : cases) {
+        for (int row : grid->selectedRows())
+            grid->setRowSelected(row, false);
+        grid->setRowSelected(rowOf(u"The Matrix Reloaded"_qs), true);
+        search(u"matrix"_qs);
+        ASSERT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"The Matrix Reloaded"_qs, u"Animatrix"_qs))
+            << c.what;
+        c.change();
+        for (const QString& title : c.gone)
+            expected.removeAll(title);
+        expected << c.came;
+
+        panel->bbtnSearch->click();
+        EXPECT_THAT(shown(), UnorderedElementsAreArray(expected)) << c.what;
+        EXPECT_EQ(all(), shown()) << c.what;
+        EXPECT_THAT(grid->selectedRows(), ElementsAre(rowOf(u"The Matrix Reloaded"_qs))) << c.what;
+        EXPECT_EQ(grid->sortIndicatorColumn(), OwnColumn::NxTextFilmName) << c.what;
+        const QStringList order = all();
+        grid->sortByColumn(OwnColumn::NxTextFilmName, Qt::AscendingOrder);
+        EXPECT_EQ(all(), order) << c.what << ": the rows were still in title order";
+    }
+    EXPECT_EQ(grid->cellText(OwnColumn::NxComboBoxFriendName, rowOf(u"STRASSE"_qs)), u"Анна"_qs);
+}
+
 TEST_F(OwnMoviesSearchTest, EveryRefreshAppliesTheTextThatStandsInTheBox)
 {
     load(titles);
@@ -438,6 +542,38 @@ TEST_F(FriendsSearchTest, SearchStandsWhileAFriendsDownloadAddsRows)
     EXPECT_EQ(panel->Edit2->text(), QString());
     EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil"_qs, u"Матрица: Matrix Revisited"_qs,
                                               u"Solaris"_qs));
+}
+
+// The friends' films read again only when the catalogue took a write since the last read, as
+// a download's apply step is.
+TEST_F(FriendsSearchTest, EmptyingTheTextReadsOnlyAfterTheCatalogueChanged)
+{
+    execSql(u"INSERT INTO FRIEND_TABLE (FRIEND_ID, NICNAME_U, ADDED) VALUES (5, 'Анна', 2)"_qs);
+    addFriendFilm(u"Matrix"_qs, 5);
+    addFriendFilm(u"Brazil"_qs, 5);
+    tab->RefreshFriends();
+    panel->Edit2->setText(u"MATRIX"_qs);
+    ASSERT_THAT(shown(), ElementsAre(u"Matrix"_qs));
+    execSql(u"UPDATE ALL_FILMS SET NAME_U='Brazil behind' WHERE NAME_U='Brazil'"_qs);
+    panel->bbtnSearchFriend->click();
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil"_qs));
+
+    panel->Edit2->setText(u"MATRIX"_qs);
+    ReceivedFriendPart part;
+    part.lastId = 900;
+    TFilm film;
+    film.id = 901;
+    film.name = u"Solaris"_qs;
+    TFilmProperties copy;
+    copy.propertiesId = 901;
+    copy.titleId = 901;
+    copy.mediaCount = 1;
+    part.titles.append(film);
+    part.copies.append(copy);
+    ApplyFriendPart(5, part);
+    panel->bbtnSearchFriend->click();
+    EXPECT_THAT(shown(), UnorderedElementsAre(u"Matrix"_qs, u"Brazil behind"_qs, u"Solaris"_qs));
+    EXPECT_EQ(all(), shown());
 }
 
 TEST_F(FriendsSearchTest, FriendsPanelHasItsOwnControlsAndWidth)
