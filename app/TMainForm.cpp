@@ -130,8 +130,11 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
             }));
     connect(m_layout.FileSaveAs, &QAction::triggered, this, guardedSlot([this] {
                 const QString file = askCatalogueToSaveAs(this, catalogue().currentFile, m_documentsFolder);
-                if (!file.isEmpty())
+                if (!file.isEmpty()) {
+                    // The copy takes the catalogue as the grid will show it.
+                    m_ownMovies->finishLoading();
                     FileSaveAsAccept(file);
+                }
             }));
     connect(m_layout.FileServer, &QAction::triggered, this,
             guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
@@ -146,6 +149,7 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
+    connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });
 
     centreOnScreen();
     FormCreate();
@@ -288,8 +292,21 @@ bool TMainForm::OpenBase(const QString& path)
     }
 }
 
+void TMainForm::showLoadProgress()
+{
+    QStatusBar* bar = m_layout.TBXStatusBar1;
+    if (!m_ownMovies->loading()) {
+        bar->clearMessage();
+        return;
+    }
+    const QString text =
+        currentLanguage().text(u"StatusBar", 1, u"Reading the catalogue: %1 films so far..."_qs);
+    bar->showMessage(text.arg(m_ownMovies->grid().rowCount()));
+}
+
 void TMainForm::openCatalogue(const QString& path)
 {
+    m_ownMovies->stopLoading();
     m_dispatcher.Reset();
     AttachBase(path);
     // A damaged page often shows only at the first read of its table, after a good attach.
