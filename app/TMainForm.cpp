@@ -292,6 +292,11 @@ bool TMainForm::OpenBase(const QString& path)
     }
 }
 
+bool TMainForm::loadingFilms() const
+{
+    return m_ownMovies->loading();
+}
+
 void TMainForm::showLoadProgress()
 {
     QStatusBar* bar = m_layout.TBXStatusBar1;

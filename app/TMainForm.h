@@ -30,6 +30,8 @@ public:
 
     // False when start-up could not open a catalogue: the program ends without its loop.
     bool started() const { return m_started; }
+    // True while the own films are still being read after an opening.
+    bool loadingFilms() const;
     bool layoutReady() const { return m_layoutReady; }
     const MainWindowLayout& layout() const { return m_layout; }
     QString DocumentsFolder() const { return m_documentsFolder; }

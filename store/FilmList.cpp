@@ -141,6 +141,20 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader 
     return rows;
 }
 
+qsizetype fetchFilmListOnly(int32_t owner)
+{
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    openFilmList(c.query, owner, 0);
+    std::unique_ptr<NativeCursor> cursor = openCursor(c.query, FilmListReader::Engine);
+    qsizetype rows = 0;
+    while (cursor->next())
+        ++rows;
+    cursor.reset();
+    c.query.close();
+    return rows;
+}
+
 struct FilmListSlices::Private {
     explicit Private(CatalogueDatabase& database)
         : query(database)

@@ -43,6 +43,10 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId = 0);
 enum class FilmListReader { Fastest, Engine, Query };
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader reader);
 
+// Fetches the list's rows from the engine without making rows of them, and counts them: the
+// floor under any reading of the list, for benchmarks. Raises CatalogueError.
+qsizetype fetchFilmListOnly(int32_t owner);
+
 // The same list read a slice at a time, for a grid that shows its first rows before the rest
 // is read. The select stays open between slices on the catalogue's connection, in a read
 // transaction of its own that sees the catalogue as it was when the reader opened, so that
