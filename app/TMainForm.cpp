@@ -304,9 +304,7 @@ void TMainForm::showLoadProgress()
         bar->clearMessage();
         return;
     }
-    const QString text =
-        currentLanguage().text(u"StatusBar", 1, u"Reading the catalogue: %1 films so far..."_qs);
-    bar->showMessage(text.arg(m_ownMovies->grid().rowCount()));
+    bar->showMessage(formatTxt(TextId::TxtReadingFilms, QString::number(m_ownMovies->grid().rowCount())));
 }
 
 void TMainForm::openCatalogue(const QString& path)

@@ -1,8 +1,9 @@
 // The program's opening, timed on the real program: the window with its first screenful against
 // an empty catalogue's window, and a whole opening (every own film in and painted) beyond an
 // empty catalogue's against the engine's bare fetch of the same rows. Each repetition measures
-// its references in the same run, as the machine's speed drifts. REELBOOK_BENCH_PROGRAM names
-// another build of the program to time (an older one, say).
+// its references in the same run, as the machine's speed drifts. REELBOOK_BENCH_BEFORE names
+// another build of the program (an older one, say), timed in the same repetitions: its
+// counters start with before_.
 
 #include "BenchCatalogue.h"
 #include "store/CatalogueDatabase.h"
@@ -61,12 +62,9 @@ struct Run {
 };
 
 // Starts the program on `file` in a home of its own and waits for its end.
-Run runProgram(const QString& file, bool untilLoaded)
+Run runProgram(const QString& file, bool untilLoaded, const QByteArray& program = REELBOOK_PROGRAM)
 {
     static QTemporaryDir home;
-    const QByteArray program = qEnvironmentVariableIsSet("REELBOOK_BENCH_PROGRAM")
-                                   ? qgetenv("REELBOOK_BENCH_PROGRAM")
-                                   : QByteArray(REELBOOK_PROGRAM);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string each(*e);
@@ -132,18 +130,30 @@ static void BM_OpeningFirstScreen(benchmark::State& state)
     const int films = static_cast<int>(state.range(0));
     const QString empty = catalogues().file(0);
     const QString full = catalogues().file(films);
+    const QByteArray before = qgetenv("REELBOOK_BENCH_BEFORE");
     Run emptyRun;
     Run filmsRun;
+    Run beforeEmpty;
+    Run beforeFilms;
     for (auto _ : state) {
         emptyRun = runProgram(empty, false);
         filmsRun = runProgram(full, false);
         if (!emptyRun.ok || !filmsRun.ok)
             state.SkipWithError("the program did not end well");
+        if (!before.isEmpty()) {
+            beforeEmpty = runProgram(empty, false, before);
+            beforeFilms = runProgram(full, false, before);
+        }
         state.SetIterationTime(filmsRun.seconds);
     }
     state.counters["empty_ms"] = emptyRun.seconds * 1000;
     state.counters["films_ms"] = filmsRun.seconds * 1000;
     state.counters["ratio"] = filmsRun.seconds / emptyRun.seconds;
+    if (!before.isEmpty()) {
+        state.counters["before_empty_ms"] = beforeEmpty.seconds * 1000;
+        state.counters["before_films_ms"] = beforeFilms.seconds * 1000;
+        state.counters["before_ratio"] = beforeFilms.seconds / beforeEmpty.seconds;
+    }
 }
 BENCHMARK(BM_OpeningFirstScreen)
     ->Arg(1000)
@@ -158,12 +168,19 @@ static void BM_OpeningWhole(benchmark::State& state)
     const int films = static_cast<int>(state.range(0));
     const QString empty = catalogues().file(0);
     const QString full = catalogues().file(films);
+    const QByteArray before = qgetenv("REELBOOK_BENCH_BEFORE");
     Run emptyRun;
     Run filmsRun;
+    Run beforeEmpty;
+    Run beforeFilms;
     double fetch = 0;
     for (auto _ : state) {
         emptyRun = runProgram(empty, true);
         filmsRun = runProgram(full, true);
+        if (!before.isEmpty()) {
+            beforeEmpty = runProgram(empty, true, before);
+            beforeFilms = runProgram(full, true, before);
+        }
         bool fetched = false;
         fetch = bareFetchSeconds(full, films, fetched);
         if (!emptyRun.ok || !filmsRun.ok || !fetched)
@@ -175,6 +192,10 @@ static void BM_OpeningWhole(benchmark::State& state)
     state.counters["fetch_ms"] = fetch * 1000;
     state.counters["beyond_empty_per_fetch"] = (filmsRun.seconds - emptyRun.seconds) / fetch;
     state.counters["max_rss_mib"] = filmsRun.maxRssMiB;
+    if (!before.isEmpty()) {
+        state.counters["before_beyond_empty_per_fetch"] = (beforeFilms.seconds - beforeEmpty.seconds) / fetch;
+        state.counters["before_max_rss_mib"] = beforeFilms.maxRssMiB;
+    }
 }
 BENCHMARK(BM_OpeningWhole)
     ->Arg(1000)
