@@ -18,13 +18,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <utility>
+
 using namespace OwnColumn;
 
 namespace {
 
-// A slice of the load: rows are read in batches until this much time has passed.
+// A slice of the load: rows are read in batches until this much time has passed. The rows
+// read are shown at most this often: each showing repaints the window, which costs more than
+// adding them.
 constexpr int kSliceMs = 4;
 constexpr qsizetype kSliceRows = 256;
+constexpr int kShowEveryMs = 100;
 
 FilmGrid& withOwnMoviesColumns(FilmGrid& grid)
 {
@@ -116,8 +121,10 @@ void OwnMoviesGrid::LoadGrid()
     m_films.setFriends(readConfirmedFriends());
     m_slices = std::make_unique<FilmListSlices>(0, folder);
     m_grid.clearRows();
+    m_unshown.clear();
     // The first screenful, whatever the time it takes.
     readSlice(0);
+    m_sinceShown.start();
     if (m_slices)
         m_sliceTimer.start();
     emit loadProgress();
@@ -129,15 +136,23 @@ void OwnMoviesGrid::readSlice(int budgetMs)
         return;
     QElapsedTimer clock;
     clock.start();
-    QList<FilmListRow> rows;
     bool more = true;
     do {
-        more = m_slices->read(rows, kSliceRows);
+        more = m_slices->read(m_unshown, kSliceRows);
     } while (more && clock.elapsed() < budgetMs);
     if (!more) {
         m_sliceTimer.stop();
         m_slices.reset();
+    } else if (budgetMs > 0 && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs) {
+        return;
     }
+    showUnshown();
+}
+
+void OwnMoviesGrid::showUnshown()
+{
+    m_sinceShown.start();
+    const QList<FilmListRow> rows = std::exchange(m_unshown, {});
     m_films.append(rows);
     emit loadProgress();
 }
@@ -147,18 +162,16 @@ void OwnMoviesGrid::finishLoading()
     if (!m_slices)
         return;
     m_sliceTimer.stop();
-    QList<FilmListRow> rows;
     try {
-        while (m_slices->read(rows, kSliceRows)) {
+        while (m_slices->read(m_unshown, kSliceRows)) {
         }
     } catch (...) {
-        m_films.append(rows);
+        showUnshown();
         stopLoading();
         throw;
     }
     m_slices.reset();
-    m_films.append(rows);
-    emit loadProgress();
+    showUnshown();
 }
 
 void OwnMoviesGrid::stopLoading()
@@ -167,6 +180,7 @@ void OwnMoviesGrid::stopLoading()
         return;
     m_sliceTimer.stop();
     m_slices.reset();
+    m_unshown.clear();
     emit loadProgress();
 }
 

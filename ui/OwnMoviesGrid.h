@@ -3,6 +3,7 @@
 #include "FilmListBinding.h"
 #include "core/Records.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -83,12 +84,15 @@ private:
     // Reads and shows rows for about `budget` milliseconds (at least one batch); the load
     // ends after the last.
     void readSlice(int budgetMs);
+    void showUnshown();
 
     FilmGrid& m_grid;
     TMessagesDispatcher& m_dispatcher;
     FilmListBinding m_films;
     std::function<int32_t()> m_folderFilter;
     std::unique_ptr<FilmListSlices> m_slices;
+    QList<FilmListRow> m_unshown; // read, to be added with the next showing
+    QElapsedTimer m_sinceShown;
     QTimer m_sliceTimer;
     int m_pressedRatingRow = 0;
     bool m_ratingDrag = false;
