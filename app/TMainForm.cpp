@@ -130,11 +130,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
             }));
     connect(m_layout.FileSaveAs, &QAction::triggered, this, guardedSlot([this] {
                 const QString file = askCatalogueToSaveAs(this, catalogue().currentFile, m_documentsFolder);
-                if (!file.isEmpty()) {
-                    // The copy takes the catalogue as the grid will show it.
-                    m_ownMovies->finishLoading();
+                if (!file.isEmpty())
                     FileSaveAsAccept(file);
-                }
             }));
     connect(m_layout.FileServer, &QAction::triggered, this,
             guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
@@ -496,6 +493,8 @@ void TMainForm::FileNewAccept(const QString& file)
 
 void TMainForm::FileSaveAsAccept(const QString& file)
 {
+    // The grid has every film before the catalogue goes away under its load.
+    m_ownMovies->finishLoading();
     const QString previous = catalogue().currentFile;
     m_timers.pause();
     if (QFileInfo::exists(file)) {
