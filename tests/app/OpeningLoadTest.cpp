@@ -1,10 +1,10 @@
 // The window's opening of a large catalogue: the first rows at once and the rest read while
 // the window answers, and what the file commands do meanwhile.
+#include "MainWindowFixture.h"
 #include "app/TMainForm.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueFile.h"
 #include "store/FilmList.h"
-#include "tests/app/MainWindowFixture.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/WaitFor.h"
 #include "ui/FilmGrid.h"
