@@ -146,6 +146,7 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
+    connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });
 
     centreOnScreen();
     FormCreate();
@@ -288,8 +289,24 @@ bool TMainForm::OpenBase(const QString& path)
     }
 }
 
+bool TMainForm::loadingFilms() const
+{
+    return m_ownMovies->loading();
+}
+
+void TMainForm::showLoadProgress()
+{
+    QStatusBar* bar = m_layout.TBXStatusBar1;
+    if (!m_ownMovies->loading()) {
+        bar->clearMessage();
+        return;
+    }
+    bar->showMessage(formatTxt(TextId::TxtReadingFilms, QString::number(m_ownMovies->grid().rowCount())));
+}
+
 void TMainForm::openCatalogue(const QString& path)
 {
+    m_ownMovies->stopLoading();
     m_dispatcher.Reset();
     AttachBase(path);
     // A damaged page often shows only at the first read of its table, after a good attach.
@@ -476,6 +493,8 @@ void TMainForm::FileNewAccept(const QString& file)
 
 void TMainForm::FileSaveAsAccept(const QString& file)
 {
+    // The grid has every film before the catalogue goes away under its load.
+    m_ownMovies->finishLoading();
     const QString previous = catalogue().currentFile;
     m_timers.pause();
     if (QFileInfo::exists(file)) {

@@ -30,6 +30,8 @@ public:
 
     // False when start-up could not open a catalogue: the program ends without its loop.
     bool started() const { return m_started; }
+    // True while the own films are still being read after an opening.
+    bool loadingFilms() const;
     bool layoutReady() const { return m_layoutReady; }
     const MainWindowLayout& layout() const { return m_layout; }
     QString DocumentsFolder() const { return m_documentsFolder; }
@@ -76,6 +78,8 @@ private:
     void reopenPrevious(const QString& previous);
     // The steps of OpenBase; raises the first failure, the file then still attached.
     void openCatalogue(const QString& path);
+    // The status line tells how far the opening's load of the own films has come.
+    void showLoadProgress();
     // Detaches the file that failed and shows the ErrOpenBase box.
     // The detail, the engine's own text of a failure put in plain words, goes to the log only.
     void reportOpenFailure(const QString& path, const QString& message, const QString& detail = {});

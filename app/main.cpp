@@ -87,7 +87,19 @@ int main(int argc, char** argv)
                 closer.begin();
             if (form.started()) {
                 form.show();
-                if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
+                if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_LOADED")) {
+                    // For timing a whole opening: quit once every own film is in and painted.
+                    auto* poll = new QTimer(&form);
+                    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll] {
+                        if (form.loadingFilms())
+                            return;
+                        poll->stop();
+                        form.repaint();
+                        QCoreApplication::processEvents();
+                        QCoreApplication::quit();
+                    });
+                    poll->start(1);
+                } else if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
                     // For timing the start: quit once the window has painted and the queue is empty.
                     QTimer::singleShot(0, &form, [&form] {
                         form.repaint();

@@ -91,6 +91,7 @@ enum class TextId {
     TxtTitlesCut,
     TxtAccountMovedToCopy,
     TxtWizardAccountMovedAway,
+    TxtReadingFilms,
     Count
 };
 

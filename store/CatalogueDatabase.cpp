@@ -138,8 +138,24 @@ void CatalogueDatabase::connect()
         ::chmod(file.constData(), before.st_mode & 07777);
 }
 
+void CatalogueDatabase::keepOpenReader(const void* reader, std::function<void()> close)
+{
+    m_openReaders.emplace_back(reader, std::move(close));
+}
+
+void CatalogueDatabase::dropOpenReader(const void* reader)
+{
+    std::erase_if(m_openReaders, [reader](const auto& each) { return each.first == reader; });
+}
+
 void CatalogueDatabase::disconnect()
 {
+    // Each close drops its reader from the list.
+    while (!m_openReaders.empty()) {
+        const auto close = m_openReaders.back().second;
+        dropOpenReader(m_openReaders.back().first);
+        close();
+    }
     transactionEnded();
     QSqlDatabase db = handle();
     if (db.isOpen())

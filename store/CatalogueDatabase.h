@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The one connection to the catalogue file.
 class CatalogueDatabase {
@@ -44,7 +47,13 @@ public:
     quint64 writeSerial() const { return m_writeSerial; }
     void noteWrite();
 
+    // Selects kept open between events on a read transaction of their own: each is closed
+    // through its function before the connection goes.
+    void keepOpenReader(const void* reader, std::function<void()> close);
+    void dropOpenReader(const void* reader);
+
 private:
+    std::vector<std::pair<const void*, std::function<void()>>> m_openReaders;
     QString m_connectionName;
     QHash<QString, QSqlQuery> m_prepared;
     bool m_keepPrepared = false;

@@ -98,30 +98,46 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId)
     return readFilmList(owner, folderId, FilmListReader::Fastest);
 }
 
+namespace {
+
+// Opens the list's select on `q` without reading from it.
+void openFilmList(CatalogueQuery& q, int32_t owner, int32_t folderId)
+{
+    // Only the columns a grid shows: the review would double the read.
+    selectFilmList(q, owner, folderId);
+    q.openUnfetched();
+}
+
+// The engine's cursor over the opened select, or null for reading through the query.
+std::unique_ptr<NativeCursor> openCursor(CatalogueQuery& q, FilmListReader reader)
+{
+    if (reader == FilmListReader::Query)
+        return nullptr;
+    QString refusal;
+    std::unique_ptr<NativeCursor> cursor = NativeCursor::open(q, kColumnKinds, &refusal);
+    if (!cursor && reader == FilmListReader::Engine)
+        throw CatalogueError(
+            QStringLiteral("The film list cannot be read from the engine: %1.").arg(refusal));
+    if (!cursor) {
+        // Slower, never wrong: say so once, for whoever wonders why.
+        static bool told = false;
+        if (!told)
+            qWarning("The film list is read through the SQL driver: %s", qUtf8Printable(refusal));
+        told = true;
+    }
+    return cursor;
+}
+
+} // namespace
+
 QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader reader)
 {
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
-    // Only the columns a grid shows: the review would double the read.
-    selectFilmList(q, owner, folderId);
-    q.openUnfetched();
+    openFilmList(q, owner, folderId);
     QList<FilmListRow> rows;
-    std::unique_ptr<NativeCursor> cursor;
-    if (reader != FilmListReader::Query) {
-        QString refusal;
-        cursor = NativeCursor::open(q, kColumnKinds, &refusal);
-        if (!cursor && reader == FilmListReader::Engine)
-            throw CatalogueError(
-                QStringLiteral("The film list cannot be read from the engine: %1.").arg(refusal));
-        if (!cursor) {
-            // Slower, never wrong: say so once, for whoever wonders why.
-            static bool told = false;
-            if (!told)
-                qWarning("The film list is read through the SQL driver: %s", qUtf8Printable(refusal));
-            told = true;
-        }
-    }
+    std::unique_ptr<NativeCursor> cursor = openCursor(q, reader);
     if (cursor) {
         while (cursor->next())
             readRow(*cursor, rows.emplace_back());
@@ -153,4 +169,119 @@ QList<FilmListRow> readFilmListCopies(int32_t owner, int32_t folderId,
         q.close();
     }
     return rows;
+}
+qsizetype fetchFilmListOnly(int32_t owner)
+{
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    openFilmList(c.query, owner, 0);
+    std::unique_ptr<NativeCursor> cursor = openCursor(c.query, FilmListReader::Engine);
+    qsizetype rows = 0;
+    while (cursor->next())
+        ++rows;
+    cursor.reset();
+    c.query.close();
+    return rows;
+}
+
+struct FilmListSlices::Private {
+    explicit Private(CatalogueDatabase& database)
+        : query(database)
+    {
+    }
+    CatalogueDatabase* database = nullptr;
+    CatalogueQuery query;
+    std::unique_ptr<NativeCursor> cursor;
+    QList<FilmListRow> early; // read at once when opened inside the main transaction
+    qsizetype earlyTaken = 0;
+    bool open = false;
+    bool atEnd = false;
+    bool closed = false;
+
+    void close()
+    {
+        cursor.reset();
+        query.close();
+        if (open)
+            database->dropOpenReader(this);
+        open = false;
+        atEnd = true;
+    }
+};
+
+FilmListSlices::FilmListSlices(int32_t owner, int32_t folderId)
+    : d(std::make_unique<Private>(catalogue().database))
+{
+    Catalogue& c = catalogue();
+    d->database = &c.database;
+    if (c.transaction.active()) {
+        d->early = readFilmList(owner, folderId);
+        return;
+    }
+    // Outside the main transaction the driver gives the select a transaction of its own,
+    // which lives as long as the select.
+    openFilmList(d->query, owner, folderId);
+    d->cursor = openCursor(d->query, FilmListReader::Fastest);
+    d->open = true;
+    Private* p = d.get();
+    c.database.keepOpenReader(p, [p] {
+        p->open = false;
+        p->close();
+        p->closed = true;
+    });
+    if (!d->cursor)
+        d->query.next(); // the query's reading positions on the first row
+}
+
+FilmListSlices::~FilmListSlices()
+{
+    d->close();
+}
+
+bool FilmListSlices::read(QList<FilmListRow>& rows, qsizetype maxRows)
+{
+    if (d->atEnd)
+        return false;
+    if (!d->open) {
+        const qsizetype n = std::min(maxRows, d->early.size() - d->earlyTaken);
+        rows.append(d->early.mid(d->earlyTaken, n));
+        d->earlyTaken += n;
+        if (d->earlyTaken == d->early.size()) {
+            d->early.clear();
+            d->atEnd = true;
+        }
+        return !d->atEnd;
+    }
+    try {
+        for (qsizetype i = 0; i < maxRows; ++i) {
+            if (d->cursor) {
+                if (!d->cursor->next()) {
+                    d->close();
+                    return false;
+                }
+                readRow(*d->cursor, rows.emplace_back());
+            } else {
+                if (d->query.eof()) {
+                    d->close();
+                    return false;
+                }
+                readRow(QueryRow{d->query}, rows.emplace_back());
+                d->query.next();
+            }
+        }
+    } catch (...) {
+        d->close();
+        throw;
+    }
+    return true;
+}
+
+bool FilmListSlices::atEnd() const
+{
+    return d->atEnd;
+}
+
+bool FilmListSlices::closed() const
+{
+    return d->closed;
 }

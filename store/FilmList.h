@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <vector>
+#include <memory>
 
 // One present copy joined with its title: what a film grid shows of it.
 struct FilmListRow {
@@ -46,3 +47,31 @@ QList<FilmListRow> readFilmList(int32_t owner, int32_t folderId, FilmListReader 
 // Of the copies with the keys given, those readFilmList(owner, folderId) gives, the same way.
 QList<FilmListRow> readFilmListCopies(int32_t owner, int32_t folderId,
                                       const std::vector<int32_t>& propertiesIds);
+// Fetches the list's rows from the engine without making rows of them, and counts them: the
+// floor under any reading of the list, for benchmarks. Raises CatalogueError.
+qsizetype fetchFilmListOnly(int32_t owner);
+
+// The same list read a slice at a time, for a grid that shows its first rows before the rest
+// is read. The select stays open between slices on the catalogue's connection, in a read
+// transaction of its own that sees the catalogue as it was when the reader opened, so that
+// the main transaction commits freely meanwhile. Opened while the main transaction runs, the
+// reader reads every row at once (a commit would end the select). Closing the catalogue
+// closes the reader: it then reads nothing more and closed() is true.
+class FilmListSlices {
+public:
+    // Raises CatalogueError.
+    explicit FilmListSlices(int32_t owner, int32_t folderId = 0);
+    ~FilmListSlices();
+    FilmListSlices(const FilmListSlices&) = delete;
+    FilmListSlices& operator=(const FilmListSlices&) = delete;
+
+    // Appends up to `maxRows` rows to `rows`; false once every row has been read (or the
+    // reader was closed). Raises CatalogueError, after which it reads nothing more.
+    bool read(QList<FilmListRow>& rows, qsizetype maxRows);
+    bool atEnd() const;
+    bool closed() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

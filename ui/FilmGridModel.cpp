@@ -423,8 +423,10 @@ void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
 
 void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
 {
-    // A refresh writes most titles again unchanged: the folded copy stays good.
-    if (column.keepFolded && !column.foldedStale && column.texts[row] != value)
+    // A refresh writes most titles again unchanged: the folded copy stays good. A row past
+    // the folded ones is folded when the copy is next brought up to date.
+    if (column.keepFolded && !column.foldedStale && row < foldedRowCount(column) &&
+        column.texts[row] != value)
         markFoldedStale(column);
     column.texts[row] = value;
 }
@@ -434,6 +436,32 @@ void FilmGridModel::foldedRowsChanged()
     for (Column& column : columns_) {
         if (column.keepFolded && !column.foldedStale)
             markFoldedStale(column);
+    }
+}
+
+void FilmGridModel::foldedRowsAppended()
+{
+    for (Column& column : columns_) {
+        if (column.keepFolded && !column.foldedStale && !refoldTimer_.isActive())
+            refoldTimer_.start(0, this);
+    }
+}
+
+size_t FilmGridModel::foldedRowCount(const Column& column)
+{
+    return column.foldedStarts.empty() ? 0 : column.foldedStarts.size() - 1;
+}
+
+void FilmGridModel::bringFoldedUpToDate(Column& column)
+{
+    if (column.foldedStale) {
+        refold(column);
+        return;
+    }
+    // The last start is where the next row's text begins.
+    for (size_t row = foldedRowCount(column); row < column.texts.size(); ++row) {
+        appendFoldedCase(column.texts[row], column.folded);
+        column.foldedStarts.push_back(column.folded.size());
     }
 }
 
@@ -465,8 +493,8 @@ void FilmGridModel::timerEvent(QTimerEvent* event)
     }
     refoldTimer_.stop();
     for (Column& column : columns_) {
-        if (column.keepFolded && column.foldedStale)
-            refold(column);
+        if (column.keepFolded)
+            bringFoldedUpToDate(column);
     }
 }
 
@@ -480,8 +508,7 @@ std::vector<quint8> FilmGridModel::rowsContaining(Column& column, const QString&
                 foldCase(FilmGridValues::text(column.definition, stored(column, row))).contains(needle);
         return found;
     }
-    if (column.foldedStale)
-        refold(column);
+    bringFoldedUpToDate(column);
     // One pass over all the folded texts; a hit across the end of a row's text is none.
     const QStringMatcher matcher(needle);
     const QStringView all(column.folded.data(), static_cast<qsizetype>(column.folded.size()));
@@ -581,9 +608,10 @@ int FilmGridModel::appendRow()
 {
     const int row = rows();
     const int at = static_cast<int>(shown_.size());
-    if (depth_ > 0)
-        markRestructure();
-    else
+    // Inside a bracket, rows only appended are published by one insertion at its end.
+    if (depth_ > 0 && !structureDirty_)
+        ++unpublishedAppends_;
+    else if (depth_ == 0)
         beginInsertRows({}, at, at);
     for (Column& column : columns_) {
         switch (column.slot) {
@@ -600,7 +628,7 @@ int FilmGridModel::appendRow()
             break;
         }
     }
-    foldedRowsChanged();
+    foldedRowsAppended();
     visible_.push_back(1);
     ids_.push_back(nextId_++);
     misplaced_.push_back(0);
@@ -1011,7 +1039,9 @@ void FilmGridModel::notePrevious(const Column& column, int row)
 void FilmGridModel::cellStored(int column, int row)
 {
     if (depth_ > 0) {
-        cellsDirty_ = true;
+        // A row not yet published is drawn whole when it is.
+        if (row < rows() - unpublishedAppends_)
+            cellsDirty_ = true;
         return;
     }
     if (const int shownAt = viewRow(row); shownAt >= 0) {
@@ -1034,6 +1064,15 @@ void FilmGridModel::endUpdate()
         placeMisplaced();
     if (--depth_ > 0)
         return;
+    if (!structureDirty_ && unpublishedAppends_ > 0) {
+        const int first = rows() - unpublishedAppends_;
+        const int at = static_cast<int>(shown_.size());
+        unpublishedAppends_ = 0;
+        beginInsertRows({}, at, at + (rows() - first) - 1);
+        for (int row = first; row < rows(); ++row)
+            shown_.push_back(row);
+        endInsertRows();
+    }
     if (structureDirty_) {
         beginResetModel();
         publishRows();
@@ -1125,6 +1164,7 @@ void FilmGridModel::markRestructure()
         return;
     emit aboutToRestructure();
     structureDirty_ = true;
+    unpublishedAppends_ = 0; // the reset publishes them
 }
 
 void FilmGridModel::publishRows()

@@ -151,6 +151,11 @@ private:
     void storeText(Column& column, size_t row, const QString& value);
     // Rows came, went or moved: the folded copies are made again.
     void foldedRowsChanged();
+    // Rows were appended: their texts are folded onto the copies when the program is idle.
+    void foldedRowsAppended();
+    static size_t foldedRowCount(const Column& column);
+    // Folds the rows past the folded ones, or all of them when the copy is stale.
+    static void bringFoldedUpToDate(Column& column);
     void markFoldedStale(Column& column);
     static void refold(Column& column);
     // For each row whether its text in the column contains the folded needle.
@@ -186,6 +191,7 @@ private:
     int depth_ = 0;
     bool structureDirty_ = false;
     bool cellsDirty_ = false;
+    int unpublishedAppends_ = 0; // the last rows, appended in this bracket and not yet shown
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool orderKept_ = false;

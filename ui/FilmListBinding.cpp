@@ -1,5 +1,6 @@
 #include "FilmListBinding.h"
 
+#include "CaseFolding.h"
 #include "FilmGrid.h"
 #include "store/FilmListChanges.h"
 
@@ -116,6 +117,21 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
     }
     mergedAt_ = filmListChanges();
     return added;
+}
+
+void FilmListBinding::append(const QList<FilmListRow>& films)
+{
+    const int keep = column(Field::KeepMark);
+    const int name = column(Field::Name);
+    const QString search = name >= 0 ? foldCase(titleSearch()) : QString();
+    FilmGridUpdate update(grid_);
+    for (const FilmListRow& film : films) {
+        const int row = grid_.appendRow();
+        grid_.setCell(keep, row, true);
+        write(row, film);
+        if (!search.isEmpty() && !foldCase(film.name).contains(search))
+            grid_.setRowVisible(row, false);
+    }
 }
 
 void FilmListBinding::holdShown(const std::vector<int32_t>& keys)

@@ -91,6 +91,11 @@ public:
     // hidden otherwise. Without clear-first: the keys of the films that got a new row.
     std::vector<int32_t> merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
 
+    // In one update bracket: appends a marked row for each film, without looking for its key
+    // (for a list read in slices into an emptied grid), hidden unless its title contains the
+    // title search's text.
+    void append(const QList<FilmListRow>& films);
+
     // Films the user has just added: their rows are shown whatever the title search, until
     // releaseShown, and become the selection, the first scrolled into view.
     void holdShown(const std::vector<int32_t>& keys);

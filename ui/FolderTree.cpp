@@ -244,7 +244,7 @@ void FolderTree::rebuild()
         throw;
     }
     show();
-    m_own.RefreshGrid(0, true, true);
+    m_own.LoadGrid();
 }
 
 void FolderTree::selectRoot()

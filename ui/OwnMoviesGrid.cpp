@@ -14,12 +14,22 @@
 #include "store/FriendList.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <utility>
 
 using namespace OwnColumn;
 
 namespace {
+
+// A slice of the load: rows are read in batches until this much time has passed. The rows
+// read are shown at most this often: each showing repaints the window, which costs more than
+// adding them.
+constexpr int kSliceMs = 4;
+constexpr qsizetype kSliceRows = 256;
+constexpr int kShowEveryMs = 100;
 
 FilmGrid& withOwnMoviesColumns(FilmGrid& grid)
 {
@@ -60,6 +70,12 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
     Timer1.setSingleShot(true);
     // Every handler at the edge of the event loop: an error is reported there.
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    // A slice whenever the queue has no input waiting.
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, [this] {
+        if (!guarded([this] { readSlice(kSliceMs); }))
+            stopLoading();
+    });
     connect(
         &m_grid, &FilmGrid::inputAccept, this,
         [this](bool& accept) { guarded([&] { NextGrid1InputAccept(accept); }); }, Qt::DirectConnection);
@@ -96,6 +112,78 @@ void OwnMoviesGrid::PrepereNextGridExecute()
     }
 }
 
+OwnMoviesGrid::~OwnMoviesGrid() = default;
+
+void OwnMoviesGrid::LoadGrid()
+{
+    stopLoading();
+    const int32_t folder = folderFilter();
+    m_films.setFriends(readConfirmedFriends());
+    m_slices = std::make_unique<FilmListSlices>(0, folder);
+    m_grid.clearRows();
+    m_unshown.clear();
+    // The first screenful, whatever the time it takes.
+    readSlice(0);
+    m_sinceShown.start();
+    if (m_slices)
+        m_sliceTimer.start();
+    emit loadProgress();
+}
+
+void OwnMoviesGrid::readSlice(int budgetMs)
+{
+    if (!m_slices)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    do {
+        more = m_slices->read(m_unshown, kSliceRows);
+    } while (more && clock.elapsed() < budgetMs);
+    if (!more) {
+        m_sliceTimer.stop();
+        m_slices.reset();
+    } else if (budgetMs > 0 && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs) {
+        return;
+    }
+    showUnshown();
+}
+
+void OwnMoviesGrid::showUnshown()
+{
+    m_sinceShown.start();
+    const QList<FilmListRow> rows = std::exchange(m_unshown, {});
+    m_films.append(rows);
+    emit loadProgress();
+}
+
+void OwnMoviesGrid::finishLoading()
+{
+    if (!m_slices)
+        return;
+    m_sliceTimer.stop();
+    try {
+        while (m_slices->read(m_unshown, kSliceRows)) {
+        }
+    } catch (...) {
+        showUnshown();
+        stopLoading();
+        throw;
+    }
+    m_slices.reset();
+    showUnshown();
+}
+
+void OwnMoviesGrid::stopLoading()
+{
+    if (!m_slices)
+        return;
+    m_sliceTimer.stop();
+    m_slices.reset();
+    m_unshown.clear();
+    emit loadProgress();
+}
+
 void OwnMoviesGrid::RefreshGrid(int32_t friendCode, bool removeMissing, bool clearFirst)
 {
     refresh(friendCode, removeMissing, clearFirst);
@@ -108,6 +196,8 @@ void OwnMoviesGrid::RefreshGridShowingAdded(bool removeMissing)
 
 std::vector<int32_t> OwnMoviesGrid::refresh(int32_t friendCode, bool removeMissing, bool clearFirst)
 {
+    // Merges against every row the load would bring.
+    finishLoading();
     const int32_t folder = folderFilter();
     FilmGridUpdate update(m_grid);
     m_films.setFriends(readConfirmedFriends());

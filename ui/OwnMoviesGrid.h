@@ -3,12 +3,15 @@
 #include "FilmListBinding.h"
 #include "core/Records.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class FilmGrid;
+class FilmListSlices;
 class QKeyEvent;
 class QMouseEvent;
 class TMessagesDispatcher;
@@ -25,6 +28,7 @@ public:
     static constexpr int kMaxRating = 10;
 
     OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QObject* parent = nullptr);
+    ~OwnMoviesGrid() override;
 
     FilmGrid& grid() { return m_grid; }
     FilmListBinding& films() { return m_films; }
@@ -38,6 +42,14 @@ public:
     // A refresh without clear-first after the user added films: the films new to the grid are
     // shown whatever the search text, and selected.
     void RefreshGridShowingAdded(bool removeMissing);
+    // What RefreshGrid(0, true, true) does, with the first rows shown at once: the grid is
+    // emptied, its first screenful read now and the rest in short slices between events.
+    void LoadGrid();
+    bool loading() const { return m_slices != nullptr; }
+    // Reads what is left of the load now; nothing while none runs.
+    void finishLoading();
+    // Ends the load where it stands: the catalogue is going.
+    void stopLoading();
     void ClearEmptyRows();
     void DeleteSelectedItems();
 
@@ -54,6 +66,10 @@ public:
 
     QTimer Timer1;
 
+signals:
+    // A load started, read a slice or ended.
+    void loadProgress();
+
 private:
     // Without clear-first: the keys of the films new to the grid.
     std::vector<int32_t> refresh(int32_t friendCode, bool removeMissing, bool clearFirst);
@@ -65,11 +81,19 @@ private:
     bool saveRow(int row);
     void lendOrReturn(int row);
     int32_t folderFilter() const { return m_folderFilter ? m_folderFilter() : 0; }
+    // Reads and shows rows for about `budget` milliseconds (at least one batch); the load
+    // ends after the last.
+    void readSlice(int budgetMs);
+    void showUnshown();
 
     FilmGrid& m_grid;
     TMessagesDispatcher& m_dispatcher;
     FilmListBinding m_films;
     std::function<int32_t()> m_folderFilter;
+    std::unique_ptr<FilmListSlices> m_slices;
+    QList<FilmListRow> m_unshown; // read, to be added with the next showing
+    QElapsedTimer m_sinceShown;
+    QTimer m_sliceTimer;
     int m_pressedRatingRow = 0;
     bool m_ratingDrag = false;
 };
