@@ -116,9 +116,12 @@ void TMessagesDispatcher::ClearUploads()
 
 void TMessagesDispatcher::pollFriendFilms()
 {
-    const qsizetype friends = ReadFriendsToDownload().size();
+    // When the friends cannot be counted, one ask is raised.
+    qsizetype friends = 1;
+    runLogged(QStringLiteral("TMessagesDispatcher.pollFriendFilms"),
+              [&] { friends = std::max<qsizetype>(ReadFriendsToDownload().size(), 1); });
     FriendDownloadTurns::of(catalogue().currentFile).startRound();
-    raiseTo(kFriendFilms, int(std::max<qsizetype>(friends, 1)));
+    raiseTo(kFriendFilms, int(friends));
 }
 
 int TMessagesDispatcher::pending(int kind) const

@@ -48,6 +48,7 @@ public:
     void raiseTo(int kind, int count);
     void ClearUploads();
     // The periodic poll of the friends' lists: a round that asks every confirmed friend in turn.
+    // Never raises: an error is logged.
     void pollFriendFilms();
     // Never raises: an error is logged.
     void Tick();
