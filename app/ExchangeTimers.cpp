@@ -82,7 +82,7 @@ void ExchangeTimers::Timer4Timer()
         if (!mayTouchCatalogue())
             return;
         m_dispatcher.raise(TMessagesDispatcher::kContactList);
-        m_dispatcher.raise(TMessagesDispatcher::kFriendFilms);
+        m_dispatcher.pollFriendFilms();
         m_dispatcher.raise(TMessagesDispatcher::kServerStatus);
     });
 }

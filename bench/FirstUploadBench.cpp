@@ -2,6 +2,7 @@
 // against the server's store alone storing the same 197 batches.
 
 #include "BenchCatalogue.h"
+#include "LocalServer.h"
 #include "core/SettingKeys.h"
 #include "core/SettingsStore.h"
 #include "exchange/TMessagesDispatcher.h"
@@ -28,46 +29,6 @@
 namespace {
 constexpr int kFilms = 10000;
 constexpr int kBatchSize = 51;
-const QString kPassword = QStringLiteral("bench-password");
-
-// A server on 127.0.0.1 with SQLite in a temporary folder and one account.
-struct LocalServer {
-    LocalServer()
-    {
-        // One line per request would time the terminal.
-        QLoggingCategory::setFilterRules(QStringLiteral("reelbook.server.info=false"));
-        ServerConfig config;
-        config.listenAddress = QHostAddress(QHostAddress::LocalHost);
-        config.listenPort = 0;
-        config.threads = 4;
-        location = parseDatabaseUrl(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("server.sqlite")),
-                                    dir.path());
-        server = std::make_unique<CatalogueServer>(config, location);
-        port = server->start();
-        db = std::make_unique<ServerDatabase>(location, QStringLiteral("bench-setup"));
-        store = std::make_unique<ServerStore>(*db, server->shared());
-        account = store->registerAccount(QStringLiteral("Bench"), kPassword, QString(), false).code;
-    }
-    ~LocalServer()
-    {
-        store.reset();
-        db.reset();
-        server->stop(5000);
-    }
-    qint64 copies()
-    {
-        return db->value(QStringLiteral("SELECT COUNT(*) FROM copies WHERE owner_code = ?"), {account})
-            .toLongLong();
-    }
-
-    QTemporaryDir dir;
-    DatabaseLocation location;
-    std::unique_ptr<CatalogueServer> server;
-    std::unique_ptr<ServerDatabase> db;
-    std::unique_ptr<ServerStore> store;
-    quint16 port = 0;
-    qint32 account = 0;
-};
 
 struct Batch {
     QList<TFilm> titles;
@@ -117,7 +78,7 @@ std::optional<double> firstUploadSeconds()
     bench.fill(kFilms);
     LocalServer server;
     SetVar(QStringLiteral("login"), QString::number(server.account));
-    SetVar(QStringLiteral("password"), kPassword);
+    SetVar(QStringLiteral("password"), LocalServer::kPassword);
     SetVar(QStringLiteral("UseInternet"), QStringLiteral("1"));
     setServerAddress(QStringLiteral("127.0.0.1:%1").arg(server.port));
     // The local server talks plain: the figure is the upload's, not the handshakes'.

@@ -1,6 +1,8 @@
 #include "BenchCatalogue.h"
+#include "store/CatalogueDatabase.h"
 #include "store/CatalogueFile.h"
 #include "store/FriendFilmsOperations.h"
+#include "store/TransactionGuard.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,18 @@ static void BM_ApplyFriendPart(benchmark::State& state)
     ExecuteDDL(QByteArrayLiteral("update ALL_FILMS set UNICK_GLOBAL_ID=ID"));
     ExecuteDDL(
         QByteArrayLiteral("update FILM_PROPERTIES set UNICK_GLOBAL_ID=ALL_FILMS_ID, FRIEND_ID_LNK=77"));
+    // The two updates leave an old version of every row, which a catalogue filled by downloads
+    // does not have: reading the tables once lets the engine collect them before the timing,
+    // instead of within the lookups of the parts.
+    {
+        ScopedCommit sweep(catalogue().transaction);
+        for (const char* table : {"ALL_FILMS", "FILM_PROPERTIES"}) {
+            catalogue().query.setSql(QStringLiteral("select count(*) from ") + QLatin1String(table));
+            catalogue().query.open();
+            catalogue().query.close();
+        }
+        sweep.commit();
+    }
     int32_t fresh = 100'000'000;
     for (auto _ : state) {
         state.PauseTiming();

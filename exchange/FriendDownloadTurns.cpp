@@ -6,6 +6,7 @@ FriendDownloadTurns& FriendDownloadTurns::of(const QString& file)
     if (turns.m_file != file) {
         turns.m_file = file;
         turns.m_held.clear();
+        turns.m_askedInRound.clear();
     }
     return turns;
 }
@@ -30,11 +31,23 @@ const FriendToDownload* FriendDownloadTurns::choose(const QList<FriendToDownload
         if (h.askedSince.contains(others))
             return find(h.code);
     }
-    for (const FriendToDownload& f : ordered) {
-        const bool held =
-            std::any_of(m_held.begin(), m_held.end(), [&](const Held& h) { return h.code == f.code; });
-        if (!held)
-            return &f;
+    const auto held = [&](int32_t code) {
+        return std::any_of(m_held.begin(), m_held.end(), [&](const Held& h) { return h.code == code; });
+    };
+    const auto next = [&]() -> const FriendToDownload* {
+        for (const FriendToDownload& f : ordered) {
+            if (!held(f.code) && (f.lastId > 0 || !m_askedInRound.contains(f.code)))
+                return &f;
+        }
+        return nullptr;
+    };
+    if (const FriendToDownload* f = next())
+        return f;
+    // Each was asked in this round: the next one starts.
+    if (!m_askedInRound.isEmpty()) {
+        m_askedInRound.clear();
+        if (const FriendToDownload* f = next())
+            return f;
     }
     // Every friend is held: the one that failed longest ago.
     return m_held.isEmpty() ? nullptr : find(m_held.first().code);
@@ -47,6 +60,7 @@ void FriendDownloadTurns::asked(int32_t code, bool failed)
             h.askedSince.insert(code);
     }
     m_held.removeIf([&](const Held& h) { return h.code == code; });
+    m_askedInRound.insert(code);
     if (failed)
         m_held.append(Held{code, {}});
 }

@@ -71,6 +71,6 @@ void TGetFriendFilms::work()
         noteAsked(true);
         return;
     }
-    const bool stored = runStep("RefreshList", [this] { RefreshList(); });
-    noteAsked(!stored);
+    m_stored = runStep("RefreshList", [this] { RefreshList(); });
+    noteAsked(!m_stored);
 }

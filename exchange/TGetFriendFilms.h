@@ -22,6 +22,9 @@ public:
     // The friend chosen by GetFriend; -1 when there is none.
     int32_t friendCode() const { return m_friend.code; }
 
+    // A part was stored: the next ask need not wait for a tick.
+    bool followUpWanted() const override { return m_stored; }
+
 protected:
     void work() override;
 
@@ -32,4 +35,5 @@ private:
     FriendToDownload m_friend{-1, 0, 0};
     QString m_catalogueFile;
     FriendFilmsPart m_part;
+    bool m_stored = false;
 };

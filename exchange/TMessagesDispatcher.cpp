@@ -1,6 +1,7 @@
 #include "TMessagesDispatcher.h"
 
 #include "ExchangeWorker.h"
+#include "FriendDownloadTurns.h"
 #include "PinnedCertificates.h"
 #include "TAddonToContactList.h"
 #include "TDeleteFriend.h"
@@ -11,6 +12,7 @@
 #include "core/CatalogueError.h"
 #include "core/SettingKeys.h"
 #include "store/CatalogueDatabase.h"
+#include "store/FriendFilmsOperations.h"
 #include "store/MovedAccount.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
@@ -81,6 +83,7 @@ void TMessagesDispatcher::Reset()
 {
     m_resetSinceStart = true;
     m_uploadFollows = false;
+    m_friendFilmsFollow = false;
     m_uploadScanAfter = 0;
     // The catalogue these batches came from is still the one open.
     markStoredUploads();
@@ -109,6 +112,16 @@ void TMessagesDispatcher::raiseTo(int kind, int count)
 void TMessagesDispatcher::ClearUploads()
 {
     m_pending[kUploadOwnList - 1] = 0;
+}
+
+void TMessagesDispatcher::pollFriendFilms()
+{
+    // When the friends cannot be counted, one ask is raised.
+    qsizetype friends = 1;
+    runLogged(QStringLiteral("TMessagesDispatcher.pollFriendFilms"),
+              [&] { friends = std::max<qsizetype>(ReadFriendsToDownload().size(), 1); });
+    FriendDownloadTurns::of(catalogue().currentFile).startRound();
+    raiseTo(kFriendFilms, int(friends));
 }
 
 int TMessagesDispatcher::pending(int kind) const
@@ -442,6 +455,9 @@ void TMessagesDispatcher::finishWorker()
     }
     if (m_uploadFollows)
         m_pending[kUploadOwnList - 1] = std::max(m_pending[kUploadOwnList - 1], 1);
+    if (kind == kFriendFilms)
+        m_friendFilmsFollow = followUp && !m_resetSinceStart;
+    const bool friendFilmsFollow = m_friendFilmsFollow && m_pending[kFriendFilms - 1] > 0;
     if (upload && upload->stored()) {
         m_storedUploads.emplace_back(upload);
         finished = nullptr;
@@ -463,7 +479,7 @@ void TMessagesDispatcher::finishWorker()
     }
     if (finished)
         finished->deleteLater();
-    if (m_uploadFollows)
+    if (m_uploadFollows || friendFilmsFollow)
         QMetaObject::invokeMethod(this, &TMessagesDispatcher::Tick, Qt::QueuedConnection);
     emit workerFinished(kind);
 }

@@ -47,6 +47,9 @@ public:
     // counting the same rows again adds nothing.
     void raiseTo(int kind, int count);
     void ClearUploads();
+    // The periodic poll of the friends' lists: a round that asks every confirmed friend in turn.
+    // Never raises: an error is logged.
+    void pollFriendFilms();
     // Never raises: an error is logged.
     void Tick();
     // The program is closing: no worker starts any more, a running one is stopped where it
@@ -147,6 +150,9 @@ private:
     bool m_closing = false;
     // A long upload is under way: every completion starts the next worker at once.
     bool m_uploadFollows = false;
+    // A friend's part was stored: while more are pending, each completion starts the next
+    // worker at once.
+    bool m_friendFilmsFollow = false;
     // Where the next batch of that upload starts its collect. Any request for an upload from
     // outside makes the next collect start from the first row, so that rows changed behind
     // this point are found too.

@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace {
 
 // At most `units` UTF-16 units, never half a surrogate pair.
@@ -34,24 +36,50 @@ QString textParam(const QString& text)
     return text.isNull() ? QString(u""_qs) : text;
 }
 
-// The local ID of the title stored for a server identifier, 0 when none; `own` tells whether
-// one of the user's copies uses it.
-int32_t findTitle(CatalogueQuery& q, int32_t globalId, bool* own)
+// A title stored for a server identifier.
+struct StoredTitle {
+    int32_t id = 0;
+    bool own = false; // one of the user's copies uses it
+    TFilm values;     // as stored, with the server's identifier
+    bool sent = false;
+};
+
+std::optional<StoredTitle> findTitle(CatalogueQuery& q, int32_t globalId)
 {
-    q.setSql(
-        QStringLiteral("select f.ID, (select first 1 1 from FILM_PROPERTIES p where p.ALL_FILMS_ID=f.ID"));
+    q.setSql(QStringLiteral("select f.ID, f.NAME_U, f.STATUS, f.ARCHIV_ID, f.ID_IN_ARCHIV, f.FILM_SEE, "
+                            "f.FILM_RATING, f.FILM_REVIEW_U, f.SEND_STATUS,"));
+    q.addSql(QStringLiteral(" (select first 1 1 from FILM_PROPERTIES p where p.ALL_FILMS_ID=f.ID"));
     q.addSql(QStringLiteral(
         " and coalesce(p.FRIEND_ID_LNK, 0)=0) as OWN from All_Films f where f.Unick_Global_ID=:val1"));
     q.bind(0, globalId);
     q.open();
-    int32_t id = 0;
-    *own = false;
+    std::optional<StoredTitle> found;
     if (!q.eof()) {
-        id = q.field(QStringLiteral("ID")).toInt();
-        *own = !q.field(QStringLiteral("OWN")).isNull();
+        StoredTitle t;
+        t.id = q.field(0).toInt();
+        t.values.id = globalId;
+        t.values.name = q.field(1).toString();
+        t.values.status = static_cast<int16_t>(q.field(2).toInt());
+        t.values.archiveId = q.field(3).toInt();
+        t.values.numberInArchive = q.field(4).toInt();
+        t.values.seen = static_cast<int16_t>(q.field(5).toInt());
+        t.values.rating = static_cast<int16_t>(q.field(6).toInt());
+        t.values.review = q.field(7).toString();
+        t.sent = !q.field(8).isNull() && q.field(8).toInt() == 1;
+        t.own = !q.field(9).isNull();
+        found = t;
     }
     q.close();
-    return id;
+    return found;
+}
+
+// The values a received title is stored with.
+TFilm asStored(const TFilm& title)
+{
+    TFilm stored = title;
+    stored.name = textParam(cutAtCharacter(title.name, kTitleChars));
+    stored.review = textParam(title.review);
+    return stored;
 }
 
 void updateTitle(CatalogueQuery& q, int32_t localId, const TFilm& title)
@@ -76,19 +104,54 @@ void updateTitle(CatalogueQuery& q, int32_t localId, const TFilm& title)
 struct StoredCopy {
     int32_t propertiesId = 0;
     int32_t owner = 0;
+    TFilmProperties values; // the columns a received copy writes, but its dates
+    QVariant added;
+    QVariant lent;
+    bool sent = false;
 };
 
 std::optional<StoredCopy> findCopy(CatalogueQuery& q, int32_t globalId)
 {
-    q.setSql(QStringLiteral(
-        "select PROPERTIES_ID, FRIEND_ID_LNK from FILM_PROPERTIES where Unick_Global_ID=:val1"));
+    q.setSql(QStringLiteral("select PROPERTIES_ID, FRIEND_ID_LNK, STATUS, FILM_TYPE, MARKER, ACCESS_RIGHTS, "
+                            "QUALITY_RATING, ADD_DATE, TAKE_DATE, DEVICE_COUNT, SEND_STATUS"));
+    q.addSql(QStringLiteral(" from FILM_PROPERTIES where Unick_Global_ID=:val1"));
     q.bind(0, globalId);
     q.open();
     std::optional<StoredCopy> found;
-    if (!q.eof())
-        found = StoredCopy{q.field(0).toInt(), q.field(1).toInt()};
+    if (!q.eof()) {
+        StoredCopy c;
+        c.propertiesId = q.field(0).toInt();
+        c.owner = q.field(1).toInt();
+        c.values.status = static_cast<int16_t>(q.field(2).toInt());
+        c.values.filmType = static_cast<int16_t>(q.field(3).toInt());
+        c.values.marker = static_cast<int16_t>(q.field(4).toInt());
+        c.values.accessRights = static_cast<int16_t>(q.field(5).toInt());
+        c.values.quality = static_cast<int16_t>(q.field(6).toInt());
+        c.added = q.field(7);
+        c.lent = q.field(8);
+        c.values.mediaCount = static_cast<int16_t>(q.field(9).toInt());
+        c.sent = !q.field(10).isNull() && q.field(10).toInt() == 1;
+        found = c;
+    }
     q.close();
     return found;
+}
+
+bool sameDate(const QVariant& stored, PlatformDateTime received)
+{
+    if (received == 0 || stored.isNull())
+        return received == 0 && stored.isNull();
+    return stored.toDateTime() == fromPlatformDateTime(received);
+}
+
+// Whether writing `received` over `stored` would change nothing.
+bool unchanged(const StoredCopy& stored, const TFilmProperties& received)
+{
+    const TFilmProperties& s = stored.values;
+    return stored.sent && s.status == received.status && s.filmType == received.filmType &&
+           s.marker == received.marker && s.accessRights == received.accessRights &&
+           s.quality == received.quality && s.mediaCount == received.mediaCount &&
+           sameDate(stored.added, received.dateAdded) && sameDate(stored.lent, received.dateLent);
 }
 
 void insertCopy(CatalogueQuery& q, int32_t localTitle, int32_t friendCode, const TFilmProperties& p)
@@ -171,14 +234,18 @@ void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part)
     for (const TFilm& title : part.titles) {
         if (title.id <= 0)
             continue;
-        bool own = false;
-        int32_t id = findTitle(q, title.id, &own);
-        if (id == 0)
-            id = createTitle(q, cutAtCharacter(title.name, kTitleChars));
-        localTitle.insert(title.id, id);
-        // A title the user's own copies show keeps what the user gave it.
-        if (!own)
+        const std::optional<StoredTitle> stored = findTitle(q, title.id);
+        if (!stored) {
+            const int32_t id = createTitle(q, cutAtCharacter(title.name, kTitleChars));
+            localTitle.insert(title.id, id);
             updateTitle(q, id, title);
+            continue;
+        }
+        localTitle.insert(title.id, stored->id);
+        // A title the user's own copies show keeps what the user gave it. A row left as it
+        // was is not written: each page written costs a write at the commit.
+        if (!stored->own && !(stored->sent && stored->values == asStored(title)))
+            updateTitle(q, stored->id, title);
     }
 
     for (const TFilmProperties& copy : part.copies) {
@@ -189,7 +256,7 @@ void ApplyFriendPart(int32_t friendCode, const ReceivedFriendPart& part)
             const auto title = localTitle.constFind(copy.titleId);
             if (title != localTitle.constEnd())
                 insertCopy(q, *title, friendCode, copy);
-        } else if (stored->owner != 0) {
+        } else if (stored->owner != 0 && !unchanged(*stored, copy)) {
             updateCopy(q, stored->propertiesId, copy);
         }
     }

@@ -18,6 +18,9 @@
 //                                 (without an account the account's kinds stay pending);
 //                                 failing: work that fails may stay pending, and a round also
 //                                 counts once each kind pending at its start was tried
+//   polls COUNT                   the exchange timers run at the pace REELBOOK_TEST_TIMERS
+//                                 sets (Timer2 at its own 500 ms) until Timer4 fired COUNT
+//                                 times and the friends' films it asked for are in
 //   friends                       CODE=STATE of each friend, by code
 //   friend-films                  OWNER:TITLE of each friend's present copy
 //   boxes                         TYPE:TEXT of each message box shown since the last call
@@ -29,6 +32,7 @@
 #include "app/MainWindowLayout.h"
 #include "app/ProgramLog.h"
 #include "app/TMainForm.h"
+#include "app/TestTimerIntervals.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
 #include "core/SettingKeys.h"
@@ -63,6 +67,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -268,6 +273,10 @@ private:
             if (args.size() == 2 && args[1] != u"failing")
                 throw CommandError(u"usage: sync SECONDS [failing]"_qs);
             return sync(args[0].toDouble(), args.size() == 2);
+        }
+        if (command == u"polls") {
+            need(args, 1, 1, "polls COUNT");
+            return polls(args[0].toInt());
         }
         if (command == u"friends")
             return friends();
@@ -591,6 +600,36 @@ private:
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
         if (!done || (failing && !schedulerIdle()))
             throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s"_qs);
+        return {};
+    }
+
+    QString polls(int count)
+    {
+        const std::optional<TestTimerIntervals> test = testTimerIntervals();
+        if (!test || count < 1)
+            throw CommandError(u"polls needs REELBOOK_TEST_TIMERS and a count"_qs);
+        ExchangeTimers& timers = m_form.timers();
+        timers.Timer2.setInterval(500);
+        timers.Timer3.setInterval(test->timer3Ms);
+        timers.Timer4.setInterval(test->timer4Ms);
+        int fired = 0;
+        // After the timer's own slot: the last poll's asks still run, no further poll starts.
+        const auto counter = QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&] {
+            if (++fired >= count)
+                timers.Timer4.stop();
+        });
+        timers.resume();
+        const bool done = waitUntil(
+            [&] {
+                return fired >= count && !m_dispatcher.busy() &&
+                       m_dispatcher.pending(TMessagesDispatcher::kFriendFilms) <= 0;
+            },
+            (count + 1) * test->timer4Ms + 60000);
+        timers.pause();
+        QObject::disconnect(counter);
+        waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
+        if (!done)
+            throw CommandError(u"the polls did not end"_qs);
         return {};
     }
 

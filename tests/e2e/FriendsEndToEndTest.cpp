@@ -207,11 +207,15 @@ private:
 // One client program with its own home folder, asked one command at a time.
 class ClientProcess {
 public:
-    ClientProcess(QString name, const QString& home)
+    // `timers`: REELBOOK_TEST_TIMERS for the program, unless empty.
+    ClientProcess(QString name, const QString& home, const QString& timers = {})
         : m_name(std::move(name))
     {
         QDir().mkpath(home);
-        m_process.setProcessEnvironment(programEnvironment(home));
+        QProcessEnvironment environment = programEnvironment(home);
+        if (!timers.isEmpty())
+            environment.insert(QStringLiteral("REELBOOK_TEST_TIMERS"), timers);
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(home + QStringLiteral("/client-stderr.txt"));
         m_process.start(QStringLiteral(REELBOOK_E2E_CLIENT), {});
@@ -316,9 +320,9 @@ protected:
     }
     // The server B talks to.
     ServerProcess& bServer() { return serverOfB ? *serverOfB : *server; }
-    std::unique_ptr<ClientProcess> newClient(const QString& name)
+    std::unique_ptr<ClientProcess> newClient(const QString& name, const QString& timers = {})
     {
-        auto made = std::make_unique<ClientProcess>(name, m_dir.filePath(name.toLower()));
+        auto made = std::make_unique<ClientProcess>(name, m_dir.filePath(name.toLower()), timers);
         EXPECT_EQ(made->ask({}), u"ok ready");
         if (!tls())
             made->ok(QStringLiteral("tls off"));
@@ -626,6 +630,67 @@ TEST_P(FriendsEndToEndTest, ASaveAsCopyTakesTheAccountAndTheOriginalStopsUploadi
               (QStringList{codeA + u":Alpha"_qs, codeA + u":Beta"_qs, codeA + u":Epsilon"_qs}));
     expectNoFailures(*a, "A");
     expectNoFailures(*b, "B");
+    EXPECT_TRUE(a->quit());
+    EXPECT_TRUE(b->quit());
+}
+
+// A's friends B, C and D upload in turn; a change by the last of them reaches A within two of
+// A's polls, however the three are ordered.
+TEST_P(FriendsEndToEndTest, AChangeByOneOfThreeFriendsArrivesWithinTwoPolls)
+{
+    if (scriptedServer())
+        GTEST_SKIP() << "needs a server that keeps the lists";
+    if (tls() || postgres())
+        GTEST_SKIP() << "one server is enough";
+    // A's polls come every 3 s; the uploads every second.
+    a.reset();
+    a = newClient(QStringLiteral("A"), QStringLiteral("1000,3000"));
+    auto c = newClient(QStringLiteral("C"));
+    auto d = newClient(QStringLiteral("D"));
+    ClientProcess* others[] = {b.get(), c.get(), d.get()};
+    const QString names[] = {u"Boris"_qs, u"Clara"_qs, u"Dmitri"_qs};
+    a->ok(u"server "_qs + server->address());
+    const QString codeA = a->ok(u"register\tАлиса\tsecret1\talice@example.org"_qs);
+    QStringList codes;
+    for (int i = 0; i < 3; ++i) {
+        others[i]->ok(u"server "_qs + server->address());
+        codes << others[i]->ok(u"register\t"_qs + names[i] + u"\tsecret\t"_qs + names[i] +
+                               u"@example.org"_qs);
+        ASSERT_GT(codes[i].toInt(), 0);
+        EXPECT_EQ(a->ok(u"add "_qs + codes[i]), u"0");
+    }
+    a->sync();
+    for (ClientProcess* other : others) {
+        other->ok(u"answer yes"_qs);
+        other->sync();
+    }
+    a->sync();
+    EXPECT_EQ(a->ok(u"friends"_qs), codes.join(u"=2 "_qs) + u"=2"_qs);
+
+    // Each uploads a film, one after the other, and A has all three.
+    for (int i = 0; i < 3; ++i) {
+        others[i]->ok(u"film\tFilm of "_qs + names[i]);
+        others[i]->sync();
+    }
+    a->sync();
+    a->sync();
+    QStringList expected;
+    for (int i = 0; i < 3; ++i)
+        expected << codes[i] + u":Film of "_qs + names[i];
+    expected.sort();
+    ASSERT_EQ(a->lines(u"friend-films"_qs), expected);
+
+    // D renames its film; two of A's polls bring it.
+    d->ok(u"rename\tFilm of Dmitri\tDmitri's film, renamed"_qs);
+    d->sync();
+    a->ok(u"polls 2"_qs, 60000);
+    expected = QStringList{codes[0] + u":Film of Boris"_qs, codes[1] + u":Film of Clara"_qs,
+                           codes[2] + u":Dmitri's film, renamed"_qs};
+    expected.sort();
+    EXPECT_EQ(a->lines(u"friend-films"_qs), expected);
+    expectNoFailures(*a, "A");
+    EXPECT_TRUE(c->quit());
+    EXPECT_TRUE(d->quit());
     EXPECT_TRUE(a->quit());
     EXPECT_TRUE(b->quit());
 }

@@ -5,6 +5,9 @@
 #include "messaging/OwnListRecords.h"
 #include "messaging/Wire.h"
 #include "store/CatalogueFile.h"
+#include "tests/support/WaitFor.h"
+
+#include <QCoreApplication>
 
 #include <limits>
 
@@ -412,4 +415,56 @@ TEST_F(FriendFilmsDownloadTest, OtherResultsStoreNothing)
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(friendRows(), 0);
     EXPECT_TRUE(log.isEmpty());
+}
+
+// A poll asks every confirmed friend once, in turn, a download under way going on to its end
+// first; after the first, each ask follows the stored part at once, without waiting for a tick.
+TEST_F(FriendFilmsDownloadTest, APollAsksEveryFriendInTurnAndPartsFollowAtOnce)
+{
+    addFriend(20);
+    addFriend(30);
+    // 30 has two parts; the others one.
+    answer = [](const Message& m) {
+        const Request asked = readRequest(m.data);
+        ReplyPart p;
+        p.updateDate = 46000 + asked.friendId;
+        const qint32 id = asked.friendId * 10 + asked.lastId;
+        p.titles = {title(id, u"t"_qs)};
+        p.copies = {copyOf(id, id)};
+        if (asked.friendId == 30 && asked.lastId == 0)
+            p.lastId = 1;
+        return Reply{1, encodeReply(p)};
+    };
+    const auto askedFriends = [this] {
+        QList<qint32> asked;
+        for (const Message& m : messages())
+            asked << readRequest(m.data).friendId;
+        return asked;
+    };
+    for (int poll = 1; poll <= 2; ++poll) {
+        dispatcher.pollFriendFilms();
+        EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kFriendFilms), 3);
+        // One tick starts the first; the rest follow without another.
+        dispatcher.Tick();
+        ASSERT_SOON(!dispatcher.busy() && dispatcher.pending(TMessagesDispatcher::kFriendFilms) == 0);
+        const QList<qint32> asked = askedFriends();
+        ASSERT_EQ(asked.size(), 4 * poll);
+        // Never asked: by code; then by the dates their lists came with, the same order here.
+        EXPECT_EQ(asked.mid(4 * (poll - 1)), (QList<qint32>{20, 30, 30, 77})) << "poll " << poll;
+    }
+    EXPECT_EQ(friendRows(), 4);
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+}
+
+// A part that is refused is not followed at once: the next ask waits for a tick.
+TEST_F(FriendFilmsDownloadTest, ARefusedPartWaitsForTheNextTick)
+{
+    addFriend(20);
+    answer = [](const Message&) { return Reply{1, QByteArray(30, '\0')}; };
+    dispatcher.pollFriendFilms();
+    ASSERT_TRUE(runNextWorker());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dispatcher.busy());
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(dispatcher.pending(TMessagesDispatcher::kFriendFilms), 1);
 }
