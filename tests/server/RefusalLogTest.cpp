@@ -23,12 +23,17 @@ protected:
     {
         ServerFixture::SetUp();
         logCapture = std::make_unique<ServerLogCapture>();
+    }
+    // The limits are the test's: tight ones for the tests of the limits, loose ones where a slow
+    // machine must not cut a connection or meet the last one still counted.
+    void startServer(int connectionsPerAddress, int firstBytesTimeLimitMs)
+    {
         ServerConfig config;
         config.listenAddress = QHostAddress(QHostAddress::LocalHost);
         config.listenPort = 0;
         config.threads = 1;
-        config.maxConnectionsPerAddress = 1;
-        config.firstBytesTimeLimitMs = 200;
+        config.maxConnectionsPerAddress = connectionsPerAddress;
+        config.firstBytesTimeLimitMs = firstBytesTimeLimitMs;
         ServerStoreOptions options;
         options.hashCost = PasswordHashCost::minimum();
         options.clock = [this] { return clockMs.load(); };
@@ -37,7 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        server->stop(kWaitMs);
+        if (server)
+            server->stop(kWaitMs);
         logCapture.reset();
     }
 
@@ -75,6 +81,7 @@ protected:
 
 TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 {
+    startServer(32, 10'000);
     const QString badSeal = QStringLiteral("from 127.0.0.1: request refused, its checksum does not match");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(refusedFrom(QStringLiteral("127.0.0.1"), badSealFrame(7)));
@@ -95,6 +102,7 @@ TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 
 TEST_F(RefusalLogTest, AnAddressPastItsConnectionsAndASlowStartAreLogged)
 {
+    startServer(1, 200);
     RawClient holding{QHostAddress(QStringLiteral("127.0.0.3"))};
     ASSERT_TRUE(holding.connectTo(port));
     holding.write("R");
