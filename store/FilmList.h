@@ -7,8 +7,8 @@
 #include <QTypeInfo>
 
 #include <cstdint>
-#include <vector>
 #include <memory>
+#include <vector>
 
 // One present copy joined with its title: what a film grid shows of it.
 struct FilmListRow {
