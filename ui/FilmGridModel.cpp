@@ -776,7 +776,11 @@ std::vector<int> FilmGridModel::sortedRows(const Column& column, Qt::SortOrder o
 {
     const RowLess less = rowLess(column, order);
     const GridColumn& definition = column.definition;
-    if (column.slot != Slot::Text || definition.kind == GridColumnKind::Increment || isCoded(definition)) {
+    // In the C locale Qt's sort keys are the bytes of the text, blind to the case setting that
+    // compare() follows; the two orders must agree, or merged rows land out of place.
+    const bool keysAgree = less.collator.locale().language() != QLocale::C;
+    if (column.slot != Slot::Text || definition.kind == GridColumnKind::Increment || isCoded(definition) ||
+        !keysAgree) {
         std::stable_sort(rows.begin(), rows.end(), [&less](int a, int b) { return less(a, b); });
         return rows;
     }

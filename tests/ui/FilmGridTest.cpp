@@ -994,6 +994,10 @@ TEST_F(FilmGridTest, ASortedGridPutsRowsWrittenInABracketInTheirPlaces)
          [](int s) { return QVariant(u"t%1"_qs.arg(s * 37 % 101)); }},
         {"title descending", Title, Qt::DescendingOrder,
          [](int s) { return QVariant(s % 3 ? u"Ä%1"_qs.arg(s * 37 % 101) : u"a%1"_qs.arg(s)); }},
+        {"title ascending, mixed case", Title, Qt::AscendingOrder,
+         [](int s) {
+             return QVariant(s % 2 ? u"STRASSE %1"_qs.arg(s * 37 % 101) : u"Solaris %1"_qs.arg(s));
+         }},
         {"count descending, many ties", Count, Qt::DescendingOrder,
          [](int s) { return QVariant(1 + s * 7 % 4); }},
         {"date ascending", Added, Qt::AscendingOrder,
