@@ -9,7 +9,10 @@
 // REELBOOK_LOAD_SECONDS sets the measured time (default 15); REELBOOK_PG_URL a PostgreSQL
 // database for the PostgreSQL runs, emptied first (tests/server/pg/with-postgres.sh gives one).
 // The two-server runs start two reelbook-server processes on that database and spread the
-// clients over both; the single client polls the first.
+// clients over both; the single client polls the first. REELBOOK_LOAD_SERVER names another
+// server program for them (another build, to compare). Their accounts' hashes are made at the
+// smallest Argon2id cost, or making and first checking 5,000 would take minutes: after its first
+// exchange a client's login is checked from the server's cache, and status polls have none.
 
 #include "messaging/ContactListRecords.h"
 #include "messaging/Frame.h"
@@ -394,9 +397,10 @@ void emptyPostgres(const DatabaseLocation& location)
     QSqlDatabase::removeDatabase(QStringLiteral("load-empty"));
 }
 
-// Registers the accounts at the server's own Argon2id cost and makes each client a friend of
-// one library, straight in the store, several threads at once.
-QString prepareAccounts(const DatabaseLocation& location, int libraries, int clients,
+// Registers the accounts at the server's own Argon2id cost (or the smallest: the hash is checked
+// at the cost it was made with) and makes each client a friend of one library, straight in the
+// store, several threads at once.
+QString prepareAccounts(const DatabaseLocation& location, int libraries, int clients, bool cheapHashes,
                         std::vector<qint32>& codes)
 {
     {
@@ -404,6 +408,8 @@ QString prepareAccounts(const DatabaseLocation& location, int libraries, int cli
     }
     ServerStoreOptions options;
     options.concurrentHashing = 16;
+    if (cheapHashes)
+        options.hashCost = PasswordHashCost::minimum();
     options.dailyAdditionLimit = clients + libraries;
     ServerStoreShared shared(options);
     const int accounts = libraries + clients;
@@ -473,7 +479,9 @@ public:
             auto process = std::make_unique<QProcess>();
             process->setStandardOutputFile(QProcess::nullDevice());
             process->setStandardErrorFile(folder + QStringLiteral("/server-%1-stderr.txt").arg(i));
-            process->start(QStringLiteral(REELBOOK_SERVER),
+            const QString program =
+                qEnvironmentVariable("REELBOOK_LOAD_SERVER", QStringLiteral(REELBOOK_SERVER));
+            process->start(program,
                            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                             QStringLiteral("--db"), databaseUrl, QStringLiteral("--config"), config});
             m_ports.push_back(port);
@@ -555,7 +563,8 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
         const qint64 setupStarted = nowNs();
         const int libraries = std::min(kLibraries, clients);
         std::vector<qint32> codes;
-        if (const QString error = prepareAccounts(location, libraries, clients, codes); !error.isEmpty()) {
+        if (const QString error = prepareAccounts(location, libraries, clients, serverProcesses > 0, codes);
+            !error.isEmpty()) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
