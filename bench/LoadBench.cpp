@@ -587,6 +587,9 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             config.tlsEnabled = true;
             config.tlsCertificate = TestCertificates::get(0).certificateFile;
             config.tlsKey = TestCertificates::get(0).keyFile;
+            // Every client comes from 127.0.0.1.
+            config.maxConnections = std::max(clients + 64, 1024);
+            config.maxConnectionsPerAddress = config.maxConnections;
             server = std::make_unique<CatalogueServer>(config, location);
             ports.push_back(server->start());
         }
