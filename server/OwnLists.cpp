@@ -123,6 +123,9 @@ struct ReservedIds {
 ReservedIds reserveIds(ServerDatabase& db, qint32 user, const QList<qint32>& titleKeys,
                        const QList<qint32>& copyKeys)
 {
+    // SQLite writes one transaction at a time: there the upload takes them itself.
+    if (!db.isPostgres())
+        return {};
     qint64 fresh = 0;
     {
         ServerTransaction read(db, ServerTransaction::Mode::Read);
