@@ -23,11 +23,15 @@ protected:
     {
         ServerFixture::SetUp();
         logCapture = std::make_unique<ServerLogCapture>();
+    }
+    // The server, letting one address have `connectionsPerAddress` connections at once.
+    void startServer(int connectionsPerAddress)
+    {
         ServerConfig config;
         config.listenAddress = QHostAddress(QHostAddress::LocalHost);
         config.listenPort = 0;
         config.threads = 1;
-        config.maxConnectionsPerAddress = 1;
+        config.maxConnectionsPerAddress = connectionsPerAddress;
         config.firstBytesTimeLimitMs = 200;
         ServerStoreOptions options;
         options.hashCost = PasswordHashCost::minimum();
@@ -37,7 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        server->stop(kWaitMs);
+        if (server)
+            server->stop(kWaitMs);
         logCapture.reset();
     }
 
@@ -75,6 +80,9 @@ protected:
 
 TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 {
+    // One client after another, but the server may not yet have seen the earlier ones close
+    // when the next one connects: room for all five of 127.0.0.1.
+    startServer(5);
     const QString badSeal = QStringLiteral("from 127.0.0.1: request refused, its checksum does not match");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(refusedFrom(QStringLiteral("127.0.0.1"), badSealFrame(7)));
@@ -95,6 +103,7 @@ TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 
 TEST_F(RefusalLogTest, AnAddressPastItsConnectionsAndASlowStartAreLogged)
 {
+    startServer(1);
     RawClient holding{QHostAddress(QStringLiteral("127.0.0.3"))};
     ASSERT_TRUE(holding.connectTo(port));
     holding.write("R");
