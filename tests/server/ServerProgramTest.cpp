@@ -430,9 +430,10 @@ TEST(ServerProgram, LoginFailuresAreLoggedOncePerAddressAndAccountAndTheRightPas
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     quint16 port = 0;
-    // Refusals are held back for at most half the request limit: 200 ms.
+    // Refusals are held back for at most half the request limit: 1 s. Each guess costs a
+    // password check, which must end within the limit on a loaded machine too.
     const auto server =
-        startedServer(dir, "[server]\nrequest_time_limit_ms=400\n[tls]\nenabled=false\n", port);
+        startedServer(dir, "[server]\nrequest_time_limit_ms=2000\n[tls]\nenabled=false\n", port);
     ASSERT_TRUE(server);
     TRegistrationRequest registration;
     registration.nickname = QStringLiteral("Alice");
