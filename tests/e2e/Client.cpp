@@ -612,8 +612,14 @@ private:
         QObject::disconnect(watcher);
         // A worker still running finishes; nothing new starts until the next sync.
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
-        if (!done || (failing && !schedulerIdle()))
-            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s"_qs);
+        if (!done || (failing && !schedulerIdle())) {
+            QStringList pending;
+            for (const int kind : pendingKinds())
+                pending << QString::number(kind);
+            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s ("_qs +
+                               QString::number(rounds) + u" rounds; pending kinds: "_qs + pending.join(u',') +
+                               u")"_qs);
+        }
         return {};
     }
 
