@@ -294,6 +294,10 @@ void TMessagesDispatcher::Tick()
 
 void TMessagesDispatcher::startNextWorker()
 {
+    // A worker that has ended is finished here if the notice of its end has not come: a
+    // scheduler left busy would never start another exchange.
+    if (m_busy && !m_closing && m_worker && m_worker->isFinished())
+        finishWorker();
     if (m_busy || m_closing)
         return;
     Account account;
@@ -359,7 +363,11 @@ void TMessagesDispatcher::startNextWorker()
         QMetaObject::invokeMethod(this, &TMessagesDispatcher::WorkerDone, Qt::QueuedConnection);
         return;
     }
-    connect(worker.get(), &QThread::finished, this, &TMessagesDispatcher::WorkerDone);
+    // Only the current worker's end counts: one finished at a tick may still send its notice.
+    connect(worker.get(), &QThread::finished, this, [this, started = ++m_workersStarted] {
+        if (started == m_workersStarted && m_busy)
+            WorkerDone();
+    });
     worker->start();
     if (!worker->isRunning() && !worker->isFinished()) {
         m_busy = false;

@@ -144,6 +144,8 @@ private:
     // When each kind was last started, in starts counted since the last Reset; 0: not yet.
     std::array<quint64, kKinds> m_lastServed{};
     quint64 m_starts = 0;
+    // Every worker started, never reset: tells the current worker's end notice from a stale one.
+    quint64 m_workersStarted = 0;
     bool m_busy = false;
     bool m_resetSinceStart = false;
     int m_currentKind = 0;

@@ -3,6 +3,7 @@
 #include "store/CatalogueSeeds.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 class SchedulerTest : public ExchangeFixture {
 protected:
@@ -98,6 +99,44 @@ TEST_F(SchedulerTest, ResetDuringAContactListFetchSkipsTheRefreshAndCanGoNegativ
     EXPECT_EQ(dispatcher.pending(3), -1);
     dispatcher.Tick(); // a negative count is nothing pending
     EXPECT_FALSE(dispatcher.busy());
+}
+
+// The notice that a worker has ended may not come (it is eaten here); the next tick finishes
+// that worker and the scheduler goes on, rather than staying busy for good.
+TEST_F(SchedulerTest, AWorkerWhoseEndNoticeIsLostIsFinishedAtTheNextTick)
+{
+    struct EatNotices : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::MetaCall)
+                return false;
+            ++eaten;
+            return true;
+        }
+        int eaten = 0;
+    } eat;
+    // The status poll hands no step to the main thread: only its end notice is eaten.
+    dispatcher.raise(TMessagesDispatcher::kServerStatus);
+    dispatcher.installEventFilter(&eat);
+    dispatcher.Tick();
+    ASSERT_TRUE(dispatcher.busy());
+    const int first = dispatcher.currentKind();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eat.eaten > 0; }, 10000));
+    dispatcher.removeEventFilter(&eat);
+    EXPECT_TRUE(dispatcher.busy());
+    dispatcher.raise(TMessagesDispatcher::kContactList);
+
+    QSignalSpy finished(&dispatcher, &TMessagesDispatcher::workerFinished);
+    dispatcher.Tick();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), first);
+    EXPECT_EQ(dispatcher.pending(first), 0);
+    // The other kind starts at the same tick and ends as usual.
+    EXPECT_TRUE(dispatcher.busy());
+    EXPECT_NE(dispatcher.currentKind(), first);
+    settle();
+    EXPECT_FALSE(dispatcher.busy());
+    EXPECT_EQ(messages().size(), 2);
 }
 
 TEST_F(SchedulerTest, KindsSevenToTenStartNothing)
