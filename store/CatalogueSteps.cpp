@@ -39,12 +39,46 @@ void globalIdIndexOnCopies(CatalogueStepWork& work)
                            "CREATE INDEX FILM_PROPERTIES_GLOBAL_ID ON FILM_PROPERTIES (UNICK_GLOBAL_ID)"));
 }
 
+// 3: the details of titles: year, original title, runtime, plot, the names of people, genres
+// and countries (each stored once and linked in order), and a cover. They go with their title.
+void titleDetails(CatalogueStepWork& work)
+{
+    work.execute("CREATE TABLE TITLE_DETAILS (\n"
+                 "  ALL_FILMS_ID INTEGER NOT NULL PRIMARY KEY REFERENCES ALL_FILMS (ID) ON DELETE CASCADE "
+                 "ON UPDATE CASCADE,\n"
+                 "  PROD_YEAR SMALLINT,\n"
+                 "  ORIGINAL_TITLE_U VARCHAR(300),\n"
+                 "  RUNTIME_MIN SMALLINT,\n"
+                 "  PLOT_U VARCHAR(8000))");
+    // The key is the name folded, so that one name differing only in case is stored once.
+    work.execute("CREATE TABLE DETAIL_NAMES (\n"
+                 "  ID INTEGER NOT NULL PRIMARY KEY,\n"
+                 "  NAME_KIND SMALLINT NOT NULL,\n"
+                 "  NAME_U VARCHAR(200) NOT NULL,\n"
+                 "  NAME_KEY VARCHAR(200) NOT NULL)");
+    work.execute("CREATE UNIQUE INDEX DETAIL_NAMES_KEY ON DETAIL_NAMES (NAME_KIND, NAME_KEY)");
+    work.execute("CREATE GENERATOR DETAIL_NAME_ID_GEN");
+    work.execute("CREATE TABLE TITLE_NAMES (\n"
+                 "  ALL_FILMS_ID INTEGER NOT NULL REFERENCES ALL_FILMS (ID) ON DELETE CASCADE ON UPDATE "
+                 "CASCADE,\n"
+                 "  NAME_ROLE SMALLINT NOT NULL,\n"
+                 "  NAME_ORDER SMALLINT NOT NULL,\n"
+                 "  NAME_ID INTEGER NOT NULL REFERENCES DETAIL_NAMES (ID) ON DELETE CASCADE,\n"
+                 "  PRIMARY KEY (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER))");
+    work.execute("CREATE TABLE TITLE_COVERS (\n"
+                 "  ALL_FILMS_ID INTEGER NOT NULL PRIMARY KEY REFERENCES ALL_FILMS (ID) ON DELETE CASCADE "
+                 "ON UPDATE CASCADE,\n"
+                 "  COVER BLOB SUB_TYPE 0,\n"
+                 "  THUMBNAIL BLOB SUB_TYPE 0)");
+}
+
 const QList<CatalogueStep>& releasedSteps()
 {
     // Append only.
     static const QList<CatalogueStep> steps{
         {"index on ALL_FILMS.UNICK_GLOBAL_ID", &globalIdIndexOnTitles},
         {"index on FILM_PROPERTIES.UNICK_GLOBAL_ID", &globalIdIndexOnCopies},
+        {"details of titles", &titleDetails},
     };
     return steps;
 }
