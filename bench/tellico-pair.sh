@@ -89,7 +89,8 @@ lines = [
     '<tellico xmlns="http://periapsis.org/tellico/" syntaxVersion="11">',
     ' <collection title="Bench films" type="3">',
     '  <fields>',
-    '   <field name="_default"/>',
+    # All the video collection's own fields; the attributes only satisfy the DTD.
+    '   <field name="_default" title="Default" category="Default" type="1"/>',
     '  </fields>',
 ]
 for i in range(count):
