@@ -92,6 +92,13 @@ enum class TextId {
     TxtAccountMovedToCopy,
     TxtWizardAccountMovedAway,
     TxtReadingFilms,
+    ErrDetailYear,
+    ErrDetailRuntime,
+    ErrDetailOriginalTitleLong,
+    ErrDetailPlotLong,
+    ErrDetailNameLong,
+    ErrDetailNameEmpty,
+    ErrDetailsReadOnly,
     Count
 };
 

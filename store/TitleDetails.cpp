@@ -5,6 +5,7 @@
 #include "FilmListChanges.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
+#include "core/ReplaceableTexts.h"
 
 #include <QDate>
 #include <QSet>
@@ -29,9 +30,8 @@ QStringList cleanNames(const QStringList& names)
         if (simple.isEmpty() || seen.contains(nameKey(simple)))
             continue;
         if (simple.size() > kMaxNameLength)
-            throw CatalogueError(QStringLiteral("A name is longer than %1 characters: \"%2…\"")
-                                     .arg(kMaxNameLength)
-                                     .arg(simple.left(40)));
+            throw CatalogueError(formatText(Txt(TextId::ErrDetailNameLong),
+                                            {QString::number(kMaxNameLength), simple.left(40)}));
         seen.insert(nameKey(simple));
         clean << simple;
     }
@@ -41,26 +41,24 @@ QStringList cleanNames(const QStringList& names)
 void checkValues(const TitleDetails& details)
 {
     if (details.year != 0 && (details.year < kMinYear || details.year > maxYear()))
-        throw CatalogueError(QStringLiteral("The year %1 is not between %2 and %3.")
-                                 .arg(details.year)
-                                 .arg(kMinYear)
-                                 .arg(maxYear()));
+        throw CatalogueError(
+            formatText(Txt(TextId::ErrDetailYear), {QString::number(details.year), QString::number(kMinYear),
+                                                    QString::number(maxYear())}));
     if (details.runtimeMinutes < 0 || details.runtimeMinutes > kMaxRuntimeMinutes)
-        throw CatalogueError(QStringLiteral("The runtime %1 is not between 1 and %2 minutes.")
-                                 .arg(details.runtimeMinutes)
-                                 .arg(kMaxRuntimeMinutes));
+        throw CatalogueError(
+            formatText(Txt(TextId::ErrDetailRuntime),
+                       {QString::number(details.runtimeMinutes), QString::number(kMaxRuntimeMinutes)}));
     if (details.originalTitle.size() > kMaxOriginalTitleLength)
         throw CatalogueError(
-            QStringLiteral("The original title is longer than %1 characters.").arg(kMaxOriginalTitleLength));
+            formatTxt(TextId::ErrDetailOriginalTitleLong, QString::number(kMaxOriginalTitleLength)));
     if (details.plot.size() > kMaxPlotLength)
-        throw CatalogueError(QStringLiteral("The plot is longer than %1 characters.").arg(kMaxPlotLength));
+        throw CatalogueError(formatTxt(TextId::ErrDetailPlotLong, QString::number(kMaxPlotLength)));
 }
 
 void requireDetails()
 {
     if (!catalogueHasTitleDetails())
-        throw CatalogueError(QStringLiteral("This catalogue cannot hold film details: it is opened read-only "
-                                            "and was made by an earlier version."));
+        throw CatalogueError(Txt(TextId::ErrDetailsReadOnly));
 }
 
 QVariant orNull(int value)
@@ -338,7 +336,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
     requireDetails();
     const QStringList target = cleanNames({to});
     if (target.isEmpty())
-        throw CatalogueError(QStringLiteral("A name cannot be empty."));
+        throw CatalogueError(Txt(TextId::ErrDetailNameEmpty));
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedRollback work(c.transaction);
