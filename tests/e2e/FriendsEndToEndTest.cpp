@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -256,7 +257,33 @@ public:
         return line.mid(3);
     }
     // Both lists, fetched and uploaded, as the timers bring them round.
-    void sync() { ok(QStringLiteral("sync 60"), 90000); }
+    // The answer may take the sync's time and the wait for a running worker (30 s) beyond it.
+    void sync()
+    {
+        const QString line = ask(QStringLiteral("sync 60"), 120000);
+        EXPECT_TRUE(line == u"ok") << qPrintable(m_name) << ": sync 60 -> " << qPrintable(line) << '\n'
+                                   << qPrintable(line == u"ok" ? QString() : stacks());
+    }
+    // Where the client's threads are, when gdb is there to tell: the frames in the program's own code.
+    QString stacks() const
+    {
+        const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+        if (gdb.isEmpty() || m_process.state() != QProcess::Running)
+            return {};
+        QProcess dump;
+        dump.start(gdb,
+                   {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(m_process.processId()),
+                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
+        if (!dump.waitForFinished(60000))
+            return {};
+        QStringList frames;
+        for (const QString& line : QString::fromLocal8Bit(dump.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(u"Thread ") || line.contains(u"exchange/") || line.contains(u"app/") ||
+                line.contains(u"messaging/") || line.contains(u"store/") || line.contains(u"tests/e2e/"))
+                frames << line.left(200);
+        }
+        return frames.join(u'\n');
+    }
     QStringList lines(const QString& command) { return ok(command).split(u'\t', Qt::SkipEmptyParts); }
 
     bool quit()
