@@ -11,6 +11,7 @@
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/EngineReadOnly.h"
+#include "tests/support/WaitFor.h"
 #include "ui/FilmGrid.h"
 #include "ui/FolderTree.h"
 #include "ui/OwnMoviesColumns.h"
@@ -463,6 +464,8 @@ TEST_F(DamagedCatalogueTest, AtStartUpItIsAnOpenFailureAndTheProgramEnds)
     const QString file = damagedCatalogue();
     setText(SettingKeys::LastFile, file);
     TMainForm form(dispatcher);
+    // The damage lies beyond the first screen: it is met once the window is there.
+    ASSERT_SOON(!presenter.shown().isEmpty() && !form.checkingCatalogue() && !form.loadingFilms());
     EXPECT_FALSE(form.started());
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
@@ -517,6 +520,7 @@ TEST_F(DamagedCatalogueTest, FileOpenShowsOneErrorAndGoesBackToThePreviousCatalo
         form.timers().Timer4Timer();
     });
     form.FileOpenAccept(file);
+    ASSERT_SOON(!presenter.shown().isEmpty() && !form.checkingCatalogue() && !form.loadingFilms());
     EXPECT_EQ(probe.maxDepth, 1);
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных"_qs));
