@@ -104,9 +104,10 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_folderTree = new FolderTree(*m_ownMovies, m_layout.TBXDockableFolders);
     m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
-    m_deferredCheck = std::make_unique<DeferredCatalogueCheck>(*m_ownMovies, [this](const CatalogueError& error) {
-        guarded([&] { refuseDamagedCatalogue(error); });
-    });
+    m_deferredCheck =
+        std::make_unique<DeferredCatalogueCheck>(*m_ownMovies, [this](const CatalogueError& error) {
+            guarded([&] { refuseDamagedCatalogue(error); });
+        });
     m_ownMovies->setLoadFailureHandler(
         [this](const CatalogueError& error) { guarded([&] { refuseDamagedCatalogue(error); }); });
     m_friendsTab =
