@@ -9,9 +9,8 @@
 
 namespace {
 
-// As the film load's slices: rows are read in batches until this much time has passed.
+// As the film load's slices: stretches of rows are read until this much time has passed.
 constexpr int kSliceMs = 4;
-constexpr qsizetype kSliceRows = 1024;
 
 } // namespace
 
@@ -63,7 +62,7 @@ void DeferredCatalogueCheck::readSlice()
         clock.start();
         bool more = true;
         do {
-            more = m_slices->read(kSliceRows);
+            more = m_slices->read();
         } while (more && clock.elapsed() < kSliceMs);
         if (more)
             return;

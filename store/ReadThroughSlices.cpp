@@ -5,7 +5,30 @@
 
 namespace {
 
-// One short column per table: every record is read, little is copied.
+constexpr int kRowsPerRead = 1024;
+
+// A natural scan of one short column of the table, in the engine: each fetch reads the next
+// kRowsPerRead records (fewer at the end) and gives their count, so that a slice costs a few
+// fetches instead of a fetch a record. No colons: the driver would take them for placeholders.
+QString readThroughBlock(const QString& table, const QString& column)
+{
+    return QStringLiteral("execute block returns (ROWS_READ integer) as\n"
+                          "declare ROW_KEY integer;\n"
+                          "begin\n"
+                          "  ROWS_READ = 0;\n"
+                          "  for select %2 from %1 into ROW_KEY do begin\n"
+                          "    ROWS_READ = ROWS_READ + 1;\n"
+                          "    if (ROWS_READ = %3) then begin\n"
+                          "      suspend;\n"
+                          "      ROWS_READ = 0;\n"
+                          "    end\n"
+                          "  end\n"
+                          "  if (ROWS_READ > 0) then suspend;\n"
+                          "end")
+        .arg(table, column)
+        .arg(kRowsPerRead);
+}
+
 struct LargeTable {
     QString name;
     QString select;
@@ -14,8 +37,9 @@ struct LargeTable {
 const std::vector<LargeTable>& largeTables()
 {
     static const std::vector<LargeTable> each{
-        {QStringLiteral("ALL_FILMS"), QStringLiteral("select ID from ALL_FILMS")},
-        {QStringLiteral("FILM_PROPERTIES"), QStringLiteral("select PROPERTIES_ID from FILM_PROPERTIES")},
+        {QStringLiteral("ALL_FILMS"), readThroughBlock(QStringLiteral("ALL_FILMS"), QStringLiteral("ID"))},
+        {QStringLiteral("FILM_PROPERTIES"),
+         readThroughBlock(QStringLiteral("FILM_PROPERTIES"), QStringLiteral("PROPERTIES_ID"))},
     };
     return each;
 }
@@ -66,13 +90,18 @@ struct ReadThroughSlices::Private {
         open = false;
     }
 
-    // The next row of the open table; false after its last.
-    bool next()
+    // The count of the next records of the open table read; false after its last.
+    bool next(qsizetype& count)
     {
-        if (cursor)
-            return cursor->next();
+        if (cursor) {
+            if (!cursor->next())
+                return false;
+            count = cursor->integer(0);
+            return true;
+        }
         if (query.eof())
             return false;
+        count = query.field(0).toInt();
         query.next();
         return true;
     }
@@ -99,20 +128,21 @@ const QStringList& ReadThroughSlices::tables()
     return names;
 }
 
-bool ReadThroughSlices::read(qsizetype maxRows)
+bool ReadThroughSlices::read()
 {
     if (d->atEnd)
         return false;
     try {
-        for (qsizetype i = 0; i < maxRows; ++i) {
+        for (;;) {
             if (!d->open) {
                 if (catalogue().transaction.active())
                     return true;
                 d->openTable();
             }
-            if (d->next()) {
-                ++d->rows;
-                continue;
+            qsizetype count = 0;
+            if (d->next(count)) {
+                d->rows += count;
+                return true;
             }
             d->closeTable();
             if (++d->table == largeTables().size()) {
@@ -125,7 +155,11 @@ bool ReadThroughSlices::read(qsizetype maxRows)
         d->atEnd = true;
         throw;
     }
-    return true;
+}
+
+qsizetype ReadThroughSlices::rowsPerRead()
+{
+    return kRowsPerRead;
 }
 
 bool ReadThroughSlices::atEnd() const

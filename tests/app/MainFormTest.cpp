@@ -606,7 +606,7 @@ TEST_F(DamagedCatalogueTest, AnotherCatalogueOpenedOrTheWindowClosedDuringTheChe
     ReadThroughSlices slices;
     EXPECT_THROW(
         {
-            while (slices.read(1024))
+            while (slices.read())
                 QCoreApplication::processEvents();
         },
         CatalogueError);

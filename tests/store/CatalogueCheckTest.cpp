@@ -76,32 +76,32 @@ TEST_F(CatalogueCheckTest, TheEngineMessageOfAFileInUseIsRecognised)
 TEST_F(CatalogueCheckTest, TheLargeTablesReadThroughInSlicesWhileTheMainTransactionWrites)
 {
     newCatalogue();
-    fillWithFilms(3000);
+    fillWithFilms(5000);
     ReadThroughSlices slices;
     {
         // A select is never opened inside the main transaction: a commit would end it.
         ScopedCommit running(catalogue().transaction);
-        EXPECT_TRUE(slices.read(100));
+        EXPECT_TRUE(slices.read());
         EXPECT_EQ(slices.rowsRead(), 0);
     }
-    ASSERT_TRUE(slices.read(100));
-    EXPECT_EQ(slices.rowsRead(), 100);
+    ASSERT_TRUE(slices.read());
+    EXPECT_EQ(slices.rowsRead(), ReadThroughSlices::rowsPerRead());
     EXPECT_FALSE(catalogue().transaction.active());
     // The main transaction commits between slices; the reader goes on.
     fillWithFilms(1);
-    while (slices.read(100)) {
+    while (slices.read()) {
     }
-    EXPECT_GE(slices.rowsRead(), 6000);
+    EXPECT_GE(slices.rowsRead(), 10000);
     EXPECT_TRUE(slices.atEnd());
     EXPECT_FALSE(slices.closed());
-    EXPECT_FALSE(slices.read(100));
-    EXPECT_EQ(scalar(u"select count(*) from FILM_PROPERTIES"_qs).toInt(), 3001);
+    EXPECT_FALSE(slices.read());
+    EXPECT_EQ(scalar(u"select count(*) from FILM_PROPERTIES"_qs).toInt(), 5001);
 }
 
 TEST_F(CatalogueCheckTest, DamageInTheLargeTablesPassesTheOpeningChecksAndFailsASlice)
 {
     const QString file = newCatalogue();
-    fillWithFilms(3000);
+    fillWithFilms(20000);
     DetachBase();
     ASSERT_GT(overwriteDataPages(file), 0);
 
@@ -109,7 +109,7 @@ TEST_F(CatalogueCheckTest, DamageInTheLargeTablesPassesTheOpeningChecksAndFailsA
     ASSERT_NO_THROW(CheckCatalogueAtOpening());
     ReadThroughSlices slices;
     try {
-        while (slices.read(256)) {
+        while (slices.read()) {
         }
         FAIL() << "a damaged catalogue read through in slices";
     } catch (const EIncompleteCatalogue& error) {
@@ -119,7 +119,7 @@ TEST_F(CatalogueCheckTest, DamageInTheLargeTablesPassesTheOpeningChecksAndFailsA
         EXPECT_EQ(engineFailureOf(error.detail()), EngineFailure::Damaged) << error.detail().toStdString();
     }
     EXPECT_GT(slices.rowsRead(), 0);
-    EXPECT_FALSE(slices.read(256));
+    EXPECT_FALSE(slices.read());
     EXPECT_FALSE(catalogue().transaction.active());
     // The connection is as usable as before.
     EXPECT_EQ(scalar(u"select count(*) from FRIEND_TABLE where FRIEND_ID = 0"_qs).toInt(), 1);
@@ -128,17 +128,17 @@ TEST_F(CatalogueCheckTest, DamageInTheLargeTablesPassesTheOpeningChecksAndFailsA
 TEST_F(CatalogueCheckTest, DetachingTheCatalogueClosesTheSlices)
 {
     const QString file = newCatalogue();
-    fillWithFilms(2000);
+    fillWithFilms(5000);
     ReadThroughSlices slices;
-    ASSERT_TRUE(slices.read(10));
+    ASSERT_TRUE(slices.read());
     DetachBase();
     EXPECT_TRUE(slices.closed());
-    EXPECT_FALSE(slices.read(10));
-    EXPECT_EQ(slices.rowsRead(), 10);
+    EXPECT_FALSE(slices.read());
+    EXPECT_EQ(slices.rowsRead(), ReadThroughSlices::rowsPerRead());
     // Nothing of the reader outlives the attachment: the file attaches and reads again.
     ASSERT_NO_THROW(AttachBase(file));
     ReadThroughSlices again;
-    while (again.read(1000)) {
+    while (again.read()) {
     }
-    EXPECT_EQ(again.rowsRead(), 4000);
+    EXPECT_EQ(again.rowsRead(), 10000);
 }
