@@ -11,6 +11,7 @@ namespace {
 
 // As the film load's slices: stretches of rows are read until this much time has passed.
 constexpr int kSliceMs = 4;
+constexpr int kWaitMs = 50;
 
 } // namespace
 
@@ -30,6 +31,7 @@ void DeferredCatalogueCheck::start()
 {
     stop();
     m_pending = true;
+    m_sliceTimer.setInterval(0);
     // The own films first: they are what the user waits for.
     if (!m_films.loading())
         m_sliceTimer.start();
@@ -63,7 +65,10 @@ void DeferredCatalogueCheck::readSlice()
         bool more = true;
         do {
             more = m_slices->read();
-        } while (more && clock.elapsed() < kSliceMs);
+        } while (more && !m_slices->waiting() && clock.elapsed() < kSliceMs);
+        // Behind a box that a step of the main transaction holds open, the check looks in now
+        // and then instead of at every pass of the loop.
+        m_sliceTimer.setInterval(m_slices->waiting() ? kWaitMs : 0);
         if (more)
             return;
         if (m_slices->closed() && catalogue().database.connected()) {

@@ -62,6 +62,7 @@ struct ReadThroughSlices::Private {
     bool open = false;
     bool atEnd = false;
     bool closed = false;
+    bool waiting = false;
 
     void openTable()
     {
@@ -134,11 +135,11 @@ bool ReadThroughSlices::read()
         return false;
     try {
         for (;;) {
-            if (!d->open) {
-                if (catalogue().transaction.active())
-                    return true;
+            d->waiting = !d->open && catalogue().transaction.active();
+            if (d->waiting)
+                return true;
+            if (!d->open)
                 d->openTable();
-            }
             qsizetype count = 0;
             if (d->next(count)) {
                 d->rows += count;
@@ -160,6 +161,11 @@ bool ReadThroughSlices::read()
 qsizetype ReadThroughSlices::rowsPerRead()
 {
     return kRowsPerRead;
+}
+
+bool ReadThroughSlices::waiting() const
+{
+    return d->waiting;
 }
 
 bool ReadThroughSlices::atEnd() const

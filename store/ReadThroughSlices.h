@@ -28,6 +28,8 @@ public:
     // which it reads nothing more.
     bool read();
     static qsizetype rowsPerRead();
+    // The last read opened no select: the main transaction was running.
+    bool waiting() const;
     bool atEnd() const;
     bool closed() const;
     qsizetype rowsRead() const;

@@ -82,9 +82,11 @@ TEST_F(CatalogueCheckTest, TheLargeTablesReadThroughInSlicesWhileTheMainTransact
         // A select is never opened inside the main transaction: a commit would end it.
         ScopedCommit running(catalogue().transaction);
         EXPECT_TRUE(slices.read());
+        EXPECT_TRUE(slices.waiting());
         EXPECT_EQ(slices.rowsRead(), 0);
     }
     ASSERT_TRUE(slices.read());
+    EXPECT_FALSE(slices.waiting());
     EXPECT_EQ(slices.rowsRead(), ReadThroughSlices::rowsPerRead());
     EXPECT_FALSE(catalogue().transaction.active());
     // The main transaction commits between slices; the reader goes on.
