@@ -4,6 +4,7 @@
 #include "CatalogueFileDialogs.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "DeferredCatalogueCheck.h"
 #include "ExchangeStatusSign.h"
 #include "FriendRequests.h"
 #include "HelpCommands.h"
@@ -57,6 +58,7 @@
 #include <QTabWidget>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -102,6 +104,12 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_folderTree = new FolderTree(*m_ownMovies, m_layout.TBXDockableFolders);
     m_layout.TBXDockableFolders->setWidget(m_folderTree);
     m_addMovies = std::make_unique<AddMoviesCommand>(*m_ownMovies, m_dispatcher);
+    m_deferredCheck =
+        std::make_unique<DeferredCatalogueCheck>(*m_ownMovies, [this](const CatalogueError& error) {
+            guarded([&] { refuseDamagedCatalogue(error); });
+        });
+    m_ownMovies->setLoadFailureHandler(
+        [this](const CatalogueError& error) { guarded([&] { refuseDamagedCatalogue(error); }); });
     m_friendsTab =
         std::make_unique<FriendsTab>(*m_layout.TabSheet2, *m_layout.friendsGridPlace, m_dispatcher);
     connect(m_layout.PrepereNextGrid, &QAction::triggered, m_friendsTab.get(),
@@ -294,6 +302,11 @@ bool TMainForm::loadingFilms() const
     return m_ownMovies->loading();
 }
 
+bool TMainForm::checkingCatalogue() const
+{
+    return m_deferredCheck->running();
+}
+
 void TMainForm::showLoadProgress()
 {
     QStatusBar* bar = m_layout.TBXStatusBar1;
@@ -306,11 +319,13 @@ void TMainForm::showLoadProgress()
 
 void TMainForm::openCatalogue(const QString& path)
 {
+    m_deferredCheck->stop();
     m_ownMovies->stopLoading();
     m_dispatcher.Reset();
     AttachBase(path);
-    // A damaged page often shows only at the first read of its table, after a good attach.
-    ReadCatalogueThrough();
+    // A damaged page often shows only at the first read of its table, after a good attach. The
+    // large tables are read through after the window shows (m_deferredCheck).
+    CheckCatalogueAtOpening();
     const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
     setWindowTitle(title);
     m_layout.NextGrid1->clearRows();
@@ -333,6 +348,7 @@ void TMainForm::openCatalogue(const QString& path)
     m_friendsTab->ShowAccountCreationControls(!hasOwnAccount());
     // Written only now, so that a file that fails to open never becomes the one every start tries.
     try {
+        m_lastFileBefore = readText(SettingKeys::LastFile);
         WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, path, rtString);
     } catch (const SettingsError& error) {
         reportHandlerError(error.message());
@@ -341,6 +357,46 @@ void TMainForm::openCatalogue(const QString& path)
     if (missingCatalogueSteps() > 0)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
     tellOfMovedAccount();
+    m_deferredCheck->start();
+}
+
+void TMainForm::refuseDamagedCatalogue(const CatalogueError& error)
+{
+    const QString path = catalogue().currentFile;
+    const QString back = std::exchange(m_openedFrom, {});
+    m_deferredCheck->stop();
+    m_ownMovies->stopLoading();
+    m_timers.pause();
+    // As after a refused opening, the next start does not try the file first.
+    if (readText(SettingKeys::LastFile) == path)
+        WriteRegValue(HKEY_CURRENT_USER, kProgramKey, SettingKeys::LastFile, m_lastFileBefore, rtString);
+    reportOpenFailure(path, error.message(), error.detail());
+    if (!back.isEmpty() && back != path) {
+        // Opened by a File command: back to the catalogue it left, as when the opening fails.
+        reopenPrevious(back);
+        resumeExchanges();
+        return;
+    }
+    // Opened at the start: the start's choice takes the window's place, and nothing of the
+    // file stays in view.
+    m_layout.NextGrid1->clearRows();
+    setWindowTitle(QStringLiteral("Reelbook"));
+    const bool wasVisible = isVisible();
+    hide();
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    // The choice's windows close while this one is hidden; the program goes on all the same.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const bool opened = openChosenAtStart(path);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+    if (!opened) {
+        // No catalogue is open any more: the program ends as a start that opens none.
+        m_started = false;
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (wasVisible)
+        show();
+    resumeExchanges();
 }
 
 void TMainForm::tellOfMovedAccount()
@@ -458,6 +514,7 @@ QString TMainForm::moveIncompleteAside(const QString& path)
 
 void TMainForm::reopenPrevious(const QString& previous)
 {
+    m_openedFrom.clear();
     if (!previous.isEmpty() && OpenBase(previous))
         return;
     // Nothing can be opened any more: end the program as a failed start does.
@@ -475,6 +532,7 @@ void TMainForm::FileOpenAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    m_openedFrom = previous;
     if (!OpenBase(file))
         reopenPrevious(previous);
     resumeExchanges();
@@ -484,6 +542,7 @@ void TMainForm::FileNewAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    m_openedFrom = previous;
     guarded([&] { CreateNewBase(file); });
     // A failed creation leaves no file behind unless one was there before; that one is opened.
     if (!QFileInfo::exists(file) || !OpenBase(file))
@@ -497,6 +556,7 @@ void TMainForm::FileSaveAsAccept(const QString& file)
     m_ownMovies->finishLoading();
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    m_openedFrom = previous;
     if (QFileInfo::exists(file)) {
         if (!OpenBase(file))
             reopenPrevious(previous);
@@ -524,6 +584,7 @@ void TMainForm::FileSaveAsAccept(const QString& file)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    m_deferredCheck->stop();
     if (m_started && !m_closing) {
         m_closing = true;
         // A running exchange ends now; its work stays pending for the next run.

@@ -10,6 +10,8 @@
 
 class AddMoviesCommand;
 class ColumnLayout;
+class CatalogueError;
+class DeferredCatalogueCheck;
 class ExchangeStatusSign;
 class FolderTree;
 class OwnMoviesGrid;
@@ -32,6 +34,8 @@ public:
     bool started() const { return m_started; }
     // True while the own films are still being read after an opening.
     bool loadingFilms() const;
+    // True until the large tables of the catalogue opened have been read through.
+    bool checkingCatalogue() const;
     bool layoutReady() const { return m_layoutReady; }
     const MainWindowLayout& layout() const { return m_layout; }
     QString DocumentsFolder() const { return m_documentsFolder; }
@@ -78,6 +82,9 @@ private:
     void reopenPrevious(const QString& previous);
     // The steps of OpenBase; raises the first failure, the file then still attached.
     void openCatalogue(const QString& path);
+    // The read-through after the window showed met a damaged page: the file is refused as an
+    // opening refuses it, and the start's choice of a catalogue takes the window's place.
+    void refuseDamagedCatalogue(const CatalogueError& error);
     // The status line tells how far the opening's load of the own films has come.
     void showLoadProgress();
     // Detaches the file that failed and shows the ErrOpenBase box.
@@ -104,6 +111,7 @@ private:
     MainWindowLayout m_layout;
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;
+    std::unique_ptr<DeferredCatalogueCheck> m_deferredCheck;
     FolderTree* m_folderTree = nullptr; // owned by its panel
     std::unique_ptr<FriendsTab> m_friendsTab;
     PanelMenu* m_panelMenu = nullptr; // owned by the menu bar
@@ -111,6 +119,10 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     QString m_documentsFolder;
+    QString m_lastFileBefore; // LastFile as it was before the opening named its file
+    // The catalogue a File command left for the one open, to go back to should the one open be
+    // refused after its window showed; empty after a start's opening.
+    QString m_openedFrom;
     HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
     bool m_started = false;

@@ -88,10 +88,12 @@ int main(int argc, char** argv)
             if (form.started()) {
                 form.show();
                 if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_LOADED")) {
-                    // For timing a whole opening: quit once every own film is in and painted.
+                    // For timing a whole opening: quit once every own film is in and painted (and,
+                    // asked for, once the large tables have been read through as well).
+                    const bool untilChecked = qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_CHECKED");
                     auto* poll = new QTimer(&form);
-                    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll] {
-                        if (form.loadingFilms())
+                    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, untilChecked] {
+                        if (form.loadingFilms() || (untilChecked && form.checkingCatalogue()))
                             return;
                         poll->stop();
                         form.repaint();

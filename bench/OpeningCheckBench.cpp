@@ -6,9 +6,11 @@
 #include "store/CatalogueCheck.h"
 #include "store/CatalogueFile.h"
 #include "store/FilmList.h"
+#include "store/ReadThroughSlices.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -48,5 +50,49 @@ BENCHMARK(BM_PageInventoryShareOfOpening)
     ->Arg(100000)
     ->Iterations(1)
     ->Repetitions(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The read-through of the large tables that follows the window, a slice at a time, against the
+// counts of the same tables that the opening once ran before it: what the check costs in all,
+// and its longest read.
+static void BM_LargeTablesReadThrough(benchmark::State& state)
+{
+    BenchCatalogue bench;
+    bench.fill(static_cast<int>(state.range(0)));
+    double counts = 0;
+    double slices = 0;
+    double longestRead = 0;
+    for (auto _ : state) {
+        DetachBase();
+        AttachBase(bench.file());
+        CheckCatalogueAtOpening();
+        auto start = std::chrono::steady_clock::now();
+        ReadCatalogueThrough();
+        counts = secondsSince(start);
+        DetachBase();
+        AttachBase(bench.file());
+        CheckCatalogueAtOpening();
+        ReadThroughSlices reader;
+        start = std::chrono::steady_clock::now();
+        longestRead = 0;
+        for (bool more = true; more;) {
+            const auto readStart = std::chrono::steady_clock::now();
+            more = reader.read();
+            longestRead = std::max(longestRead, secondsSince(readStart));
+        }
+        slices = secondsSince(start);
+        if (reader.rowsRead() != 2 * state.range(0))
+            state.SkipWithError("wrong row count");
+        state.SetIterationTime(slices);
+    }
+    state.counters["counts_ms"] = counts * 1000;
+    state.counters["slices_ms"] = slices * 1000;
+    state.counters["longest_read_ms"] = longestRead * 1000;
+}
+BENCHMARK(BM_LargeTablesReadThrough)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "CatalogueDatabase.h"
 #include "EngineStatus.h"
+#include "ReadThroughSlices.h"
 #include "TransactionGuard.h"
 #include "core/ReplaceableTexts.h"
 
@@ -32,20 +33,28 @@ const QStringList& schemaObjects()
     return names;
 }
 
-// One count per table: a natural scan reads every pointer and data page of the table. (Counting
+// A count reads every pointer and data page of its table by a natural scan. (Counting
 // through each index as well would read the index pages too, but costs a 100,000-film start
-// several times what these counts do.)
-const QStringList& readThroughStatements()
+// several times what these counts do.) The tables that grow with the films are read after the
+// window shows, by ReadThroughSlices.
+const QStringList& smallTables()
 {
-    static const QStringList statements{
-        QStringLiteral("select count(*) from ARCHIV_BASE"),
-        QStringLiteral("select count(*) from FRIEND_TABLE"),
-        QStringLiteral("select count(*) from FOLDERS_BASE"),
-        QStringLiteral("select count(*) from DIF_VARS"),
-        QStringLiteral("select count(*) from ALL_FILMS"),
-        QStringLiteral("select count(*) from FILM_PROPERTIES"),
+    static const QStringList names{
+        QStringLiteral("ARCHIV_BASE"),
+        QStringLiteral("FRIEND_TABLE"),
+        QStringLiteral("FOLDERS_BASE"),
+        QStringLiteral("DIF_VARS"),
     };
-    return statements;
+    return names;
+}
+
+void countRows(CatalogueQuery& q, const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        q.setSql(QStringLiteral("select count(*) from ") + table);
+        q.open();
+        q.close();
+    }
 }
 
 } // namespace
@@ -96,7 +105,7 @@ void ReadPageInventory()
         throw CatalogueError(QStringLiteral("The engine did not count the pages in use."));
 }
 
-void ReadCatalogueThrough()
+void CheckCatalogueAtOpening()
 {
     const QStringList missing = missingSchemaObjects();
     if (!missing.isEmpty())
@@ -106,11 +115,7 @@ void ReadCatalogueThrough()
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
-    for (const QString& statement : readThroughStatements()) {
-        q.setSql(statement);
-        q.open();
-        q.close();
-    }
+    countRows(q, smallTables());
     // Own films need the owner row; without it the file was left before its seeds.
     q.setSql(QStringLiteral("select count(*) from FRIEND_TABLE where FRIEND_ID = 0"));
     q.open();
@@ -118,6 +123,14 @@ void ReadCatalogueThrough()
     q.close();
     if (!seeded)
         throw EIncompleteCatalogue(formatTxt(TextId::TxtIncompleteBase, QStringLiteral("FRIEND_TABLE 0")));
+}
+
+void ReadCatalogueThrough()
+{
+    CheckCatalogueAtOpening();
+    Catalogue& c = catalogue();
+    ScopedCommit commit(c.transaction);
+    countRows(c.query, ReadThroughSlices::tables());
 }
 
 bool isCatalogueInUseMessage(const QString& message)

@@ -11,10 +11,15 @@ public:
     using CatalogueError::CatalogueError;
 };
 
-// Reads the attached catalogue through once: checks that every object of the schema is there,
-// reads the page inventory and every row of every table, so that a damaged page fails the
-// opening instead of a later read or write. Raises EIncompleteCatalogue or the engine's
-// CatalogueError.
+// The opening's checks of the attached catalogue, each cheap whatever the films: every object
+// of the schema is there, the page inventory and every row of the small tables read, the
+// owner's row seeded. The large tables are read after the window shows (ReadThroughSlices).
+// Raises EIncompleteCatalogue or the engine's CatalogueError.
+void CheckCatalogueAtOpening();
+
+// Reads the attached catalogue through at once: the opening's checks, then every row of the
+// large tables as well, so that a damaged page fails here instead of a later read or write.
+// Raises EIncompleteCatalogue or the engine's CatalogueError.
 void ReadCatalogueThrough();
 
 // Has the engine read every page-inventory page of the attached file: the engine reads them

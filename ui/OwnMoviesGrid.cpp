@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <optional>
 #include <utility>
 
 using namespace OwnColumn;
@@ -73,8 +74,21 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
     // A slice whenever the queue has no input waiting.
     m_sliceTimer.setInterval(0);
     connect(&m_sliceTimer, &QTimer::timeout, this, [this] {
-        if (!guarded([this] { readSlice(kSliceMs); }))
+        std::optional<CatalogueError> failed;
+        const bool read = guarded([&] {
+            try {
+                readSlice(kSliceMs);
+            } catch (const CatalogueError& error) {
+                if (!m_loadFailed)
+                    throw;
+                failed = error;
+            }
+        });
+        if (!read || failed)
             stopLoading();
+        // Last: the handler may close the catalogue and start another load.
+        if (failed)
+            m_loadFailed(*failed);
     });
     connect(
         &m_grid, &FilmGrid::inputAccept, this,

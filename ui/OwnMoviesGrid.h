@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CatalogueError;
 class FilmGrid;
 class FilmListSlices;
 class QKeyEvent;
@@ -50,6 +51,12 @@ public:
     void finishLoading();
     // Ends the load where it stands: the catalogue is going.
     void stopLoading();
+    // Takes a catalogue error met by the load between events, in place of the error box; called
+    // once the load has stopped, and last.
+    void setLoadFailureHandler(std::function<void(const CatalogueError&)> handler)
+    {
+        m_loadFailed = std::move(handler);
+    }
     void ClearEmptyRows();
     void DeleteSelectedItems();
 
@@ -90,6 +97,7 @@ private:
     TMessagesDispatcher& m_dispatcher;
     FilmListBinding m_films;
     std::function<int32_t()> m_folderFilter;
+    std::function<void(const CatalogueError&)> m_loadFailed;
     std::unique_ptr<FilmListSlices> m_slices;
     QList<FilmListRow> m_unshown; // read, to be added with the next showing
     QElapsedTimer m_sinceShown;

@@ -1,16 +1,19 @@
 #include "app/ProgramLog.h"
+#include "app/StartCatalogueWindow.h"
 #include "app/TMainForm.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSteps.h"
+#include "store/ReadThroughSlices.h"
 #include "store/ServerAddress.h"
 #include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/EngineReadOnly.h"
+#include "tests/support/WaitFor.h"
 #include "ui/FilmGrid.h"
 #include "ui/FolderTree.h"
 #include "ui/OwnMoviesColumns.h"
@@ -20,6 +23,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +32,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 class MainFormTest : public CatalogueFixture {
 protected:
@@ -456,6 +461,21 @@ protected:
         EXPECT_GT(overwriteDataPages(file), 0);
         return file;
     }
+    // Own films for more than the first screen, then titles that no copy names, the last of
+    // which lie on overwritten pages: only a read of every page of the titles meets them.
+    QString damagedBeyondTheFilms(const QString& name, int titles)
+    {
+        const QString file = m_dir.filePath(name);
+        makeCatalogue(file);
+        fillWithFilms(300);
+        addTitlesWithoutCopies(titles);
+        const int relation =
+            scalar(u"select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = 'ALL_FILMS'"_qs)
+                .toInt();
+        DetachBase();
+        EXPECT_GT(overwriteDataPagesOf(file, relation, 0.9, 1.0), 0);
+        return file;
+    }
 };
 
 TEST_F(DamagedCatalogueTest, AtStartUpItIsAnOpenFailureAndTheProgramEnds)
@@ -463,6 +483,8 @@ TEST_F(DamagedCatalogueTest, AtStartUpItIsAnOpenFailureAndTheProgramEnds)
     const QString file = damagedCatalogue();
     setText(SettingKeys::LastFile, file);
     TMainForm form(dispatcher);
+    // The damage lies beyond the first screen: it is met once the window is there.
+    ASSERT_SOON(!presenter.shown().isEmpty() && !form.checkingCatalogue() && !form.loadingFilms());
     EXPECT_FALSE(form.started());
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
@@ -498,6 +520,103 @@ TEST_F(DamagedCatalogueTest, ADamagedPageInventoryIsRefusedAtTheOpeningInPlainWo
     EXPECT_TRUE(logged.contains(u"page appears encrypted"_qs)) << logged.toStdString();
 }
 
+TEST_F(DamagedCatalogueTest, DamageBeyondTheFilmsShownIsMetAfterTheWindowAndRefusedOnceInPlainWords)
+{
+    const QString file = damagedBeyondTheFilms(u"titles.cgdb"_qs, 20000);
+    setText(SettingKeys::LastFile, file);
+    struct Asked {
+        QString failed;
+        bool attached;
+        QString lastFile;
+    };
+    std::vector<Asked> asked;
+    setStartCatalogueAsker([&](const QString& failed, const QString&) {
+        asked.push_back({failed, catalogue().database.connected(), text(SettingKeys::LastFile)});
+        return StartCatalogueAnswer{StartCatalogueAnswer::UseDefault, {}};
+    });
+    const auto noAsker = qScopeGuard([] { setStartCatalogueAsker({}); });
+    {
+        TMainForm form(dispatcher);
+        form.show();
+        // The window first, with the file's films and no box.
+        ASSERT_TRUE(form.started());
+        EXPECT_EQ(form.windowTitle(), u"titles.cgdb - Reelbook"_qs);
+        EXPECT_GT(form.layout().NextGrid1->rowCount(), 0);
+        EXPECT_TRUE(presenter.shown().isEmpty());
+        EXPECT_TRUE(form.checkingCatalogue());
+
+        ASSERT_SOON(!asked.empty());
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].type, DialogType::Error);
+        EXPECT_EQ(presenter.shown()[0].text, formatTxt(TextId::ErrOpenBase, Txt(TextId::TxtEngineDamaged)));
+        QFile log(logFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << logFilePath().toStdString();
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(
+            logged.contains(file + u" cannot be opened: "_qs + Txt(TextId::TxtEngineDamaged) + u" -- "_qs))
+            << logged.toStdString();
+        // The start's choice, with the file detached and LastFile as a refused start leaves it.
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].failed, file);
+        EXPECT_FALSE(asked[0].attached);
+        EXPECT_EQ(asked[0].lastFile, file);
+
+        // The default catalogue took its place, and its own check finds nothing.
+        EXPECT_TRUE(form.started());
+        EXPECT_EQ(catalogue().currentFile, defaultFile);
+        EXPECT_EQ(form.windowTitle(), u"Dored.cgdb - Reelbook"_qs);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.timers().active());
+        EXPECT_SOON(!form.checkingCatalogue());
+        EXPECT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(asked.size(), 1u);
+    }
+    // Nothing of what the file held went with the refusal.
+    DetachBase();
+    ASSERT_NO_THROW(AttachBase(file));
+    EXPECT_EQ(scalar(u"select count(*) from FILM_PROPERTIES"_qs).toInt(), 300);
+}
+
+TEST_F(DamagedCatalogueTest, AnotherCatalogueOpenedOrTheWindowClosedDuringTheCheckStopsIt)
+{
+    const QString damaged = damagedBeyondTheFilms(u"titles.cgdb"_qs, 100000);
+    const QString other = existingCatalogue(m_dir.filePath(u"other.cgdb"_qs), u"other"_qs);
+    setText(SettingKeys::LastFile, damaged);
+    TMainForm form(dispatcher);
+    ASSERT_TRUE(form.started());
+    ASSERT_SOON(!form.loadingFilms());
+    ASSERT_TRUE(form.checkingCatalogue()) << "the check ended before it could be stopped";
+
+    form.FileOpenAccept(other);
+    EXPECT_EQ(catalogue().currentFile, other);
+    EXPECT_SOON(!form.checkingCatalogue());
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_TRUE(catalogue().database.connected());
+    EXPECT_EQ(GetVar(u"marker"_qs), u"other"_qs);
+
+    // Back to the damaged file; the window closes while its check runs.
+    form.FileOpenAccept(damaged);
+    ASSERT_EQ(catalogue().currentFile, damaged);
+    ASSERT_SOON(!form.loadingFilms());
+    ASSERT_TRUE(form.checkingCatalogue());
+    form.close();
+    EXPECT_FALSE(form.checkingCatalogue());
+    // A read of the same pages, the events running between its slices as between the check's,
+    // meets the damage; the stopped check does not.
+    ReadThroughSlices slices;
+    EXPECT_THROW(
+        {
+            while (slices.read())
+                QCoreApplication::processEvents();
+        },
+        CatalogueError);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    EXPECT_EQ(catalogue().currentFile, damaged);
+    EXPECT_TRUE(catalogue().database.connected());
+}
+
 TEST_F(DamagedCatalogueTest, FileOpenShowsOneErrorAndGoesBackToThePreviousCatalogue)
 {
     const QString file = damagedCatalogue();
@@ -517,6 +636,7 @@ TEST_F(DamagedCatalogueTest, FileOpenShowsOneErrorAndGoesBackToThePreviousCatalo
         form.timers().Timer4Timer();
     });
     form.FileOpenAccept(file);
+    ASSERT_SOON(!presenter.shown().isEmpty() && !form.checkingCatalogue() && !form.loadingFilms());
     EXPECT_EQ(probe.maxDepth, 1);
     ASSERT_EQ(presenter.shown().size(), 1);
     EXPECT_TRUE(presenter.shown()[0].text.startsWith(u"Ошибка открытия базы данных"_qs));

@@ -30,10 +30,27 @@ inline void fillWithFilms(int count)
                    .toUtf8());
 }
 
-// Overwrites the middle third of the data pages of the catalogue's own tables with random
-// bytes, as a disk fault or a bad copy would; returns how many pages were overwritten. The
-// file must be detached.
-inline int overwriteDataPages(const QString& file)
+// Adds `count` titles that no copy names, as the friends' lists leave them, in one statement.
+inline void addTitlesWithoutCopies(int count)
+{
+    ExecuteDDL(
+        QStringLiteral("execute block as\n"
+                       "declare i integer = 0;\n"
+                       "begin\n"
+                       "  while (i < %1) do begin\n"
+                       "    insert into ALL_FILMS (ID, NAME_U) values (gen_id(ID_GEN, 1), 'Title ' || :i);\n"
+                       "    i = i + 1;\n"
+                       "  end\n"
+                       "end")
+            .arg(count)
+            .toUtf8());
+}
+
+// Overwrites the data pages from `from` to `to` (fractions of their count, in file order) of
+// the relation given, or of all the catalogue's own tables for -1, with random bytes, as a
+// disk fault or a bad copy would; returns how many pages were overwritten. The file must be
+// detached.
+inline int overwriteDataPagesOf(const QString& file, int relation, double from, double to)
 {
     constexpr qint64 kPageSize = 4096;
     constexpr char kDataPage = 5;
@@ -46,12 +63,18 @@ inline int overwriteDataPages(const QString& file)
         f.seek(page * kPageSize);
         // Page type at offset 0; a data page's relation, little-endian, at offset 20.
         const QByteArray head = f.read(24);
-        if (head.size() == 24 && head[0] == kDataPage &&
-            (static_cast<uchar>(head[20]) | static_cast<uchar>(head[21]) << 8) >= kFirstUserRelation)
+        if (head.size() < 24 || head[0] != kDataPage)
+            continue;
+        const int owner = static_cast<uchar>(head[20]) | static_cast<uchar>(head[21]) << 8;
+        if (relation < 0 ? owner >= kFirstUserRelation : owner == relation)
             dataPages << page;
     }
-    const qsizetype first = dataPages.size() / 3;
-    const qsizetype last = 2 * dataPages.size() / 3;
+    // The small term keeps a third of nine pages three.
+    const auto at = [&](double fraction) {
+        return static_cast<qsizetype>(static_cast<double>(dataPages.size()) * fraction + 1e-9);
+    };
+    const qsizetype first = at(from);
+    const qsizetype last = at(to);
     QByteArray garbage(kPageSize, '\0');
     for (qsizetype i = first; i < last; ++i) {
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(garbage.data()), garbage.size() / 4);
@@ -60,6 +83,12 @@ inline int overwriteDataPages(const QString& file)
         f.write(garbage);
     }
     return static_cast<int>(last - first);
+}
+
+// The middle third of the data pages of all the catalogue's own tables.
+inline int overwriteDataPages(const QString& file)
+{
+    return overwriteDataPagesOf(file, -1, 1.0 / 3, 2.0 / 3);
 }
 
 // Overwrites the first page-inventory page with random bytes whose header says the page is
