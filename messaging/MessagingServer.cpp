@@ -2,6 +2,7 @@
 
 #include "MessagingError.h"
 #include "ServerTls.h"
+#include "ServerTlsStream.h"
 #include "TlsThreadEnd.h"
 #include "WorkerPool.h"
 
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QSocketNotifier>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -135,16 +135,17 @@ private:
 
 // One client connection, on one of the server's I/O threads: reads one frame, hands it to a
 // worker, writes the answer (after its delay) and closes. The timer bounds each stage, so that a slow or
-// silent client or handler cannot hold the connection. Only QTcpSocket's stream interface is used, so that an
-// encrypting socket can take its place. Over TLS the first byte is looked at before the socket is
-// made, so that plain bytes on the TLS port are told from a failed handshake.
+// silent client or handler cannot hold the connection. A plain connection is a QTcpSocket, an
+// encrypted one a ServerTlsStream on the server's one TLS context; both are used as a stream
+// only. Over TLS the first byte is looked at before the stream is made, so that plain bytes on the
+// TLS port are told from a failed handshake.
 class Connection : public QObject {
 public:
     using Submit = std::function<void(Connection*, QByteArray frame)>;
     using Closed = std::function<void(Connection*)>;
     using Report = std::function<void(Refusal, const QHostAddress&)>;
 
-    Connection(qintptr descriptor, std::optional<QSslConfiguration> tls, const Peer& peer, quint64 id,
+    Connection(qintptr descriptor, std::shared_ptr<const ServerTlsContext> tls, const Peer& peer, quint64 id,
                Limits limits, HeldAnswers& held, Submit submit, Closed closed, Report report, QObject* parent)
         : QObject(parent)
         , m_descriptor(descriptor)
@@ -222,6 +223,8 @@ public:
             m_notifier->setEnabled(false);
         if (m_socket)
             m_socket->abort();
+        if (m_tlsStream)
+            m_tlsStream->abort();
         if (m_ownsDescriptor) {
             ::close(int(m_descriptor));
             m_ownsDescriptor = false;
@@ -242,7 +245,7 @@ private:
         const auto got = ::recv(int(m_descriptor), &first, 1, MSG_PEEK | MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return;
-        // The socket made next watches the descriptor in its place.
+        // The stream made next watches the descriptor in its place.
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
         m_notifier = nullptr;
@@ -255,12 +258,29 @@ private:
             drop();
             return;
         }
-        openSocket();
+        openTlsStream();
+    }
+
+    // Tells of decrypted bytes only: readyRead comes after the handshake.
+    void openTlsStream()
+    {
+        ServerTlsStream::Callbacks callbacks;
+        callbacks.readyRead = [this] { onReadyRead(); };
+        callbacks.handshakeFailed = [this] {
+            if (m_state == State::Reading)
+                report(Refusal::BadTlsHello);
+            drop();
+        };
+        callbacks.closed = [this] { drop(); };
+        m_tlsStream = new ServerTlsStream(m_descriptor, m_tls->get(), std::move(callbacks), this);
+        m_ownsDescriptor = false;
+        if (!m_tlsStream->start())
+            drop();
     }
 
     void openSocket()
     {
-        m_socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
+        m_socket = new QTcpSocket(this);
         if (!m_socket->setSocketDescriptor(m_descriptor)) {
             drop();
             return;
@@ -268,33 +288,48 @@ private:
         m_ownsDescriptor = false;
         connect(m_socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(m_socket, &QTcpSocket::disconnected, this, &Connection::drop);
-        connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::onError);
-        // An encrypting socket tells of decrypted bytes only: readyRead comes after the handshake.
-        if (auto* tls = qobject_cast<QSslSocket*>(m_socket)) {
-            tls->setSslConfiguration(*m_tls);
-            tls->startServerEncryption();
-            return;
-        }
+        connect(m_socket, &QTcpSocket::errorOccurred, this, &Connection::drop);
         onReadyRead();
     }
 
-    void onError(QAbstractSocket::SocketError error)
+    // The connection as a stream, whichever it is.
+    qsizetype bytesAvailable() const
     {
-        if (error == QAbstractSocket::SslHandshakeFailedError && m_state == State::Reading)
-            report(Refusal::BadTlsHello);
-        drop();
+        return m_tlsStream ? m_tlsStream->bytesAvailable() : m_socket->bytesAvailable();
+    }
+    QByteArray read(qsizetype most) { return m_tlsStream ? m_tlsStream->read(most) : m_socket->read(most); }
+    void discardInput()
+    {
+        if (m_tlsStream)
+            m_tlsStream->readAll();
+        else
+            m_socket->readAll();
+    }
+    void send(const QByteArray& bytes)
+    {
+        if (m_tlsStream)
+            m_tlsStream->write(bytes);
+        else
+            m_socket->write(bytes);
+    }
+    void closeAfterSending()
+    {
+        if (m_tlsStream)
+            m_tlsStream->close();
+        else
+            m_socket->disconnectFromHost();
     }
 
     void onReadyRead()
     {
         if (m_state != State::Reading) {
-            m_socket->readAll();
+            discardInput();
             return;
         }
         try {
-            while (m_socket->bytesAvailable() > 0) {
+            while (bytesAvailable() > 0) {
                 const qsizetype target = m_size > 0 ? m_size : kFrameHeaderSize;
-                m_buffer += m_socket->read(target - m_buffer.size());
+                m_buffer += read(target - m_buffer.size());
                 if (m_size == 0 && m_buffer.size() == kFrameHeaderSize) {
                     m_size = frameSizeFromHeader(m_buffer, m_limits.maxMessageSize);
                     // The header is in: the rest has what is left of the whole frame's time.
@@ -337,8 +372,8 @@ private:
     {
         m_state = State::Replying;
         m_timer.start(m_limits.readTimeoutMs);
-        m_socket->write(answer);
-        m_socket->disconnectFromHost();
+        send(answer);
+        closeAfterSending();
     }
 
     // Answered before the whole frame arrived. The client may still be sending: closing now
@@ -349,16 +384,18 @@ private:
         m_state = State::Refusing;
         m_buffer = QByteArray();
         m_timer.start(m_limits.readTimeoutMs);
-        m_socket->write(encodeAnswer(error));
-        m_socket->readAll();
+        send(encodeAnswer(error));
+        discardInput();
     }
 
     qintptr m_descriptor;
-    // Until a socket has taken the descriptor.
+    // Until a socket or stream has taken the descriptor.
     bool m_ownsDescriptor = true;
-    std::optional<QSslConfiguration> m_tls;
+    std::shared_ptr<const ServerTlsContext> m_tls;
     QSocketNotifier* m_notifier = nullptr;
+    // One of the two, once made.
     QTcpSocket* m_socket = nullptr;
+    ServerTlsStream* m_tlsStream = nullptr;
     quint64 m_id;
     Peer m_peer;
     Limits m_limits;
@@ -554,15 +591,15 @@ public:
     std::atomic<int> m_laneThreads = 1;
     HeldAnswers m_held;
 
-    void setTls(std::optional<QSslConfiguration> configuration)
+    void setTls(std::shared_ptr<const ServerTlsContext> context)
     {
         QMutexLocker lock(&m_mutex);
-        m_tls = std::move(configuration);
+        m_tls = std::move(context);
     }
     bool tls()
     {
         QMutexLocker lock(&m_mutex);
-        return m_tls.has_value();
+        return m_tls != nullptr;
     }
     int ioThreadCount() const { return static_cast<int>(m_io.size()); }
 
@@ -608,7 +645,7 @@ private:
 
     // On the connection's I/O thread.
     void serve(IoThread& io, qintptr descriptor, const Peer& peer, quint64 id, const Limits& limits,
-               const std::optional<QSslConfiguration>& tls)
+               const std::shared_ptr<const ServerTlsContext>& tls)
     {
         auto* connection = new Connection(
             descriptor, tls, peer, id, limits, m_held,
@@ -745,7 +782,7 @@ private:
     std::vector<std::unique_ptr<IoThread>> m_io;
     // Touched on the listener's thread only.
     QTcpServer* m_server = nullptr;
-    std::optional<QSslConfiguration> m_listenTls;
+    std::shared_ptr<const ServerTlsContext> m_listenTls;
     quint64 m_lastId = 0;
     std::size_t m_nextIo = 0;
 
@@ -761,7 +798,7 @@ private:
     LaneChoice m_laneTakes;
     // The choice the running threads were started with.
     LaneChoice m_laneTakesNow;
-    std::optional<QSslConfiguration> m_tls;
+    std::shared_ptr<const ServerTlsContext> m_tls;
     RefusalHook m_refusalHook;
 };
 
@@ -844,7 +881,7 @@ void MessagingServer::setLane(int threads, LaneChoice takes)
 
 void MessagingServer::setTls(const QByteArray& certificatePem, const QByteArray& keyPem)
 {
-    m_core->setTls(serverTlsConfiguration(certificatePem, keyPem));
+    m_core->setTls(std::make_shared<const ServerTlsContext>(certificatePem, keyPem));
 }
 
 void MessagingServer::setTlsFiles(const QString& certificateFile, const QString& keyFile)
@@ -862,7 +899,7 @@ void MessagingServer::setTlsFiles(const QString& certificateFile, const QString&
 
 void MessagingServer::clearTls()
 {
-    m_core->setTls(std::nullopt);
+    m_core->setTls(nullptr);
 }
 
 bool MessagingServer::tls() const
