@@ -19,6 +19,7 @@ class PanelMenu;
 class OwnMoviesSearchPanel;
 class FriendsSearchPanel;
 class TMessagesDispatcher;
+class TitleDetailsPanel;
 
 // The main window: start-up, the File commands and the window's state across runs.
 class TMainForm : public QMainWindow {
@@ -44,6 +45,7 @@ public:
     ColumnLayout& columns() { return *m_columns; }
     OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
     FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
+    TitleDetailsPanel& titleDetails() { return *m_titleDetails; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<ColumnLayout> m_columns;
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
+    TitleDetailsPanel* m_titleDetails = nullptr;       // owned by its panel
     QString m_documentsFolder;
     HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
