@@ -150,6 +150,8 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.TBXDockableDetails = makePanel(l.TabSheet1, "TBXDockableDetails", QStringLiteral("Film Details"));
     l.TabSheet1->addDockWidget(Qt::RightDockWidgetArea, l.TBXDockableDetails);
     l.TabSheet1->resizeDocks({l.TBXDockableDetails}, {260}, Qt::Horizontal);
+    // Closed until the user opens it from the Panels menu: the grid keeps the window's width.
+    l.TBXDockableDetails->hide();
     window->setCentralWidget(l.PageControl1);
 
     l.TBXStatusBar1 = window->statusBar();

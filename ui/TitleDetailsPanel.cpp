@@ -363,6 +363,7 @@ void TitleDetailsPanel::clearFields()
     for (QWidget* row : std::as_const(m_rows))
         row->hide();
     note->setText(Txt(TextId::TxtDetailsNoSelection));
+    note->show();
 }
 
 void TitleDetailsPanel::showCopies(const QList<int32_t>& propertiesIds)

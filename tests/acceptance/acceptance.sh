@@ -1166,6 +1166,13 @@ scenario_details() {
   start_program "$program"
   add_movies "Alien" "Brazil"
 
+  step "Panels, the own movies tab's third panel: the film details"
+  click_at $(place PanelsMenu)
+  await_popup PanelsMenu || session_fail "the Panels menu did not open"
+  xdotool key Down Down Down Return
+  settle
+  check "the details panel is open and asks for a film" wait_until 10 placed DetailsNote "$main_window"
+
   step "the first film selected"
   click_at $(row_number 1)
   settle
@@ -1192,7 +1199,14 @@ scenario_details() {
   click_at $(place DetailsOriginalTitle)
   settle
 
-  restart_and_close
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  echo "-- start again"
+  start_program "$program"
+  check "the catalogue opens again without any box" no_other_window
+  check "the details panel is open again where it was" wait_until 10 placed DetailsNote "$main_window"
+  step "close again"
+  check "the program ends cleanly the second time" close_program
   check "one film has the year, the director and the genres" \
     details_lines $'\tyear=1979\tdirectors=Ridley Scott\tgenres=Horror, Sci-Fi$' 1
   check "the other film has none" details_lines $'\tyear=0\tdirectors=\tgenres=$' 1

@@ -201,6 +201,8 @@ TEST_F(TitleDetailsPanelTest, SelectingAFilmShowsItsDetailsCoverAndLink)
     select({});
     EXPECT_SOON(panel->shownCopies().isEmpty());
     EXPECT_FALSE(panel->yearBox->isVisible());
+    EXPECT_TRUE(panel->note->isVisible());
+    EXPECT_EQ(panel->note->text(), Txt(TextId::TxtDetailsNoSelection));
 }
 
 // Each field typed into with keys and left (or Enter pressed) is stored; the others stay.
