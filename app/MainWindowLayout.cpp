@@ -147,6 +147,11 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
         makePanel(l.TabSheet1, "TBXDockableSearchPanel", QStringLiteral("Search Panel"));
     l.TabSheet1->splitDockWidget(l.TBXDockableFolders, l.TBXDockableSearchPanel, Qt::Vertical);
     l.TabSheet1->resizeDocks({l.TBXDockableFolders}, {200}, Qt::Horizontal);
+    l.TBXDockableDetails = makePanel(l.TabSheet1, "TBXDockableDetails", QStringLiteral("Film Details"));
+    l.TabSheet1->addDockWidget(Qt::RightDockWidgetArea, l.TBXDockableDetails);
+    l.TabSheet1->resizeDocks({l.TBXDockableDetails}, {260}, Qt::Horizontal);
+    // Closed until the user opens it from the Panels menu: the grid keeps the window's width.
+    l.TBXDockableDetails->hide();
     window->setCentralWidget(l.PageControl1);
 
     l.TBXStatusBar1 = window->statusBar();

@@ -44,6 +44,7 @@ struct MainWindowLayout {
     QMainWindow* TabSheet2 = nullptr;
     QDockWidget* TBXDockableFolders = nullptr;
     QDockWidget* TBXDockableSearchPanel = nullptr;
+    QDockWidget* TBXDockableDetails = nullptr; // the selected titles' details
     FilmGrid* NextGrid1 = nullptr;
     QWidget* friendsGridPlace = nullptr;
 

@@ -43,6 +43,7 @@
 #include "ui/ProgramIcon.h"
 #include "ui/SearchPanel.h"
 #include "ui/TRegistrationWizard.h"
+#include "ui/TitleDetailsPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +153,9 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                                                *m_layout.TBSIColumns, *m_layout.TBXHideCaptions);
     m_ownMoviesSearch = new OwnMoviesSearchPanel(*m_layout.TBXDockableSearchPanel, *m_ownMovies);
     m_friendsSearch = new FriendsSearchPanel(*m_friendsTab);
+    m_titleDetails = new TitleDetailsPanel(m_layout.TBXDockableDetails);
+    m_layout.TBXDockableDetails->setWidget(m_titleDetails);
+    m_titleDetails->follow(m_ownMovies->films());
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
     connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });
@@ -267,6 +271,7 @@ void TMainForm::applyLanguageTexts()
     m_friendsTab->applyTexts(language);
     m_ownMoviesSearch->applyTexts(language);
     m_friendsSearch->applyTexts(language);
+    m_titleDetails->applyTexts();
     m_panelMenu->applyTexts();
     // The grids hold codes: their combo items give the texts shown, at once.
     m_layout.PrepereNextGrid->trigger();

@@ -21,6 +21,7 @@ class PanelMenu;
 class OwnMoviesSearchPanel;
 class FriendsSearchPanel;
 class TMessagesDispatcher;
+class TitleDetailsPanel;
 
 // The main window: start-up, the File commands and the window's state across runs.
 class TMainForm : public QMainWindow {
@@ -48,6 +49,7 @@ public:
     ColumnLayout& columns() { return *m_columns; }
     OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
     FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
+    TitleDetailsPanel& titleDetails() { return *m_titleDetails; }
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<ColumnLayout> m_columns;
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
+    TitleDetailsPanel* m_titleDetails = nullptr;       // owned by its panel
     QString m_documentsFolder;
     QString m_lastFileBefore; // LastFile as it was before the opening named its file
     // The catalogue a File command left for the one open, to go back to should the one open be

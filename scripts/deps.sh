@@ -16,6 +16,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql-15
   qt6-svg-dev appstream desktop-file-utils file lintian
+  qt6-image-formats-plugins
 )
 
 missing=()

@@ -161,6 +161,7 @@ FilmGrid::Private::Private(FilmGrid* grid)
     connect(model, &FilmGridModel::restructured, q, [this] {
         restoreSelection();
         followRowCount();
+        emit q->selectionChanged();
     });
     connect(model, &QAbstractItemModel::rowsInserted, q, [this] { followRowCount(); });
     connect(model, &FilmGridModel::orderLost, q, [this] {
@@ -184,6 +185,11 @@ FilmGrid::Private::Private(FilmGrid* grid)
                 if (const int row = model->gridRow(current.row()); row >= 0)
                     emit q->cellSelected(current.column(), row);
             });
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, q,
+            [this] { emit q->selectionChanged(); });
+    // Rows going take their selection with them without a selection change.
+    connect(model, &QAbstractItemModel::modelReset, q, &FilmGrid::selectionChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, q, &FilmGrid::selectionChanged);
 
     connect(header, &QHeaderView::sectionResized, q, [this](int column, int, int size) {
         inputRow->syncGeometry();

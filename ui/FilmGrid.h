@@ -210,6 +210,8 @@ signals:
     // When the mouse button is released over a cell, after the press and any movement.
     void cellClicked(int column, int row);
     void cellSelected(int column, int row);
+    // The selected rows may have changed (a click, a key, the program's own selection).
+    void selectionChanged();
     void mousePressed(QMouseEvent* event); // positions in cell-area coordinates
     void mouseMoved(QMouseEvent* event);
     void keyReleased(QKeyEvent* event);

@@ -7,6 +7,7 @@
 //   reelbook-catalogue-probe friends FILE               one line per listed friend
 //   reelbook-catalogue-probe friend-films FILE          one line per confirmed friend's film
 //   reelbook-catalogue-probe copies FILE CODE           one line per present copy of owner CODE
+//   reelbook-catalogue-probe details FILE               one line per own film: year, directors, genres
 //   reelbook-catalogue-probe account FILE CODE PASSWORD makes FILE if needed, with an account
 //   reelbook-catalogue-probe setting NAME VALUE         writes a text into the settings
 // Settings are the program's own (run it with the same HOME); the program must not be running.
@@ -20,6 +21,7 @@
 #include "store/FolderOperations.h"
 #include "store/FriendsTabOperations.h"
 #include "store/StoredVariables.h"
+#include "store/TitleDetails.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -105,6 +107,20 @@ int copies(const QString& file, const QString& owner)
     return 0;
 }
 
+int details(const QString& file)
+{
+    AttachBase(file);
+    for (const FilmListRow& r : readFilmList(0)) {
+        const TitleDetails d = readTitleDetails(r.titleId);
+        print(QStringLiteral("%1\tyear=%2\tdirectors=%3\tgenres=%4")
+                  .arg(r.name)
+                  .arg(d.year)
+                  .arg(d.namesOf(NameRole::Director).join(QStringLiteral(", ")),
+                       d.namesOf(NameRole::Genre).join(QStringLiteral(", "))));
+    }
+    return 0;
+}
+
 int account(const QString& file, const QString& code, const QString& password)
 {
     if (QFileInfo::exists(file))
@@ -181,12 +197,13 @@ int main(int argc, char** argv)
         const char* name;
         qsizetype arguments;
     } commands[] = {{"list", 1},         {"sample", 1},  {"var", 2},     {"friends", 1}, {"setting", 2},
-                    {"friend-films", 1}, {"account", 3}, {"folders", 1}, {"copies", 2}};
+                    {"friend-films", 1}, {"account", 3}, {"folders", 1}, {"copies", 2},  {"details", 1}};
     const bool known = std::any_of(std::begin(commands), std::end(commands), [&](const auto& c) {
         return command == QLatin1String(c.name) && args.size() == c.arguments + 2;
     });
     if (!known) {
         std::fprintf(stderr, "usage: reelbook-catalogue-probe list|sample|folders|friends|friend-films FILE\n"
+                             "       reelbook-catalogue-probe details FILE\n"
                              "       reelbook-catalogue-probe var FILE NAME\n"
                              "       reelbook-catalogue-probe copies FILE CODE\n"
                              "       reelbook-catalogue-probe account FILE CODE PASSWORD\n"
@@ -211,6 +228,8 @@ int main(int argc, char** argv)
             return friends(args[2]);
         if (command == u"friend-films")
             return friendFilms(args[2]);
+        if (command == u"details")
+            return details(args[2]);
         if (command == u"copies")
             return copies(args[2], args[3]);
         return account(args[2], args[3], args[4]);

@@ -1156,6 +1156,62 @@ scenario_search_added() {
   check "every film is stored" expect_names "Alpha One" "Beta Two" "Alpha Three" "Gamma Four"
 }
 
+# A film's year, director and genres typed into the details panel, each field left with Return
+# or a click elsewhere, are in the catalogue after the program is started again.
+# details_lines PATTERN COUNT: the probe's details listing has COUNT lines matching PATTERN.
+details_lines() {
+  [[ $("$probe" details "$catalogue" | grep -cE "$1" || true) == "$2" ]]
+}
+scenario_details() {
+  start_program "$program"
+  add_movies "Alien" "Brazil"
+
+  step "Panels, the own movies tab's third panel: the film details"
+  click_at $(place PanelsMenu)
+  await_popup PanelsMenu || session_fail "the Panels menu did not open"
+  xdotool key Down Down Down Return
+  settle
+  check "the details panel is open and asks for a film" wait_until 10 placed DetailsNote "$main_window"
+
+  step "the first film selected"
+  click_at $(row_number 1)
+  settle
+  check "the details panel shows the film's fields" wait_until 10 placed DetailsYear "$main_window"
+
+  step "the year, with Return"
+  click_at $(place DetailsYear)
+  settle
+  xdotool key ctrl+a
+  type_text "1979"
+  xdotool key Return
+  settle
+  step "the director, with Return"
+  click_at $(place DetailsDirectors)
+  settle
+  type_text "Ridley Scott"
+  xdotool key Return
+  settle
+  step "the genres, left for another field"
+  click_at $(place DetailsGenres)
+  settle
+  type_text "Horror, Sci-Fi"
+  settle
+  click_at $(place DetailsOriginalTitle)
+  settle
+
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  echo "-- start again"
+  start_program "$program"
+  check "the catalogue opens again without any box" no_other_window
+  check "the details panel is open again where it was" wait_until 10 placed DetailsNote "$main_window"
+  step "close again"
+  check "the program ends cleanly the second time" close_program
+  check "one film has the year, the director and the genres" \
+    details_lines $'\tyear=1979\tdirectors=Ridley Scott\tgenres=Horror, Sci-Fi$' 1
+  check "the other film has none" details_lines $'\tyear=0\tdirectors=\tgenres=$' 1
+}
+
 # --- A changed server certificate: declined, the status bar says the exchanges are paused;
 # File > Catalogue Server... shows the certificate refused, accepting it resumes them.
 
@@ -1422,7 +1478,7 @@ scenario_save_as_account() {
 }
 
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -96,8 +96,8 @@ TEST_F(PanelMenuTest, PanelsAddedLaterAreOfferedAndTheTitleIsReplaceable)
     QStringList sections;
     for (QAction* action : form.panelMenu().menu()->actions())
         (action->isSeparator() ? sections : entries) << action->text();
-    EXPECT_EQ(entries, (QStringList{u"Folders"_qs, u"Search Panel"_qs, u"Friends List"_qs, u"Search Panel"_qs,
-                                    u"Later Panel"_qs}));
+    EXPECT_EQ(entries, (QStringList{u"Folders"_qs, u"Search Panel"_qs, u"Сведения о фильме"_qs,
+                                    u"Friends List"_qs, u"Search Panel"_qs, u"Later Panel"_qs}));
     EXPECT_EQ(sections, (QStringList{u"Own Movies"_qs, u"Friends Movies"_qs}));
 
     setTxt(TextId::TxtPanelsMenu, u"Панели"_qs);
@@ -148,6 +148,7 @@ TEST_F(PanelMenuTest, TicksShowEveryPanelAndAPanelOfTheOtherTabBringsItsTabUp)
     QTabWidget* tabs = form.layout().PageControl1;
     QDockWidget* folders = form.layout().TBXDockableFolders;
     QDockWidget* search = form.layout().TBXDockableSearchPanel;
+    QDockWidget* details = form.layout().TBXDockableDetails;
     QDockWidget* friends = form.friendsTab().TBXDockableFriendList;
     QDockWidget* friendsSearch = form.friendsTab().TBXDockableSerchFriends;
     // A mix on both tabs: one panel closed on each.
@@ -160,7 +161,7 @@ TEST_F(PanelMenuTest, TicksShowEveryPanelAndAPanelOfTheOtherTabBringsItsTabUp)
     ASSERT_FALSE(friendsSearch->isVisibleTo(form.layout().TabSheet2));
 
     QMenu* menu = form.panelMenu().menu();
-    const QList<QDockWidget*> panels{folders, search, friends, friendsSearch};
+    const QList<QDockWidget*> panels{folders, search, details, friends, friendsSearch};
     const auto entries = [menu] {
         QList<QAction*> found;
         for (QAction* action : menu->actions()) {

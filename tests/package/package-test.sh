@@ -93,7 +93,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 depends_on() { grep -qE "(^|, )$1( \(|,|$)" <<<"$depends"; }
 for package in libqt6sql6-ibase firebird3.0-server-core qt6-qpa-plugins qt6-translations-l10n \
-  libqt6widgets6 libfbclient2; do
+  qt6-image-formats-plugins libqt6widgets6 libfbclient2; do
   check "the package depends on $package" depends_on "$package"
 done
 mkdir -p "$work/unpacked"
