@@ -10,7 +10,6 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace {
@@ -570,13 +569,8 @@ std::vector<quint8> FilmGridModel::rowsContaining(Column& column, const QString&
                                                   : matcher.indexIn(all, static_cast<qsizetype>(from));
                 return hit < 0 ? std::string::npos : static_cast<size_t>(hit);
             }
-            const char* units = piece.narrow.data();
-            const size_t size = piece.narrow.size();
-            if (from >= size)
-                return std::string::npos;
-            const void* hit = length == 1 ? std::memchr(units + from, narrowed.front(), size - from)
-                                          : memmem(units + from, size - from, narrowed.data(), length);
-            return hit ? static_cast<size_t>(static_cast<const char*>(hit) - units) : std::string::npos;
+            const std::string_view units(piece.narrow);
+            return length == 1 ? units.find(narrowed.front(), from) : units.find(narrowed, from);
         };
         const std::vector<quint32>& starts = piece.starts;
         size_t row = 0;
