@@ -20,7 +20,9 @@ constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
 
 int pipeEnds[2] = {-1, -1};
 std::array<struct sigaction, kSignals.size()> previousActions{};
-std::atomic<bool> watching{false};
+// Set by the first instance and kept to the exit: the engine's thread may ask late, while the
+// process is already ending, and its shutdown would then race the exit.
+std::atomic<bool> refusing{false};
 std::atomic<int> refusals{0};
 
 void onSignal(int number)
@@ -33,7 +35,7 @@ void onSignal(int number)
 
 int refuseEngineShutdown(const int reason, const int /*mask*/, void* /*arg*/)
 {
-    if (reason != fb_shutrsn_signal || !watching.load())
+    if (reason != fb_shutrsn_signal || !refusing.load())
         return 0;
     ++refusals;
     return 1;
@@ -70,7 +72,7 @@ TerminationSignals::TerminationSignals(QObject* parent)
     drain(); // left by a signal that came while no instance listened
     m_notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
-    watching = true;
+    refusing = true;
     struct sigaction action {};
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
@@ -83,7 +85,6 @@ TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    watching = false;
     for (size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction current {};
         ::sigaction(kSignals[i], nullptr, &current);

@@ -5,9 +5,10 @@
 class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP delivered on the main thread as the Qt signal `received`. The
-// handler only writes the signal's number to a socket pair that the event loop watches. While
-// an instance exists the engine's client library is refused its own reaction to these signals
-// (shutting every attachment of the process down), so the program can close in order.
+// handler only writes the signal's number to a socket pair that the event loop watches. From
+// the first instance on, the engine's client library is refused its own reaction to these
+// signals (shutting every attachment of the process down, on a thread of its own), so the
+// program can close in order; the refusal lasts to the exit, which that thread would race.
 // One instance at a time; make it before the first catalogue is attached so that the engine
 // chains this handler behind its own.
 class TerminationSignals : public QObject {

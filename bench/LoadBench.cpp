@@ -8,6 +8,11 @@
 //
 // REELBOOK_LOAD_SECONDS sets the measured time (default 15); REELBOOK_PG_URL a PostgreSQL
 // database for the PostgreSQL runs, emptied first (tests/server/pg/with-postgres.sh gives one).
+// The two-server runs start two reelbook-server processes on that database and spread the
+// clients over both; the single client polls the first. REELBOOK_LOAD_SERVER names another
+// server program for them (another build, to compare). Their accounts' hashes are made at the
+// smallest Argon2id cost, or making and first checking 5,000 would take minutes: after its first
+// exchange a client's login is checked from the server's cache, and status polls have none.
 
 #include "messaging/ContactListRecords.h"
 #include "messaging/Frame.h"
@@ -21,13 +26,17 @@
 #include "server/ServerStore.h"
 #include "tests/support/TestCertificates.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -143,7 +152,6 @@ struct Sample {
 
 // What the client threads share with the bench's thread.
 struct Shared {
-    quint16 port = 0;
     std::atomic<qint64> windowStartNs{std::numeric_limits<qint64>::max()};
     std::atomic<qint64> windowEndNs{std::numeric_limits<qint64>::max()};
     std::atomic<bool> ticking{true};
@@ -155,6 +163,7 @@ struct Shared {
 };
 
 struct Client {
+    quint16 port = 0;
     qint32 code = 0;
     qint32 library = 0;
     int startMs = 0;
@@ -313,7 +322,7 @@ private:
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [finish] { finish(false); });
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, [finish] { finish(false); });
         QTimer::singleShot(60000, socket, [finish] { finish(false); });
-        socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_shared.port);
+        socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), client.port);
     }
 
     Shared& m_shared;
@@ -388,9 +397,10 @@ void emptyPostgres(const DatabaseLocation& location)
     QSqlDatabase::removeDatabase(QStringLiteral("load-empty"));
 }
 
-// Registers the accounts at the server's own Argon2id cost and makes each client a friend of
-// one library, straight in the store, several threads at once.
-QString prepareAccounts(const DatabaseLocation& location, int libraries, int clients,
+// Registers the accounts at the server's own Argon2id cost (or the smallest: the hash is checked
+// at the cost it was made with) and makes each client a friend of one library, straight in the
+// store, several threads at once.
+QString prepareAccounts(const DatabaseLocation& location, int libraries, int clients, bool cheapHashes,
                         std::vector<qint32>& codes)
 {
     {
@@ -398,6 +408,8 @@ QString prepareAccounts(const DatabaseLocation& location, int libraries, int cli
     }
     ServerStoreOptions options;
     options.concurrentHashing = 16;
+    if (cheapHashes)
+        options.hashCost = PasswordHashCost::minimum();
     options.dailyAdditionLimit = clients + libraries;
     ServerStoreShared shared(options);
     const int accounts = libraries + clients;
@@ -441,6 +453,82 @@ QString prepareAccounts(const DatabaseLocation& location, int libraries, int cli
     return error;
 }
 
+// reelbook-server processes on one database, over TLS on 127.0.0.1, each on a port of its own.
+// Every client comes from 127.0.0.1: the per-address limits are raised past the clients' count.
+class ServerProcesses {
+public:
+    ServerProcesses(int count, const QString& databaseUrl, int clients, const QString& folder)
+    {
+        for (int i = 0; i < count; ++i) {
+            const quint16 port = freePort();
+            const QString config = folder + QStringLiteral("/server-%1.conf").arg(i);
+            QFile file(config);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+                m_error = QStringLiteral("cannot write ") + config;
+                return;
+            }
+            const TestCertificate& pair = TestCertificates::get(0);
+            const int connections = std::max(clients + 64, 1024);
+            file.write(
+                QStringLiteral("[server]\nmax_connections=%1\nmax_connections_per_address=%1\n"
+                               "registrations_per_hour=%1\n[tls]\nenabled=true\ncertificate=%2\nkey=%3\n")
+                    .arg(connections)
+                    .arg(pair.certificateFile, pair.keyFile)
+                    .toUtf8());
+            file.close();
+            auto process = std::make_unique<QProcess>();
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->setStandardErrorFile(folder + QStringLiteral("/server-%1-stderr.txt").arg(i));
+            const QString program =
+                qEnvironmentVariable("REELBOOK_LOAD_SERVER", QStringLiteral(REELBOOK_SERVER));
+            process->start(program,
+                           {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("--db"), databaseUrl, QStringLiteral("--config"), config});
+            m_ports.push_back(port);
+            m_processes.push_back(std::move(process));
+        }
+        for (std::size_t i = 0; i < m_ports.size() && m_error.isEmpty(); ++i) {
+            const QDeadlineTimer deadline(30000);
+            while (!accepting(m_ports[i]) && !deadline.hasExpired() &&
+                   m_processes[i]->state() != QProcess::NotRunning)
+                QThread::msleep(50);
+            if (!accepting(m_ports[i]))
+                m_error = QStringLiteral("server %1 does not listen; see %2/server-%1-stderr.txt")
+                              .arg(i)
+                              .arg(folder);
+        }
+    }
+    ~ServerProcesses()
+    {
+        for (const auto& process : m_processes)
+            process->terminate();
+        for (const auto& process : m_processes)
+            if (!process->waitForFinished(30000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+    }
+    const std::vector<quint16>& ports() const { return m_ports; }
+    QString error() const { return m_error; }
+
+private:
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    }
+    static bool accepting(quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(1000);
+    }
+
+    std::vector<quint16> m_ports;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    QString m_error;
+};
+
 double percentileMs(std::vector<qint64> latencies, double p)
 {
     if (latencies.empty())
@@ -457,7 +545,8 @@ void waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(10);
 }
 
-void runLoad(benchmark::State& state, const QString& storeName, const QString& url)
+// serverProcesses 0: one server in this process.
+void runLoad(benchmark::State& state, const QString& storeName, const QString& url, int serverProcesses = 0)
 {
     raiseDescriptorLimit();
     QLoggingCategory::setFilterRules(QStringLiteral("reelbook.server.info=false"));
@@ -474,24 +563,42 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
         const qint64 setupStarted = nowNs();
         const int libraries = std::min(kLibraries, clients);
         std::vector<qint32> codes;
-        if (const QString error = prepareAccounts(location, libraries, clients, codes); !error.isEmpty()) {
+        if (const QString error = prepareAccounts(location, libraries, clients, serverProcesses > 0, codes);
+            !error.isEmpty()) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
 
-        // A server of its own for the run: nothing verified yet.
-        ServerConfig config;
-        config.listenAddress = QHostAddress(QHostAddress::LocalHost);
-        config.listenPort = 0;
-        config.tlsEnabled = true;
-        config.tlsCertificate = TestCertificates::get(0).certificateFile;
-        config.tlsKey = TestCertificates::get(0).keyFile;
-        CatalogueServer server(config, location);
+        // Servers of their own for the run: nothing verified yet.
+        std::vector<quint16> ports;
+        std::unique_ptr<CatalogueServer> server;
+        std::unique_ptr<ServerProcesses> processes;
+        if (serverProcesses > 0) {
+            processes = std::make_unique<ServerProcesses>(serverProcesses, url, clients, dir.path());
+            if (!processes->error().isEmpty()) {
+                state.SkipWithError(processes->error().toUtf8().constData());
+                return;
+            }
+            ports = processes->ports();
+        } else {
+            ServerConfig config;
+            config.listenAddress = QHostAddress(QHostAddress::LocalHost);
+            config.listenPort = 0;
+            config.tlsEnabled = true;
+            config.tlsCertificate = TestCertificates::get(0).certificateFile;
+            config.tlsKey = TestCertificates::get(0).keyFile;
+            // Every client comes from 127.0.0.1.
+            config.maxConnections = std::max(clients + 64, 1024);
+            config.maxConnectionsPerAddress = config.maxConnections;
+            server = std::make_unique<CatalogueServer>(config, location);
+            ports.push_back(server->start());
+        }
         Shared shared;
-        shared.port = server.start();
+        auto destination = [&](int i) {
+            return QStringLiteral("MCSocketTransport:127.0.0.1:%1|Main").arg(ports[i % ports.size()]);
+        };
 
         // The libraries' lists, untimed, each on a thread of its own.
-        const QString destination = QStringLiteral("MCSocketTransport:127.0.0.1:%1|Main").arg(shared.port);
         std::atomic<int> refusedBatches{0};
         {
             std::vector<std::unique_ptr<QThread>> uploads;
@@ -503,7 +610,7 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
                         const QByteArray payload =
                             encodeOwnListBatch({codes[l], kPassword}, batch(1 + b * kBatchRows));
                         try {
-                            if (uploader.send(destination, Message{5, 0, 0, false, payload}).result != 1)
+                            if (uploader.send(destination(l), Message{5, 0, 0, false, payload}).result != 1)
                                 ++refusedBatches;
                         } catch (const MessagingError&) {
                             ++refusedBatches;
@@ -525,6 +632,7 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
         std::vector<Client> all;
         for (int i = 0; i < clients; ++i) {
             Client client;
+            client.port = ports[i % ports.size()];
             client.code = codes[libraries + i];
             client.library = codes[i % libraries];
             all.push_back(client);
@@ -555,7 +663,9 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             shared.ticking = false;
             waitUntil([&] { return shared.busy.load() == 0; }, 60'000);
         }
-        server.stop(10'000);
+        if (server)
+            server->stop(10'000);
+        processes.reset();
 
         std::vector<qint64> latencies[kKinds];
         std::vector<qint64> single;
@@ -578,15 +688,17 @@ void runLoad(benchmark::State& state, const QString& storeName, const QString& u
             if (s.ok)
                 single.push_back(s.latencyNs);
         }
-        QString line = QStringLiteral("%1, %2 clients, %3 s measured, %4 CPUs, load %5 (setup %6 s, first "
-                                      "exchanges %7 s):")
-                           .arg(storeName)
-                           .arg(clients)
-                           .arg(seconds)
-                           .arg(QThread::idealThreadCount())
-                           .arg(load)
-                           .arg(double(setupEnded - setupStarted) / 1e9, 0, 'f', 1)
-                           .arg(double(firstsEnded - setupEnded) / 1e9, 0, 'f', 1);
+        QString line =
+            QStringLiteral("%1, %2 servers, %3 clients, %4 s measured, %5 CPUs, load %6 (setup %7 s, first "
+                           "exchanges %8 s):")
+                .arg(storeName)
+                .arg(ports.size())
+                .arg(clients)
+                .arg(seconds)
+                .arg(QThread::idealThreadCount())
+                .arg(load)
+                .arg(double(setupEnded - setupStarted) / 1e9, 0, 'f', 1)
+                .arg(double(firstsEnded - setupEnded) / 1e9, 0, 'f', 1);
         for (int k = 0; k < kKinds; ++k) {
             const double perSecond = k == kFirst ? 0 : double(latencies[k].size()) / seconds;
             const double p99 = percentileMs(latencies[k], 0.99);
@@ -648,3 +760,22 @@ static void BM_LoadPostgreSQL(benchmark::State& state)
     runLoad(state, QStringLiteral("PostgreSQL"), url);
 }
 BENCHMARK(BM_LoadPostgreSQL)->Arg(1)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Two server processes sharing one PostgreSQL database, the clients spread over both.
+static void BM_LoadTwoServersPostgreSQL(benchmark::State& state)
+{
+    const QString url = qEnvironmentVariable("REELBOOK_PG_URL");
+    if (url.isEmpty()) {
+        state.SkipWithError("REELBOOK_PG_URL is not set: SQLite only");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    runLoad(state, QStringLiteral("PostgreSQL"), url, 2);
+}
+BENCHMARK(BM_LoadTwoServersPostgreSQL)
+    ->Arg(2)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

@@ -9,6 +9,7 @@
 #include "core/SettingKeys.h"
 #include "messaging/MessagingClient.h"
 #include "messaging/MessagingError.h"
+#include "messaging/TlsThreadEnd.h"
 #include "store/CatalogueDatabase.h"
 #include "store/TransactionGuard.h"
 
@@ -59,6 +60,7 @@ QString ExchangeWorker::destination() const
 
 void ExchangeWorker::run()
 {
+    const TlsThreadEnd tlsEnd;
     try {
         work();
         noteCertificatePassed();

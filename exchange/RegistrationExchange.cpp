@@ -3,6 +3,7 @@
 #include "core/SettingKeys.h"
 #include "messaging/MessagingClient.h"
 #include "messaging/MessagingError.h"
+#include "messaging/TlsThreadEnd.h"
 
 RegistrationExchange::RegistrationExchange(QString serverAddress, Message message, int timeoutMs,
                                            QObject* parent)
@@ -33,6 +34,7 @@ RegistrationExchange::~RegistrationExchange()
 
 void RegistrationExchange::run()
 {
+    const TlsThreadEnd tlsEnd;
     try {
         MessagingClient client;
         client.setTimeout(m_timeoutMs);

@@ -2,8 +2,10 @@
 
 #include "MessagingError.h"
 #include "ServerTls.h"
+#include "TlsThreadEnd.h"
 #include "WorkerPool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -374,13 +376,25 @@ private:
     bool m_dropped = false;
 };
 
+// An I/O thread's loop. Connections dropped last are deleted before the thread's TLS state
+// is freed, both on the thread itself.
+class IoLoop : public QThread {
+protected:
+    void run() override
+    {
+        const TlsThreadEnd tlsEnd;
+        exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
 } // namespace
 
 class MessagingServer::Core {
 public:
     // One event loop serving a share of the connections.
     struct IoThread {
-        QThread thread;
+        IoLoop thread;
         QObject* context = nullptr;
         // Touched on this thread only.
         QHash<quint64, Connection*> connections;

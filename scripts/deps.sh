@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core qt6-translations-l10n
   xvfb xdotool x11-utils
   clang libclang-rt-14-dev clang-format
-  openssl python3
+  openssl libssl-dev python3
   libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql-15
   qt6-svg-dev appstream desktop-file-utils file lintian

@@ -16,9 +16,9 @@
 // complete download.
 //
 // Every stored copy carries the change number it was given by its last upload, from one counter
-// for all users (Counters::kChange). An upload takes its numbers before it writes anything, and
-// the counter's row stays locked until it commits, so a number is visible only once every
-// smaller number is: a reader never sees n+1 while n is still to come.
+// for all users (Counters::kChange). An upload takes its numbers as its last step, and the
+// counter's row stays locked until it commits, so a number is visible only once every smaller
+// number is: a reader never sees n+1 while n is still to come.
 //
 // UPDATE_DATE carries a change number W (ChangeMark): every change up to W has reached the
 // friend. 0, or any value that is no mark, asks for the whole list.

@@ -102,14 +102,53 @@ QHash<qint32, qint32> storedIds(ServerDatabase& db, const QString& table, qint32
     return ids;
 }
 
-// Server identifiers for every key: the stored one, or a new one from the counter (its key
-// then goes into `fresh` when given).
-QList<qint32> serverIds(ServerDatabase& db, const QString& table, qint32 user, const QList<qint32>& keys,
-                        QList<qint32>* freshKeys = nullptr)
+// New server identifiers, taken from the counter ahead in a transaction of their own: the
+// counter's row is then locked only for that moment, not for the whole upload. Another upload
+// of the same rows in between may leave some unused.
+struct ReservedIds {
+    qint64 next = 0;
+    qint64 left = 0;
+
+    qint64 take(ServerDatabase& db, qint64 count)
+    {
+        if (count <= left) {
+            next += count;
+            left -= count;
+            return next - count;
+        }
+        return Counters::take(db, Counters::kRowId, count);
+    }
+};
+
+ReservedIds reserveIds(ServerDatabase& db, qint32 user, const QList<qint32>& titleKeys,
+                       const QList<qint32>& copyKeys)
+{
+    // SQLite writes one transaction at a time: there the upload takes them itself.
+    if (!db.isPostgres())
+        return {};
+    qint64 fresh = 0;
+    {
+        ServerTransaction read(db, ServerTransaction::Mode::Read);
+        fresh = titleKeys.size() - storedIds(db, QStringLiteral("titles"), user, titleKeys).size() +
+                copyKeys.size() - storedIds(db, QStringLiteral("copies"), user, copyKeys).size();
+        read.commit();
+    }
+    if (fresh == 0)
+        return {};
+    ServerTransaction write(db, ServerTransaction::Mode::Write);
+    const qint64 next = Counters::take(db, Counters::kRowId, fresh);
+    write.commit();
+    return {next, fresh};
+}
+
+// Server identifiers for every key: the stored one, or a new one (its key then goes into
+// `fresh` when given).
+QList<qint32> serverIds(ServerDatabase& db, ReservedIds& reserved, const QString& table, qint32 user,
+                        const QList<qint32>& keys, QList<qint32>* freshKeys = nullptr)
 {
     const QHash<qint32, qint32> stored = storedIds(db, table, user, keys);
     const qsizetype fresh = keys.size() - stored.size();
-    qint64 next = fresh > 0 ? Counters::take(db, Counters::kRowId, fresh) : 0;
+    qint64 next = fresh > 0 ? reserved.take(db, fresh) : 0;
     if (fresh > 0 && next + fresh - 1 > std::numeric_limits<qint32>::max())
         throw ServerError(QStringLiteral("No server identifier is left"));
     QList<qint32> ids;
@@ -143,12 +182,13 @@ void upsert(ServerDatabase& db, const QString& table, const QStringList& columns
     }
 }
 // Copies stored before their title (a batch whose titles were cut short) cannot be sent; when
-// the title comes, they get new change numbers so that friends receive them with it.
-void waitingCopiesGoOut(ServerDatabase& db, qint32 user, const QList<qint32>& newTitles,
-                        const QList<TFilmProperties>& batch)
+// the title comes, they get new change numbers so that friends receive them with it. Their
+// catalogue IDs.
+QList<qint32> waitingCopies(ServerDatabase& db, qint32 user, const QList<qint32>& newTitles,
+                            const QList<TFilmProperties>& batch)
 {
     if (newTitles.isEmpty())
-        return;
+        return {};
     QSet<qint32> inBatch;
     for (const TFilmProperties& copy : batch)
         inBatch.insert(copy.propertiesId);
@@ -159,9 +199,29 @@ void waitingCopiesGoOut(ServerDatabase& db, qint32 user, const QList<qint32>& ne
             if (!inBatch.contains(row.value(0).toInt()))
                 waiting.append(row.value(0).toInt());
         });
-    if (waiting.isEmpty())
+    return waiting;
+}
+
+// The batch's copies were stored with their places in it as change numbers; they get the real
+// ones, and the waiting copies the next. Taken last, just before the commit: the counter's row
+// holds every other upload behind this one until then, so numbers become visible in the order
+// they were given (see FriendFilms).
+void giveChangeNumbers(ServerDatabase& db, qint32 user, const QList<qint32>& batch,
+                       const QList<qint32>& waiting)
+{
+    if (batch.isEmpty() && waiting.isEmpty())
         return;
-    qint64 change = Counters::take(db, Counters::kChange, waiting.size());
+    qint64 change = Counters::take(db, Counters::kChange, batch.size() + waiting.size());
+    const QString sql = QStringLiteral("UPDATE copies SET change_seq = change_seq + ?"
+                                       " WHERE owner_code = ? AND catalogue_id IN ") +
+                        placeholders(kRowsPerStatement);
+    for (qsizetype from = 0; from < batch.size(); from += kRowsPerStatement) {
+        QVariantList values{change, user};
+        for (qsizetype i = 0; i < kRowsPerStatement; ++i)
+            values.append(from + i < batch.size() ? batch[from + i] : -1);
+        db.exec(sql, values);
+    }
+    change += batch.size();
     for (qint32 copy : waiting)
         db.exec(QStringLiteral("UPDATE copies SET change_seq = ? WHERE owner_code = ? AND catalogue_id = ?"),
                 {change++, user, copy});
@@ -184,16 +244,22 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<T
     if (titles.isEmpty() && copies.isEmpty())
         return {Outcome::Done, {}};
 
-    ServerTransaction transaction(db, ServerTransaction::Mode::Write);
-    // The change numbers first: they hold every upload behind this one until it commits, so
-    // numbers become visible in the order they were given (see FriendFilms).
-    qint64 change = copies.isEmpty() ? 0 : Counters::take(db, Counters::kChange, copies.size());
-
-    QList<qint32> keys;
+    QList<qint32> titleKeys;
     for (const TFilm& t : titles)
-        keys.append(t.id);
+        titleKeys.append(t.id);
+    QList<qint32> copyKeys;
+    for (const TFilmProperties& c : copies)
+        copyKeys.append(c.propertiesId);
+    ReservedIds reserved = reserveIds(db, user, titleKeys, copyKeys);
+
+    ServerTransaction transaction(db, ServerTransaction::Mode::Write);
+    // One owner's uploads one after the other: two at once with rows in different orders would
+    // deadlock. (SQLite writes one transaction at a time anyway.)
+    if (db.isPostgres())
+        db.exec(QStringLiteral("SELECT code FROM accounts WHERE code = ? FOR UPDATE"), {user});
     QList<qint32> newTitles;
-    const QList<qint32> titleIds = serverIds(db, QStringLiteral("titles"), user, keys, &newTitles);
+    const QList<qint32> titleIds =
+        serverIds(db, reserved, QStringLiteral("titles"), user, titleKeys, &newTitles);
     QList<QVariantList> titleRows;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const TFilm& t = titles[i];
@@ -210,16 +276,14 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<T
                           " rating = excluded.rating, review = excluded.review"),
            titleRows);
 
-    keys.clear();
-    for (const TFilmProperties& c : copies)
-        keys.append(c.propertiesId);
-    const QList<qint32> copyIds = serverIds(db, QStringLiteral("copies"), user, keys);
+    const QList<qint32> copyIds = serverIds(db, reserved, QStringLiteral("copies"), user, copyKeys);
+    qint64 place = 0;
     QList<QVariantList> copyRows;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const TFilmProperties& c = copies[i];
         copyRows.append({copyIds[i], user, c.propertiesId, c.titleId, int(c.status), int(c.filmType),
                          int(c.marker), int(c.accessRights), int(c.quality), c.dateAdded, c.dateLent,
-                         int(c.mediaCount), change++, shownToFriends(c.status, c.accessRights) ? 1 : 0});
+                         int(c.mediaCount), place++, shownToFriends(c.status, c.accessRights) ? 1 : 0});
     }
     upsert(
         db, QStringLiteral("copies"),
@@ -235,7 +299,7 @@ UploadResult OwnLists::storeBatch(ServerDatabase& db, qint32 user, const QList<T
                        " media_count = excluded.media_count, change_seq = excluded.change_seq,"
                        " ever_shown = CASE WHEN excluded.ever_shown = 1 THEN 1 ELSE copies.ever_shown END"),
         copyRows);
-    waitingCopiesGoOut(db, user, newTitles, copies);
+    giveChangeNumbers(db, user, copyKeys, waitingCopies(db, user, newTitles, copies));
     transaction.commit();
     return {Outcome::Done, {}};
 }

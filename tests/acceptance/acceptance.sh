@@ -675,14 +675,20 @@ scenario_register_mouse() {
   check "no friend was added" friend_count 0
 }
 
-# A friend added through the toolbar with typed digits, confirmed by the next contact-list
-# fetch, the friend's films downloaded.
-scenario_add_friend() {
+# The server knows the user (4242) and a friend to be (4711); the program starts on a catalogue
+# with the user's account and makes its first contact-list fetch.
+start_with_a_friend_to_be() {
   server_start --account 4242 secret42 "Me Myself" --account 4711 secret47 "Кинозал 47"
   mkdir -p "$HOME/Documents"
   "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
   start_program "$program"
   await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
+}
+
+# A friend added through the toolbar with typed digits, confirmed by the next contact-list
+# fetch, the friend's films downloaded.
+scenario_add_friend() {
+  start_with_a_friend_to_be
 
   step "the friends tab"
   click_at $(friends_tab)
@@ -1261,11 +1267,7 @@ fetches_above() {
 # A confirmed friend with a downloaded film: No keeps everything; Yes with "don't show me
 # again" ticked sends the deletion, and the friend's film leaves the catalogue.
 scenario_delete_friend() {
-  server_start --account 4242 secret42 "Me Myself" --account 4711 secret47 "Кинозал 47"
-  mkdir -p "$HOME/Documents"
-  "$probe" account "$catalogue" 4242 secret42 || session_fail "the catalogue with an account could not be made"
-  start_program "$program"
-  await_request 30 $'^code=3\tlogin=4242\taccount=ok\tentries=0'
+  start_with_a_friend_to_be
 
   step "the friends tab; a friend added, confirmed, the friend's film downloaded"
   click_at $(friends_tab)

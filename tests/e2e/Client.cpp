@@ -62,6 +62,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -565,14 +566,20 @@ private:
     // however long a worker takes. With `failing`, a round counts too when no worker runs at its
     // tick and each kind that was pending at its start has had a worker end since; then the
     // work that failed is left pending.
+    // On a loaded machine a round's work can outlast the shortened period, and then no tick
+    // would find the scheduler idle: each tick that counts no round halves the pace (down to a
+    // bound), each one that counts a round doubles it again (up to the shortened intervals).
     QString sync(double seconds, bool failing)
     {
         if (!(seconds > 0))
             throw CommandError(u"usage: sync SECONDS [failing]"_qs);
         ExchangeTimers& timers = m_form.timers();
+        const auto pace = [&timers, this] {
+            timers.Timer3.setInterval(40 * m_slowdown);
+            timers.Timer4.setInterval(100 * m_slowdown);
+        };
         timers.Timer2.setInterval(5);
-        timers.Timer3.setInterval(40);
-        timers.Timer4.setInterval(100);
+        pace();
         int rounds = 0;
         bool wasIdle = false;  // as the scheduler's last tick left it
         std::set<int> untried; // kinds pending at the round's start whose worker has not ended since
@@ -582,8 +589,15 @@ private:
                                             [&untried](int kind) { untried.erase(kind); });
         // After the timer's own slot: the kinds it raises belong to the round it starts.
         const auto counter = QObject::connect(&timers.Timer4, &QTimer::timeout, qApp, [&] {
-            if (wasIdle || (failing && untried.empty() && !m_dispatcher.busy()))
+            const int before = m_slowdown;
+            if (wasIdle || (failing && untried.empty() && !m_dispatcher.busy())) {
                 ++rounds;
+                m_slowdown = std::max(m_slowdown / 2, 1);
+            } else {
+                m_slowdown = std::min(m_slowdown * 2, kMaxSlowdown);
+            }
+            if (m_slowdown != before)
+                pace();
             wasIdle = false;
             untried = pendingKinds();
         });
@@ -598,8 +612,14 @@ private:
         QObject::disconnect(watcher);
         // A worker still running finishes; nothing new starts until the next sync.
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
-        if (!done || (failing && !schedulerIdle()))
-            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s"_qs);
+        if (!done || (failing && !schedulerIdle())) {
+            QStringList pending;
+            for (const int kind : pendingKinds())
+                pending << QString::number(kind);
+            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s ("_qs +
+                               QString::number(rounds) + u" rounds; pending kinds: "_qs + pending.join(u',') +
+                               u")"_qs);
+        }
         return {};
     }
 
@@ -683,6 +703,8 @@ private:
     bool m_running = false;
     bool m_quitting = false;
     qint64 m_logOffset = 0;
+    static constexpr int kMaxSlowdown = 32;
+    int m_slowdown = 1; // the shortened timers' intervals are this many times their shortest
 };
 
 void writeHandlerLog(const QString& text)

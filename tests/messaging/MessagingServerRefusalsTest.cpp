@@ -85,7 +85,8 @@ TEST_F(MessagingServerRefusalsTest, OneAddressHoldsOnlyItsShareAndASilentStartIs
 {
     server.setMaxConnections(10);
     server.setMaxConnectionsPerAddress(3);
-    server.setFirstBytesTimeout(300);
+    // Long enough that a slow machine connects the fourth while the three still hold.
+    server.setFirstBytesTimeout(2000);
     server.setReadTimeout(60'000);
     port = server.listen();
 
@@ -119,8 +120,8 @@ TEST_F(MessagingServerRefusalsTest, OneAddressHoldsOnlyItsShareAndASilentStartIs
 
 TEST_F(MessagingServerRefusalsTest, AHeaderInTimeHasTheWholeRequestLimitForTheRest)
 {
-    server.setFirstBytesTimeout(200);
-    server.setReadTimeout(1500);
+    server.setFirstBytesTimeout(1000);
+    server.setReadTimeout(3000);
     port = server.listen();
     const QByteArray frame = requestFrame(2, "slowly");
     RawClient client(local);
@@ -130,7 +131,7 @@ TEST_F(MessagingServerRefusalsTest, AHeaderInTimeHasTheWholeRequestLimitForTheRe
     client.write(frame.left(kFrameHeaderSize + 1));
     EXPECT_TRUE(client.waitClosed(kWaitMs));
     // Cut at the request's limit (less what a timer may fire early), not at the header's.
-    EXPECT_GE(sent.elapsed(), 1500 * 9 / 10);
+    EXPECT_GE(sent.elapsed(), 3000 * 9 / 10);
     EXPECT_TRUE(waitTold(Refusal::SlowRequest, local, 1));
     EXPECT_EQ(toldCount(Refusal::SlowStart, local), 0);
 }

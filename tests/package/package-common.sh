@@ -45,6 +45,16 @@ dpkg_waiting() {
   return 1
 }
 
+# hold_machine_lock NAME: waits for, then holds to the end of the script, a lock of the whole
+# machine for NAME. ctest's resource locks keep one run's package tests apart; this keeps apart
+# the runs of other build folders, which would otherwise remove a package another one is testing.
+hold_machine_lock() {
+  local file=/run/lock/reelbook-$1.lock fd
+  [[ -d /run/lock ]] || file=${TMPDIR:-/tmp}/reelbook-$1.lock
+  exec {fd}>"$file"
+  flock -w 600 "$fd" || fail "another run held $file for 10 minutes"
+}
+
 # package_installed NAME
 package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'

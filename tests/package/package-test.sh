@@ -107,6 +107,7 @@ if [[ $(id -u) -ne 0 ]]; then
   ((${#failures[@]} == 0)) || fail "${#failures[@]} check(s): ${failures[*]}"
   exit 77
 fi
+hold_machine_lock package-test
 if dpkg-query -W -f='${Status}' reelbook 2>/dev/null | grep -q 'install ok installed' && [[ ! -e $marker ]]; then
   echo "SKIPPED: a reelbook package that this test did not install is on this machine; it is left alone"
   ((${#failures[@]} == 0)) || fail "${#failures[@]} check(s): ${failures[*]}"

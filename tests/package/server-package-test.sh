@@ -86,6 +86,7 @@ debian_checks "$work/unpacked" "$name" "$deb"
 if [[ $(id -u) -ne 0 ]]; then
   finish "installing the package into the system needs root (CI runs as root); the package was made and checked"
 fi
+hold_machine_lock server-package-test
 if [[ ! -e $marker ]] && { package_installed "$name" || getent passwd "$name" >/dev/null; }; then
   finish "a reelbook-server package or user that this test did not make is on this machine; it is left alone"
 fi

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -160,4 +161,48 @@ TEST_F(ConcurrencyTest, LoginChecksAtOnceShareWhatWasVerified)
     const quint64 wrongChecks = 4 * 5;
     EXPECT_LE(passwordVerificationCount() - before, wrongChecks + 4);
     EXPECT_GE(passwordVerificationCount() - before, wrongChecks + 2);
+}
+
+// Several uploads of one list at once, in different orders, while another owner uploads his:
+// every row is stored once, with a server identifier no other row has, and a friend's whole
+// download brings each copy with its title.
+TEST_F(ConcurrencyTest, UploadsOfOneListAtOnceStoreEachRowOnce)
+{
+    const qint32 alice = registered(QStringLiteral("Alice"));
+    const qint32 carol = registered(QStringLiteral("Carol"));
+    const qint32 bob = registered(QStringLiteral("Bob"));
+    befriend(alice, bob);
+    befriend(carol, bob);
+    constexpr int kCopies = 120;
+
+    const QStringList errors = inThreads(5, [&](int t, ServerStore& threadStore) {
+        QList<TFilmProperties> copies;
+        for (int id = 1; id <= kCopies; ++id)
+            copies.append(copyOf(id, qint16(t)));
+        std::mt19937 random(t + 1);
+        for (int round = 0; round < 3; ++round) {
+            std::shuffle(copies.begin(), copies.end(), random);
+            if (!uploadInBatches(threadStore, t == 4 ? carol : alice, copies))
+                throw ServerError(QStringLiteral("an upload was refused"));
+        }
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    QSet<qint32> serverIds;
+    for (const qint32 owner : {alice, carol}) {
+        Mirror mirror;
+        do {
+            const FriendListPart part = store->friendFilms(bob, owner, mirror.lastId, mirror.updateDate);
+            ASSERT_EQ(part.outcome, Outcome::Done);
+            mirror.apply(part.films);
+        } while (mirror.lastId > 0);
+        EXPECT_EQ(mirror.copies.size(), kCopies);
+        EXPECT_EQ(mirror.titles.size(), kCopies);
+        EXPECT_EQ(mirror.shown().size(), kCopies);
+        for (const qint32 id : mirror.copies.keys())
+            serverIds.insert(id);
+        for (const qint32 id : mirror.titles.keys())
+            serverIds.insert(id);
+    }
+    EXPECT_EQ(serverIds.size(), 4 * kCopies);
 }

@@ -24,16 +24,15 @@ protected:
         ServerFixture::SetUp();
         logCapture = std::make_unique<ServerLogCapture>();
     }
-    // The limits are the test's: tight ones for the tests of the limits, loose ones where a slow
-    // machine must not cut a connection or meet the last one still counted.
-    void startServer(int connectionsPerAddress, int firstBytesTimeLimitMs)
+    // The server, letting one address have `connectionsPerAddress` connections at once.
+    void startServer(int connectionsPerAddress)
     {
         ServerConfig config;
         config.listenAddress = QHostAddress(QHostAddress::LocalHost);
         config.listenPort = 0;
         config.threads = 1;
         config.maxConnectionsPerAddress = connectionsPerAddress;
-        config.firstBytesTimeLimitMs = firstBytesTimeLimitMs;
+        config.firstBytesTimeLimitMs = 200;
         ServerStoreOptions options;
         options.hashCost = PasswordHashCost::minimum();
         options.clock = [this] { return clockMs.load(); };
@@ -81,7 +80,9 @@ protected:
 
 TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 {
-    startServer(32, 10'000);
+    // One client after another, but the server may not yet have seen the earlier ones close
+    // when the next one connects: room for all five of 127.0.0.1.
+    startServer(5);
     const QString badSeal = QStringLiteral("from 127.0.0.1: request refused, its checksum does not match");
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(refusedFrom(QStringLiteral("127.0.0.1"), badSealFrame(7)));
@@ -102,7 +103,7 @@ TEST_F(RefusalLogTest, EachKindIsLoggedOncePerAddressAndMinute)
 
 TEST_F(RefusalLogTest, AnAddressPastItsConnectionsAndASlowStartAreLogged)
 {
-    startServer(1, 200);
+    startServer(1);
     RawClient holding{QHostAddress(QStringLiteral("127.0.0.3"))};
     ASSERT_TRUE(holding.connectTo(port));
     holding.write("R");

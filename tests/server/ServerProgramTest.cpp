@@ -329,7 +329,7 @@ TEST(ServerProgram, OneAddressGetsItsShareOfConnectionsAndEachRefusalIsOneWarnin
     quint16 port = 0;
     const auto server =
         startedServer(dir,
-                      "[server]\nmax_connections_per_address=2\nfirst_bytes_time_limit_ms=300\n"
+                      "[server]\nmax_connections_per_address=2\nfirst_bytes_time_limit_ms=2000\n"
                       "max_message_bytes=1024\n[tls]\nenabled=false\n",
                       port);
     ASSERT_TRUE(server);
@@ -350,6 +350,30 @@ TEST(ServerProgram, OneAddressGetsItsShareOfConnectionsAndEachRefusalIsOneWarnin
     for (const auto& client : holding)
         EXPECT_TRUE(client->waitClosed(15000));
 
+    const QString log = stoppedLog(*server);
+    const struct {
+        QString line;
+        int count;
+    } expected[] = {
+        {QStringLiteral(
+             "warning: from 127.0.0.1: connection refused, the address has its 2 connections open"),
+         1},
+        {QStringLiteral("warning: from 127.0.0.1: connection cut, no request header within 2000 ms"), 1},
+        {QStringLiteral("from 127.0.0.2"), 0},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(log.count(e.line), e.count) << e.line.toStdString() << "\n" << log.toStdString();
+}
+
+TEST(ServerProgram, EachKindOfRefusedRequestIsOneWarningPerAddress)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    quint16 port = 0;
+    // Loose connection limits: on a slow machine the last connection of an address may still be
+    // counted when its next one comes.
+    const auto server = startedServer(dir, "[server]\nmax_message_bytes=1024\n[tls]\nenabled=false\n", port);
+    ASSERT_TRUE(server);
     QByteArray notAFrame = requestFrame(7, TServerStatus().encode());
     notAFrame[0] = 'X';
     const QString from = QStringLiteral("127.0.0.5");
@@ -361,22 +385,13 @@ TEST(ServerProgram, OneAddressGetsItsShareOfConnectionsAndEachRefusalIsOneWarnin
         EXPECT_EQ(exchangeFrom(from, port, notAFrame), qint32(MessagingErrorKind::BadFrame));
     }
     const QString log = stoppedLog(*server);
-    const struct {
-        QString line;
-        int count;
-    } expected[] = {
-        {QStringLiteral(
-             "warning: from 127.0.0.1: connection refused, the address has its 2 connections open"),
-         1},
-        {QStringLiteral("warning: from 127.0.0.1: connection cut, no request header within 300 ms"), 1},
-        {QStringLiteral("warning: from 127.0.0.5: request refused, larger than 1024 bytes"), 1},
-        {QStringLiteral("warning: from 127.0.0.5: request refused, its checksum does not match"), 1},
-        {QStringLiteral("warning: from 127.0.0.5: request refused, its payload does not inflate"), 1},
-        {QStringLiteral("warning: from 127.0.0.5: request refused, not a request frame"), 1},
-        {QStringLiteral("from 127.0.0.2"), 0},
-    };
-    for (const auto& e : expected)
-        EXPECT_EQ(log.count(e.line), e.count) << e.line.toStdString() << "\n" << log.toStdString();
+    for (const QString& line : {
+             QStringLiteral("warning: from 127.0.0.5: request refused, larger than 1024 bytes"),
+             QStringLiteral("warning: from 127.0.0.5: request refused, its checksum does not match"),
+             QStringLiteral("warning: from 127.0.0.5: request refused, its payload does not inflate"),
+             QStringLiteral("warning: from 127.0.0.5: request refused, not a request frame"),
+         })
+        EXPECT_EQ(log.count(line), 1) << line.toStdString() << "\n" << log.toStdString();
 }
 
 TEST(ServerProgram, PlainBytesAndBadHellosOnTheTlsPortAreEachOneWarning)
@@ -415,9 +430,10 @@ TEST(ServerProgram, LoginFailuresAreLoggedOncePerAddressAndAccountAndTheRightPas
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     quint16 port = 0;
-    // Refusals are held back for at most half the request limit: 200 ms.
+    // Refusals are held back for at most half the request limit: 1 s. Each guess costs a
+    // password check, which must end within the limit on a loaded machine too.
     const auto server =
-        startedServer(dir, "[server]\nrequest_time_limit_ms=400\n[tls]\nenabled=false\n", port);
+        startedServer(dir, "[server]\nrequest_time_limit_ms=2000\n[tls]\nenabled=false\n", port);
     ASSERT_TRUE(server);
     TRegistrationRequest registration;
     registration.nickname = QStringLiteral("Alice");

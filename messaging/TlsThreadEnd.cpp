@@ -1,0 +1,8 @@
+#include "TlsThreadEnd.h"
+
+#include <openssl/crypto.h>
+
+TlsThreadEnd::~TlsThreadEnd()
+{
+    OPENSSL_thread_stop();
+}
