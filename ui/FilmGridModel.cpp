@@ -172,6 +172,17 @@ std::vector<int> itemRanks(const QStringList& items)
     return ranks;
 }
 
+// The rows of a piece of folded texts.
+constexpr size_t kFoldedPieceRows = 65536;
+
+bool isLatin1(std::u16string_view units)
+{
+    char16_t bits = 0;
+    for (const char16_t unit : units)
+        bits |= unit;
+    return bits < 0x100;
+}
+
 } // namespace
 
 namespace FilmGridValues {
@@ -295,10 +306,10 @@ QVariant FilmGridModel::displayValue(const Column& column, size_t row) const
     const GridColumn& definition = column.definition;
     switch (definition.kind) {
     case GridColumnKind::Text:
-        return column.texts[row];
+        return column.texts.text(row);
     case GridColumnKind::ComboBox:
         if (!definition.codedItems)
-            return column.texts[row];
+            return column.texts.text(row);
         if (definition.cellDisplay == GridDisplay::ImageOnly)
             return {};
         return itemText(definition, column.ints[row]);
@@ -408,7 +419,7 @@ void FilmGridModel::store(Column& column, size_t row, const QVariant& value)
 {
     switch (column.slot) {
     case Slot::Int:
-        column.ints[row] = value.toInt();
+        column.ints.set(row, value.toInt());
         break;
     case Slot::Real:
         column.reals[row] = value.toDouble();
@@ -425,10 +436,9 @@ void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
 {
     // A refresh writes most titles again unchanged: the folded copy stays good. A row past
     // the folded ones is folded when the copy is next brought up to date.
-    if (column.keepFolded && !column.foldedStale && row < foldedRowCount(column) &&
-        column.texts[row] != value)
+    if (column.keepFolded && !column.foldedStale && row < column.foldedRows && column.texts[row] != value)
         markFoldedStale(column);
-    column.texts[row] = value;
+    column.texts.set(row, value);
 }
 
 void FilmGridModel::foldedRowsChanged()
@@ -447,21 +457,62 @@ void FilmGridModel::foldedRowsAppended()
     }
 }
 
-size_t FilmGridModel::foldedRowCount(const Column& column)
-{
-    return column.foldedStarts.empty() ? 0 : column.foldedStarts.size() - 1;
-}
-
 void FilmGridModel::bringFoldedUpToDate(Column& column)
 {
     if (column.foldedStale) {
-        refold(column);
-        return;
+        column.folded.clear();
+        column.foldedRows = 0;
+        column.foldedStale = false;
     }
-    // The last start is where the next row's text begins.
-    for (size_t row = foldedRowCount(column); row < column.texts.size(); ++row) {
-        appendFoldedCase(column.texts[row], column.folded);
-        column.foldedStarts.push_back(column.folded.size());
+    const size_t count = column.texts.size();
+    while (column.foldedRows < count) {
+        if (column.folded.empty() || column.folded.back().rows() >= kFoldedPieceRows)
+            column.folded.emplace_back();
+        FoldedPiece& piece = column.folded.back();
+        const size_t first = column.foldedRows;
+        const size_t end = std::min(count, first + (kFoldedPieceRows - piece.rows()));
+        // Folding seldom changes a text's length: rows folded at once take no more room than
+        // they need; rows that come a few at a time grow the piece by doubling.
+        size_t length = piece.size();
+        for (size_t row = first; row < end; ++row)
+            length += static_cast<size_t>(column.texts[row].size());
+        const auto reserve = [length](auto& units) {
+            if (length > units.capacity())
+                units.reserve(std::max(length, 2 * units.capacity()));
+        };
+        if (piece.wide)
+            reserve(piece.text);
+        else
+            reserve(piece.narrow);
+        if (piece.starts.empty()) {
+            piece.starts.reserve(std::min(kFoldedPieceRows, count - first) + 1);
+            piece.starts.push_back(0);
+        }
+        std::u16string folded;
+        for (size_t row = first; row < end; ++row) {
+            folded.clear();
+            appendFoldedCase(column.texts[row], folded);
+            if (!piece.wide && !isLatin1(folded)) {
+                piece.text.reserve(length);
+                for (const char unit : piece.narrow)
+                    piece.text.push_back(char16_t(static_cast<unsigned char>(unit)));
+                piece.narrow = {};
+                piece.wide = true;
+            }
+            if (piece.wide) {
+                piece.text.append(folded);
+            } else {
+                for (const char16_t unit : folded)
+                    piece.narrow.push_back(static_cast<char>(unit));
+            }
+            piece.starts.push_back(static_cast<quint32>(piece.size()));
+        }
+        column.foldedRows = end;
+        if (piece.rows() >= kFoldedPieceRows) {
+            piece.text.shrink_to_fit();
+            piece.narrow.shrink_to_fit();
+            piece.starts.shrink_to_fit();
+        }
     }
 }
 
@@ -470,19 +521,6 @@ void FilmGridModel::markFoldedStale(Column& column)
     column.foldedStale = true;
     if (!refoldTimer_.isActive())
         refoldTimer_.start(0, this);
-}
-
-void FilmGridModel::refold(Column& column)
-{
-    column.folded.clear();
-    column.foldedStarts.clear();
-    column.foldedStarts.reserve(column.texts.size() + 1);
-    for (const QString& text : column.texts) {
-        column.foldedStarts.push_back(column.folded.size());
-        appendFoldedCase(text, column.folded);
-    }
-    column.foldedStarts.push_back(column.folded.size());
-    column.foldedStale = false;
 }
 
 void FilmGridModel::timerEvent(QTimerEvent* event)
@@ -509,27 +547,48 @@ std::vector<quint8> FilmGridModel::rowsContaining(Column& column, const QString&
         return found;
     }
     bringFoldedUpToDate(column);
-    // One pass over all the folded texts; a hit across the end of a row's text is none.
+    // One pass over each piece's folded texts; a hit across the end of a row's text is none.
     const QStringMatcher matcher(needle);
-    const QStringView all(column.folded.data(), static_cast<qsizetype>(column.folded.size()));
     const auto length = static_cast<size_t>(needle.size());
-    const std::vector<size_t>& starts = column.foldedStarts;
-    size_t row = 0;
-    qsizetype from = 0;
-    while (true) {
-        // A single character is found faster without the matcher's table.
-        const qsizetype hit = length == 1 ? all.indexOf(needle.front(), from) : matcher.indexIn(all, from);
-        if (hit < 0)
-            break;
-        const auto at = static_cast<size_t>(hit);
-        while (starts[row + 1] <= at)
-            ++row;
-        if (at + length <= starts[row + 1]) {
-            found[row] = 1;
-            from = static_cast<qsizetype>(starts[row + 1]); // the rest of the row needs no look
-        } else {
-            from = hit + 1;
+    const std::u16string_view wideNeedle(reinterpret_cast<const char16_t*>(needle.utf16()), length);
+    const bool narrowNeedle = isLatin1(wideNeedle);
+    std::string narrowed;
+    for (const char16_t unit : wideNeedle)
+        narrowed.push_back(static_cast<char>(unit));
+    size_t first = 0;
+    for (const FoldedPiece& piece : column.folded) {
+        if (!piece.wide && !narrowNeedle) {
+            first += piece.rows(); // a text of Latin-1 alone holds none of it
+            continue;
         }
+        const QStringView all(piece.text.data(), static_cast<qsizetype>(piece.text.size()));
+        const auto find = [&](size_t from) -> size_t {
+            if (piece.wide) {
+                // A single character is found faster without the matcher's table.
+                const qsizetype hit = length == 1 ? all.indexOf(needle.front(), static_cast<qsizetype>(from))
+                                                  : matcher.indexIn(all, static_cast<qsizetype>(from));
+                return hit < 0 ? std::string::npos : static_cast<size_t>(hit);
+            }
+            const std::string_view units(piece.narrow);
+            return length == 1 ? units.find(narrowed.front(), from) : units.find(narrowed, from);
+        };
+        const std::vector<quint32>& starts = piece.starts;
+        size_t row = 0;
+        size_t from = 0;
+        while (true) {
+            const size_t at = find(from);
+            if (at == std::string::npos)
+                break;
+            while (starts[row + 1] <= at)
+                ++row;
+            if (at + length <= starts[row + 1]) {
+                found[first + row] = 1;
+                from = starts[row + 1]; // the rest of the row needs no look
+            } else {
+                from = at + 1;
+            }
+        }
+        first += piece.rows();
     }
     return found;
 }
@@ -544,7 +603,7 @@ QVariant FilmGridModel::stored(const Column& column, size_t row) const
     case Slot::Real:
         return column.reals[row];
     case Slot::Text:
-        return column.texts[row];
+        return column.texts.text(row);
     case Slot::None:
         return {};
     }
@@ -652,11 +711,11 @@ void FilmGridModel::deleteRow(int row)
     const auto at = static_cast<std::ptrdiff_t>(row);
     for (Column& column : columns_) {
         if (!column.ints.empty())
-            column.ints.erase(column.ints.begin() + at);
+            column.ints.erase(static_cast<size_t>(row));
         if (!column.reals.empty())
             column.reals.erase(column.reals.begin() + at);
         if (!column.texts.empty())
-            column.texts.erase(column.texts.begin() + at);
+            column.texts.erase(static_cast<size_t>(row));
     }
     foldedRowsChanged();
     visible_.erase(visible_.begin() + at);
@@ -694,9 +753,9 @@ void FilmGridModel::deleteRowsWhere(const std::function<bool(int row)>& remove)
     markRestructure();
     const size_t kept = drop.size() - dropped;
     for (Column& column : columns_) {
-        compactVector(column.ints, drop, kept);
+        column.ints.rearrange([&](auto& values) { compactVector(values, drop, kept); });
         compactVector(column.reals, drop, kept);
-        compactVector(column.texts, drop, kept);
+        column.texts.rearrange([&](auto& values) { compactVector(values, drop, kept); });
     }
     foldedRowsChanged();
     compactVector(visible_, drop, kept);
@@ -714,9 +773,9 @@ void FilmGridModel::clearRows()
     beginUpdate();
     markRestructure();
     for (Column& column : columns_) {
-        column.ints = {};
+        column.ints.clear();
         column.reals = {};
-        column.texts = {};
+        column.texts.clear();
     }
     foldedRowsChanged();
     visible_ = {};
@@ -787,8 +846,10 @@ std::vector<int> FilmGridModel::sortedRows(const Column& column, Qt::SortOrder o
     // Texts compare faster by their sort keys once there are many.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(rows.size());
-    for (int row : rows)
-        keys.push_back(less.collator.sortKey(column.texts[static_cast<size_t>(row)]));
+    for (int row : rows) {
+        const QStringView text = column.texts[static_cast<size_t>(row)];
+        keys.push_back(less.collator.sortKey(QString::fromRawData(text.data(), text.size())));
+    }
     std::vector<int> positions(rows.size());
     std::iota(positions.begin(), positions.end(), 0);
     stableSort(positions, order, [&](int a, int b) {
@@ -804,9 +865,9 @@ std::vector<int> FilmGridModel::sortedRows(const Column& column, Qt::SortOrder o
 void FilmGridModel::permuteRows(const std::vector<int>& order, size_t from)
 {
     for (Column& each : columns_) {
-        permuteVector(each.ints, order, from);
+        each.ints.rearrange([&](auto& values) { permuteVector(values, order, from); });
         permuteVector(each.reals, order, from);
-        permuteVector(each.texts, order, from);
+        each.texts.rearrange([&](auto& values) { permuteVector(values, order, from); });
     }
     foldedRowsChanged();
     permuteVector(visible_, order, from);
@@ -916,9 +977,9 @@ void FilmGridModel::placeMisplaced()
             return;
         markRestructure();
         for (Column& each : columns_) {
-            insertTail(each.ints, kept.size(), moved, at);
+            each.ints.rearrange([&](auto& values) { insertTail(values, kept.size(), moved, at); });
             insertTail(each.reals, kept.size(), moved, at);
-            insertTail(each.texts, kept.size(), moved, at);
+            each.texts.rearrange([&](auto& values) { insertTail(values, kept.size(), moved, at); });
         }
         foldedRowsChanged();
         insertTail(visible_, kept.size(), moved, at);
@@ -994,10 +1055,10 @@ void FilmGridModel::setCell(int column, int row, qint32 value)
     }
     notePrevious(each, row);
     const bool check = each.definition.kind == GridColumnKind::CheckBox;
-    qint32& cell = each.ints[static_cast<size_t>(row)];
-    const qint32 before = cell;
-    cell = check ? qint32(value != 0) : value;
-    notePlacement(column, row, cell != before);
+    const auto at = static_cast<size_t>(row);
+    const qint32 before = each.ints[at];
+    each.ints.set(at, check ? qint32(value != 0) : value);
+    notePlacement(column, row, each.ints[at] != before);
     cellStored(column, row);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FilmGrid.h"
+#include "GridIntCells.h"
+#include "GridTextCells.h"
 
 #include <QAbstractTableModel>
 #include <QBasicTimer>
@@ -8,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Roles of the grid's models beyond Qt's own.
@@ -103,8 +106,8 @@ public:
     bool rowVisible(int row) const { return visible_[static_cast<size_t>(row)] != 0; }
     void setRowVisible(int row, bool visible);
 
-    // Searches: a column kept folded holds a case-folded copy of all its texts in one piece,
-    // made again once the program is idle after any of them changed or rows came, went or
+    // Searches: a column kept folded holds a case-folded copy of all its texts in pieces of
+    // consecutive rows, made again once the program is idle after any of them changed or rows came, went or
     // moved (or by a search that comes first).
     void keepFolded(int column);
     // In one update bracket: every row for which `consider` holds (every row without it)
@@ -130,19 +133,30 @@ protected:
 
 private:
     enum class Slot { None, Int, Real, Text };
+    // The case-folded texts of consecutive rows, one after the other. Rows come in pieces so
+    // that folding more of them never moves what is folded already. A piece whose texts are all
+    // Latin-1 keeps them a byte a unit.
+    struct FoldedPiece {
+        bool wide = false;
+        std::string narrow;          // while not wide
+        std::u16string text;         // once wide
+        std::vector<quint32> starts; // where each row's text begins in it, and the end
+        size_t rows() const { return starts.empty() ? 0 : starts.size() - 1; }
+        size_t size() const { return wide ? text.size() : narrow.size(); }
+    };
     struct Column {
         GridColumn definition;
         Slot slot = Slot::None;
         qint32 defaultInt = 0;
         double defaultReal = 0;
         QString defaultText;
-        std::vector<qint32> ints;
+        GridIntCells ints;
         std::vector<double> reals;
-        std::vector<QString> texts;
+        GridTextCells texts;
         bool keepFolded = false;
         bool foldedStale = true;
-        std::u16string folded;            // the texts case-folded, one after the other
-        std::vector<size_t> foldedStarts; // where each row's begins in it, and the end
+        std::vector<FoldedPiece> folded; // consecutive from row 0
+        size_t foldedRows = 0;
     };
 
     static Slot slotFor(const GridColumn& column);
@@ -153,11 +167,9 @@ private:
     void foldedRowsChanged();
     // Rows were appended: their texts are folded onto the copies when the program is idle.
     void foldedRowsAppended();
-    static size_t foldedRowCount(const Column& column);
     // Folds the rows past the folded ones, or all of them when the copy is stale.
     static void bringFoldedUpToDate(Column& column);
     void markFoldedStale(Column& column);
-    static void refold(Column& column);
     // For each row whether its text in the column contains the folded needle.
     std::vector<quint8> rowsContaining(Column& column, const QString& needle);
     // After a cell changed: the view and the change event, or a note for the bracket's end.

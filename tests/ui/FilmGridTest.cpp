@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -1114,4 +1115,88 @@ TEST_F(FilmGridTest, TheDesignIndicatorAloneKeepsNoOrder)
     }
     EXPECT_EQ(titles(grid), (QStringList{u"a"_qs, u"c"_qs, u"z"_qs}));
     EXPECT_EQ(headerOf(grid)->sortIndicatorSection(), Title);
+}
+
+// Texts written over and over, one longer than any block of texts, and numbers that outgrow 16
+// bits: every cell keeps what was last written, through sorts and deletions.
+TEST(FilmGridCellsTest, TextsWrittenOverAndNumbersOfAnySizeKeepTheirValues)
+{
+    FilmGrid grid;
+    GridColumn text;
+    text.name = u"text"_qs;
+    text.kind = GridColumnKind::Text;
+    GridColumn number;
+    number.name = u"number"_qs;
+    number.kind = GridColumnKind::Number;
+    number.defaultValue = 0;
+    const int texts = grid.addColumn(text);
+    const int numbers = grid.addColumn(number);
+    const int count = 300;
+    std::vector<QString> expectedTexts(count);
+    std::vector<int> expectedNumbers(count);
+    for (int row = 0; row < count; ++row) {
+        grid.appendRow();
+        expectedNumbers[static_cast<size_t>(row)] = row % 7;
+        grid.setCell(numbers, row, row % 7);
+    }
+    // Far more text written than kept: the texts no cell holds are dropped along the way.
+    for (int round = 0; round < 12; ++round) {
+        for (int row = 0; row < count; ++row) {
+            const QString value = QString(1000, QChar(u'a' + round)) + QString::number(row);
+            grid.setCell(texts, row, value);
+            expectedTexts[static_cast<size_t>(row)] = value;
+        }
+    }
+    const QString longText = QString((1 << 20) + 5, u'Ж');
+    grid.setCell(texts, 5, longText);
+    expectedTexts[5] = longText;
+    grid.setCell(texts, 6, QString());
+    expectedTexts[6].clear();
+    const std::vector<int> large = {100000, -40000, 32768, -32769, 2147483647};
+    for (size_t i = 0; i < large.size(); ++i) {
+        grid.setCell(numbers, static_cast<int>(10 + i), large[i]);
+        expectedNumbers[10 + i] = large[i];
+    }
+    const auto expectCells = [&](const char* after) {
+        ASSERT_EQ(grid.rowCount(), static_cast<int>(expectedTexts.size()));
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            EXPECT_EQ(grid.cellText(texts, row), expectedTexts[static_cast<size_t>(row)])
+                << after << " " << row;
+            EXPECT_EQ(grid.cellInt(numbers, row), expectedNumbers[static_cast<size_t>(row)])
+                << after << " " << row;
+        }
+    };
+    expectCells("written");
+
+    grid.sortByColumn(numbers, Qt::DescendingOrder);
+    std::vector<size_t> order(expectedTexts.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return expectedNumbers[a] > expectedNumbers[b]; });
+    std::vector<QString> sortedTexts;
+    std::vector<int> sortedNumbers;
+    for (size_t at : order) {
+        sortedTexts.push_back(expectedTexts[at]);
+        sortedNumbers.push_back(expectedNumbers[at]);
+    }
+    expectedTexts = sortedTexts;
+    expectedNumbers = sortedNumbers;
+    expectCells("sorted");
+    EXPECT_EQ(grid.cellInt(numbers, 0), 2147483647);
+
+    grid.deleteRowsWhere([&](int row) { return row % 3 == 0; });
+    grid.deleteRow(0);
+    std::vector<QString> keptTexts;
+    std::vector<int> keptNumbers;
+    for (size_t row = 0; row < expectedTexts.size(); ++row) {
+        if (row % 3 != 0) {
+            keptTexts.push_back(expectedTexts[row]);
+            keptNumbers.push_back(expectedNumbers[row]);
+        }
+    }
+    keptTexts.erase(keptTexts.begin());
+    keptNumbers.erase(keptNumbers.begin());
+    expectedTexts = keptTexts;
+    expectedNumbers = keptNumbers;
+    expectCells("deleted");
 }

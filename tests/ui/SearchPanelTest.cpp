@@ -115,6 +115,42 @@ TEST(GridSearchTest, FoldedCopiesFollowTheRowsWhereverTheyGo)
     EXPECT_TRUE(grid.rowVisible(0) && grid.rowVisible(1));
 }
 
+// Enough rows for the folded copy to come in several pieces, Latin-1 titles and others mixed
+// in some of them: every search agrees with folding each title afresh.
+TEST(GridSearchTest, ManyRowsOfLatinOneAndOtherTitlesAreSearchedAlike)
+{
+    FilmGrid grid;
+    GridColumn title;
+    title.name = u"title"_qs;
+    title.kind = GridColumnKind::Text;
+    const int column = grid.addColumn(title);
+    grid.keepFolded(column);
+    const int count = 140000;
+    {
+        FilmGridUpdate update(grid);
+        for (int row = 0; row < count; ++row) {
+            QString text = u"Film %1 Ångström"_qs.arg(row);
+            if (row % 50000 == 7)
+                text = u"Фильм %1"_qs.arg(row);
+            else if (row == 90001)
+                text = u"STRASSE"_qs;
+            grid.setCell(column, grid.appendRow(), text);
+        }
+    }
+    for (const QString& needle :
+         {u"фильм"_qs, u"1 å"_qs, u"ß"_qs, u"99999 Å"_qs, u"7"_qs, u"ф"_qs, u"xq"_qs}) {
+        grid.showRowsContaining(column, needle);
+        int mismatches = 0;
+        for (int row = 0; row < count; ++row)
+            mismatches +=
+                grid.rowVisible(row) != foldCase(grid.cellText(column, row)).contains(foldCase(needle));
+        EXPECT_EQ(mismatches, 0) << needle.toStdString();
+    }
+    grid.showRowsContaining(column, u"фильм"_qs);
+    EXPECT_TRUE(grid.rowVisible(7) && grid.rowVisible(50007) && grid.rowVisible(100007));
+    EXPECT_FALSE(grid.rowVisible(8));
+}
+
 class OwnMoviesSearchTest : public CatalogueFixture {
 protected:
     void SetUp() override
