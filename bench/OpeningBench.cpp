@@ -42,7 +42,10 @@ struct Catalogues {
         const QString path = dir.filePath(QStringLiteral("films%1.cgdb").arg(films));
         {
             BenchCatalogue made(path);
-            if (films > 0)
+            // REELBOOK_BENCH_DETAILS=1: every title has details.
+            if (films > 0 && qEnvironmentVariableIntValue("REELBOOK_BENCH_DETAILS") == 1)
+                made.fillWithDetails(films);
+            else if (films > 0)
                 made.fill(films);
         }
         return files.emplace(films, path).first->second;

@@ -218,8 +218,11 @@ QString text(const GridColumn& column, const QVariant& value)
         return value.toString();
     case GridColumnKind::ComboBox:
         return column.codedItems ? itemText(column, value.toInt()) : value.toString();
-    case GridColumnKind::Increment:
     case GridColumnKind::Number:
+        if (column.blankZero && value.toInt() == 0)
+            return {};
+        return QString::number(value.toInt());
+    case GridColumnKind::Increment:
     case GridColumnKind::Image:
         return QString::number(value.toInt());
     case GridColumnKind::Date:
@@ -314,6 +317,8 @@ QVariant FilmGridModel::displayValue(const Column& column, size_t row) const
             return {};
         return itemText(definition, column.ints[row]);
     case GridColumnKind::Number:
+        if (definition.blankZero && column.ints[row] == 0)
+            return QString();
         return QString::number(column.ints[row]);
     case GridColumnKind::Date:
         return dateText(definition, column.reals[row]);
@@ -459,6 +464,13 @@ void FilmGridModel::foldedRowsAppended()
 
 void FilmGridModel::bringFoldedUpToDate(Column& column)
 {
+    if (column.texts.allEmpty()) {
+        // Nothing to find: no copy until a text comes, and then one made whole.
+        column.folded = {};
+        column.foldedRows = 0;
+        column.foldedStale = true;
+        return;
+    }
     if (column.foldedStale) {
         column.folded.clear();
         column.foldedRows = 0;
@@ -1204,6 +1216,30 @@ void FilmGridModel::showRowsContaining(int column, const QString& text,
         if ((visible_[row] != 0) != shown) {
             markRestructure();
             visible_[row] = shown ? 1 : 0;
+        }
+    }
+    endUpdate();
+}
+
+std::vector<quint8> FilmGridModel::rowsContaining(int column, const QString& text)
+{
+    if (!hasColumn(column))
+        return std::vector<quint8>(visible_.size(), 0);
+    const QString needle = foldCase(text);
+    if (needle.isEmpty())
+        return std::vector<quint8>(visible_.size(), 1);
+    return rowsContaining(columns_[static_cast<size_t>(column)], needle);
+}
+
+void FilmGridModel::showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider)
+{
+    beginUpdate();
+    for (size_t row = 0; row < visible_.size() && row < shown.size(); ++row) {
+        if (consider && !consider(static_cast<int>(row)))
+            continue;
+        if ((visible_[row] != 0) != (shown[row] != 0)) {
+            markRestructure();
+            visible_[row] = shown[row] ? 1 : 0;
         }
     }
     endUpdate();

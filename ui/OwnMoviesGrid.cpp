@@ -12,6 +12,7 @@
 #include "store/FilmList.h"
 #include "store/FilmOperations.h"
 #include "store/FriendList.h"
+#include "store/TitleDetails.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -134,6 +135,7 @@ void OwnMoviesGrid::LoadGrid()
     const int32_t folder = folderFilter();
     m_films.setFriends(readConfirmedFriends());
     m_slices = std::make_unique<FilmListSlices>(0, folder);
+    m_loadDetails = readTitleSummaries();
     m_grid.clearRows();
     m_unshown.clear();
     // The first screenful, whatever the time it takes.
@@ -167,7 +169,9 @@ void OwnMoviesGrid::showUnshown()
 {
     m_sinceShown.start();
     const QList<FilmListRow> rows = std::exchange(m_unshown, {});
-    m_films.append(rows);
+    m_films.append(rows, &m_loadDetails);
+    if (!m_slices)
+        m_loadDetails = {}; // the load is over
     emit loadProgress();
 }
 
@@ -195,6 +199,7 @@ void OwnMoviesGrid::stopLoading()
     m_sliceTimer.stop();
     m_slices.reset();
     m_unshown.clear();
+    m_loadDetails = {};
     emit loadProgress();
 }
 
@@ -215,7 +220,9 @@ std::vector<int32_t> OwnMoviesGrid::refresh(int32_t friendCode, bool removeMissi
     const int32_t folder = folderFilter();
     FilmGridUpdate update(m_grid);
     m_films.setFriends(readConfirmedFriends());
-    return m_films.merge(readFilmList(friendCode, folder), removeMissing, clearFirst);
+    const QList<FilmListRow> films = readFilmList(friendCode, folder);
+    const FilmListBinding::Summaries details = readTitleSummaries();
+    return m_films.merge(films, removeMissing, clearFirst, &details);
 }
 
 void OwnMoviesGrid::ClearEmptyRows()
