@@ -592,3 +592,42 @@ TEST_F(ColumnLayoutTest, TheOwnerColumnIsInTheMenuAndItsPlaceAndVisibilityAreKep
     w.pickWithMouse(w.friendsMenu, NxTextOwner2);
     EXPECT_TRUE(w.friends->columnVisible(NxTextOwner2));
 }
+
+TEST_F(ColumnLayoutTest, TheDetailColumnsAreOfferedHiddenAndOnceShownKeepTheirPlaceAndWidth)
+{
+    settings().clear();
+    int placed = -1;
+    int width = -1;
+    {
+        Window w;
+        for (const int column : kOwnOfferedHidden) {
+            SCOPED_TRACE(column);
+            QAction* item = w.item(w.ownMenu, column);
+            ASSERT_TRUE(item);
+            EXPECT_FALSE(item->isChecked());
+            EXPECT_EQ(item->text(), w.own->column(column).header);
+            EXPECT_FALSE(w.own->columnVisible(column));
+        }
+        EXPECT_TRUE(w.item(w.ownMenu, NxNumberYear)->isChecked());
+        EXPECT_FALSE(w.item(w.ownMenu, NxNumberTitleId)); // a key column, never offered
+
+        w.pickWithMouse(w.ownMenu, NxTextDirector);
+        ASSERT_TRUE(w.own->columnVisible(NxTextDirector));
+        EXPECT_TRUE(w.item(w.ownMenu, NxTextDirector)->isChecked());
+        dragColumn(*w.own, NxTextDirector, NxComboBoxDeviceType);
+        dragEdge(*w.own, NxTextDirector, 40);
+        placed = w.own->columnPosition(NxTextDirector);
+        width = w.own->columnWidth(NxTextDirector);
+        EXPECT_LT(placed, w.own->columnPosition(NxNumberFilmsCount));
+        EXPECT_EQ(stored(SettingKeys::ColumnPos, NxTextDirector), placed);
+        EXPECT_EQ(stored(SettingKeys::ColumnPos, NxTextGenres), -1);
+        w.layout->saveWidths();
+    }
+    Window w;
+    EXPECT_TRUE(w.own->columnVisible(NxTextDirector));
+    EXPECT_TRUE(w.item(w.ownMenu, NxTextDirector)->isChecked());
+    EXPECT_EQ(w.own->columnPosition(NxTextDirector), placed);
+    EXPECT_EQ(w.own->columnWidth(NxTextDirector), width);
+    EXPECT_FALSE(w.own->columnVisible(NxTextGenres));
+    EXPECT_FALSE(w.item(w.ownMenu, NxTextGenres)->isChecked());
+}
