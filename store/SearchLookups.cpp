@@ -3,6 +3,8 @@
 #include "CatalogueDatabase.h"
 #include "TransactionGuard.h"
 
+#include <algorithm>
+
 namespace {
 
 QSet<int32_t> readIds(CatalogueQuery& q)
@@ -19,23 +21,38 @@ QSet<int32_t> readIds(CatalogueQuery& q)
 
 } // namespace
 
-QSet<int32_t> titlesWithNameContaining(NameRole role, const QString& text)
+CastLinks readCastLinks()
 {
+    CastLinks cast;
     if (!catalogueHasTitleDetails())
-        return {};
+        return cast;
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    // The names are few beside the links: each is looked at once.
-    q.setSql(QStringLiteral("select distinct t.ALL_FILMS_ID from DETAIL_NAMES n "
-                            "join TITLE_NAMES t on t.NAME_ID=n.ID and t.NAME_ROLE=:val1 "
-                            "where n.NAME_KIND=:val2 and n.NAME_KEY containing :val3"));
-    q.bind(0, int(role));
-    q.bind(1, int(nameKindOf(role)));
-    q.bind(2, text.simplified().toCaseFolded());
-    QSet<int32_t> ids = readIds(q);
+    q.setSql(QStringLiteral("select NAME_ID, ALL_FILMS_ID from TITLE_NAMES where NAME_ROLE=:val1"));
+    q.bind(0, int(NameRole::Cast));
+    q.open();
+    while (!q.eof()) {
+        cast.links.emplace_back(q.field(0).toInt(), q.field(1).toInt());
+        q.next();
+    }
+    q.close();
+    std::sort(cast.links.begin(), cast.links.end());
+    if (!cast.links.empty()) {
+        q.setSql(QStringLiteral("select ID, NAME_KEY from DETAIL_NAMES where NAME_KIND=:val1"));
+        q.bind(0, int(NameKind::Person));
+        q.open();
+        while (!q.eof()) {
+            const int32_t id = q.field(0).toInt();
+            const auto at = std::lower_bound(cast.links.begin(), cast.links.end(), std::pair<int32_t, int32_t>(id, 0));
+            if (at != cast.links.end() && at->first == id)
+                cast.names.insert(id, q.field(1).toString());
+            q.next();
+        }
+        q.close();
+    }
     commit.commit();
-    return ids;
+    return cast;
 }
 
 QSet<int32_t> copiesInFoldersNamed(const QString& text)

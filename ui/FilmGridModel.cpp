@@ -444,6 +444,9 @@ void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
     if (column.keepFolded && !column.foldedStale && row < column.foldedRows && column.texts[row] != value)
         markFoldedStale(column);
     column.texts.set(row, value);
+    // A copy left unmade while the column had no text is made once the program is idle.
+    if (column.keepFolded && column.foldedStale && !value.isEmpty() && !refoldTimer_.isActive())
+        refoldTimer_.start(0, this);
 }
 
 void FilmGridModel::foldedRowsChanged()
@@ -457,7 +460,7 @@ void FilmGridModel::foldedRowsChanged()
 void FilmGridModel::foldedRowsAppended()
 {
     for (Column& column : columns_) {
-        if (column.keepFolded && !column.foldedStale && !refoldTimer_.isActive())
+        if (column.keepFolded && !refoldTimer_.isActive())
             refoldTimer_.start(0, this);
     }
 }

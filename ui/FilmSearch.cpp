@@ -6,6 +6,8 @@
 #include "store/FilmListChanges.h"
 #include "store/SearchLookups.h"
 
+#include <algorithm>
+
 namespace {
 
 using Field = FilmListBinding::Field;
@@ -166,6 +168,9 @@ void FilmSearch::forgetIfChanged()
 {
     if (lookedUpAt_ && *lookedUpAt_ == filmListChanges())
         return;
+    // Copies edited, lent or filed leave the cast as it was; anything more reads it again.
+    if (!lookedUpAt_ || !copiesChangedSince(*lookedUpAt_))
+        castLinks_.reset();
     cast_.clear();
     folders_.clear();
     lookedUpAt_ = filmListChanges();
@@ -179,7 +184,23 @@ const QSet<int32_t>& FilmSearch::castTitles(const QString& text)
         return *found;
     if (cast_.size() >= kKeptLookups)
         cast_.clear();
-    return *cast_.insert(key, key.isEmpty() ? QSet<int32_t>() : titlesWithNameContaining(NameRole::Cast, key));
+    QSet<int32_t> titles;
+    if (!key.isEmpty()) {
+        if (!castLinks_) {
+            castLinks_ = readCastLinks();
+            for (QString& name : castLinks_->names)
+                name = foldCase(name);
+        }
+        const auto& links = castLinks_->links;
+        for (auto name = castLinks_->names.constBegin(); name != castLinks_->names.constEnd(); ++name) {
+            if (!name.value().contains(key))
+                continue;
+            for (auto at = std::lower_bound(links.begin(), links.end(), std::pair<int32_t, int32_t>(name.key(), 0));
+                 at != links.end() && at->first == name.key(); ++at)
+                titles.insert(at->second);
+        }
+    }
+    return *cast_.insert(key, titles);
 }
 
 const QSet<int32_t>& FilmSearch::folderCopies(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SearchQuery.h"
+#include "store/SearchLookups.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,6 +37,7 @@ private:
 
     FilmListBinding& films_;
     std::optional<uint64_t> lookedUpAt_;
+    std::optional<CastLinks> castLinks_; // read at the first search of the cast
     QHash<QString, QSet<int32_t>> cast_;
     QHash<QString, QSet<int32_t>> folders_;
 };
