@@ -14,8 +14,8 @@ public:
     ~BenchCatalogue();
     // Adds `count` own titles, each with one copy, in one statement.
     void fill(int count);
-    // On an empty catalogue: the same, each title with a year, two directors, two genres and a country, the names
-    // drawn from small pools as a real collection repeats them.
+    // On an empty catalogue: the same, each title with a year, two directors, two genres and a country, the
+    // names drawn from small pools as a real collection repeats them.
     void fillWithDetails(int count);
     QString file() const { return m_file; }
 

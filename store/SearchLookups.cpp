@@ -44,7 +44,8 @@ CastLinks readCastLinks()
         q.open();
         while (!q.eof()) {
             const int32_t id = q.field(0).toInt();
-            const auto at = std::lower_bound(cast.links.begin(), cast.links.end(), std::pair<int32_t, int32_t>(id, 0));
+            const auto at =
+                std::lower_bound(cast.links.begin(), cast.links.end(), std::pair<int32_t, int32_t>(id, 0));
             if (at != cast.links.end() && at->first == id)
                 cast.names.insert(id, q.field(1).toString());
             q.next();

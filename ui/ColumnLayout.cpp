@@ -72,9 +72,15 @@ ColumnLayout::ColumnLayout(FilmGrid& NextGrid1, QMenu& TBXOwnMovies, FilmGrid& N
     , m_own(new Grid{NextGrid1, TBXOwnMovies, kOwnWideWidths, kOwnCompactWidths, Settings::ColumnPos,
                      Settings::LongColumnWidth, Settings::ShortColumnWidth, OwnColumn::NxTextFilmName,
                      OwnColumn::kOwnOfferedHidden})
-    , m_friends(new Grid{NextGrid2, TBXFriendsMovies, kFriendsWideWidths, kFriendsCompactWidths,
-                         Settings::G2ColumnPos, Settings::G2LongColumnWidth, Settings::G2ShortColumnWidth,
-                         FriendsColumn::NxTextFilmName2, {}})
+    , m_friends(new Grid{NextGrid2,
+                         TBXFriendsMovies,
+                         kFriendsWideWidths,
+                         kFriendsCompactWidths,
+                         Settings::G2ColumnPos,
+                         Settings::G2LongColumnWidth,
+                         Settings::G2ShortColumnWidth,
+                         FriendsColumn::NxTextFilmName2,
+                         {}})
     , m_columnsMenu(TBSIColumns)
     , m_hideCaptions(TBXHideCaptions)
 {

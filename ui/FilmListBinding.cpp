@@ -50,12 +50,11 @@ FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
     : grid_(grid)
 {
     const QString* byField[] = {
-        &names.key,      &names.keepMark,    &names.name,         &names.filmType,
-        &names.quality,  &names.mediaCount,  &names.rating,       &names.accessRights,
-        &names.marker,   &names.dateAdded,   &names.seen,         &names.borrower,
-        &names.dateLent, &names.description, &names.deleteButton, &names.owner,
-        &names.titleId,  &names.year,        &names.originalTitle, &names.directors,
-        &names.genres,   &names.countries,   &names.runtime,
+        &names.key,        &names.keepMark,  &names.name,         &names.filmType,      &names.quality,
+        &names.mediaCount, &names.rating,    &names.accessRights, &names.marker,        &names.dateAdded,
+        &names.seen,       &names.borrower,  &names.dateLent,     &names.description,   &names.deleteButton,
+        &names.owner,      &names.titleId,   &names.year,         &names.originalTitle, &names.directors,
+        &names.genres,     &names.countries, &names.runtime,
     };
     static_assert(std::size(byField) == static_cast<size_t>(Field::Count));
     for (size_t field = 0; field < columns_.size(); ++field)
@@ -233,7 +232,8 @@ void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
 void FilmListBinding::setTitleSearch(std::function<QString()> text)
 {
     titleSearch_ = std::move(text);
-    for (const Field field : {Field::Name, Field::OriginalTitle, Field::Directors, Field::Genres, Field::Countries}) {
+    for (const Field field :
+         {Field::Name, Field::OriginalTitle, Field::Directors, Field::Genres, Field::Countries}) {
         if (const int c = column(field); c >= 0)
             grid_.keepFolded(c);
     }

@@ -114,7 +114,8 @@ std::vector<quint8> FilmSearch::rowsWithTerm(const SearchTerm& term)
             wanted[static_cast<size_t>(code)] = foldCase(items[code]).contains(needle);
         for (size_t row = 0; row < rows; ++row) {
             const qint32 code = grid.intCell(column, static_cast<int>(row));
-            found[row] = code >= 0 && static_cast<size_t>(code) < wanted.size() && wanted[static_cast<size_t>(code)];
+            found[row] =
+                code >= 0 && static_cast<size_t>(code) < wanted.size() && wanted[static_cast<size_t>(code)];
         }
         return found;
     }
@@ -195,7 +196,8 @@ const QSet<int32_t>& FilmSearch::castTitles(const QString& text)
         for (auto name = castLinks_->names.constBegin(); name != castLinks_->names.constEnd(); ++name) {
             if (!name.value().contains(key))
                 continue;
-            for (auto at = std::lower_bound(links.begin(), links.end(), std::pair<int32_t, int32_t>(name.key(), 0));
+            for (auto at =
+                     std::lower_bound(links.begin(), links.end(), std::pair<int32_t, int32_t>(name.key(), 0));
                  at != links.end() && at->first == name.key(); ++at)
                 titles.insert(at->second);
         }

@@ -80,8 +80,8 @@ private:
     }
 
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
-    size_t end_ = 0;    // where the next text goes, as a cell's start counts
-    size_t placed_ = 0; // the units of all the texts placed
+    size_t end_ = 0;          // where the next text goes, as a cell's start counts
+    size_t placed_ = 0;       // the units of all the texts placed
     std::vector<Cell> cells_; // none while every cell is empty
     size_t count_ = 0;
     size_t held_ = 0; // the units the cells hold, a text held by several counted for each

@@ -155,8 +155,8 @@ void applyOwnMoviesHeaders(FilmGrid& grid, const Language& language)
     // [Headers] N sets the header of the column of index N.
     for (int key = 0; key <= OwnColumn::NxImageDelete; ++key)
         grid.setColumnHeader(key, language.text(u"Headers", key, headers[key]));
-    const QString details[] = {u"Год"_qs,   u"Оригинальное название"_qs, u"Режиссёр"_qs,
-                               u"Жанры"_qs, u"Страны"_qs,                u"Длительность"_qs};
+    const QString details[] = {u"Год"_qs,    u"Оригинальное название"_qs, u"Режиссёр"_qs, u"Жанры"_qs,
+                               u"Страны"_qs, u"Длительность"_qs};
     for (int key = OwnColumn::NxNumberYear; key <= OwnColumn::NxNumberRuntime; ++key)
         grid.setColumnHeader(key, language.text(u"Headers", key, details[key - OwnColumn::NxNumberYear]));
     // [Other] 5

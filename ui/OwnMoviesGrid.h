@@ -99,7 +99,7 @@ private:
     std::function<int32_t()> m_folderFilter;
     std::function<void(const CatalogueError&)> m_loadFailed;
     std::unique_ptr<FilmListSlices> m_slices;
-    QList<FilmListRow> m_unshown; // read, to be added with the next showing
+    QList<FilmListRow> m_unshown;             // read, to be added with the next showing
     FilmListBinding::Summaries m_loadDetails; // while a load runs: the titles' details
     QElapsedTimer m_sinceShown;
     QTimer m_sliceTimer;

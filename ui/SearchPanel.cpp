@@ -162,8 +162,8 @@ void SearchPanel::resizeEvent(QResizeEvent* event)
 QSize SearchPanel::minimumSizeHint() const
 {
     const int editTop = std::max(kEditTop, controlHeight(m_label) + 2 * kGap);
-    const int buttonTop =
-        std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap) + helpHeight(width() - kLeft - m_rightMargin);
+    const int buttonTop = std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap) +
+                          helpHeight(width() - kLeft - m_rightMargin);
     // The button's whole text stays readable however narrow a restored layout made the panel.
     const int widest = std::max({m_label->minimumSizeHint().width(), m_button->sizeHint().width(), 40});
     return {kLeft + widest + m_rightMargin, buttonTop + controlHeight(m_button) + kBottom};

@@ -44,7 +44,7 @@ protected:
         const char* label;
         const char* edit;
         const char* button;
-        int rightMargin; // the edit and the button end this far from the panel's right side
+        int rightMargin;            // the edit and the button end this far from the panel's right side
         const char* help = nullptr; // the line under the edit naming the search's terms; none without
     };
     // Fills `dock`; `reload` merges the grid with the catalogue, keeping the rows still there;

@@ -15,11 +15,16 @@ struct FieldName {
 };
 
 constexpr FieldName kFields[] = {
-    {u"year", SearchField::Year, ValueKind::Number},       {u"director", SearchField::Director, ValueKind::Text},
-    {u"cast", SearchField::Cast, ValueKind::Text},         {u"genre", SearchField::Genre, ValueKind::Text},
-    {u"country", SearchField::Country, ValueKind::Text},   {u"seen", SearchField::Seen, ValueKind::YesNo},
-    {u"rating", SearchField::Rating, ValueKind::Number},   {u"medium", SearchField::Medium, ValueKind::Text},
-    {u"lent", SearchField::Lent, ValueKind::YesNo},        {u"folder", SearchField::Folder, ValueKind::Text},
+    {u"year", SearchField::Year, ValueKind::Number},
+    {u"director", SearchField::Director, ValueKind::Text},
+    {u"cast", SearchField::Cast, ValueKind::Text},
+    {u"genre", SearchField::Genre, ValueKind::Text},
+    {u"country", SearchField::Country, ValueKind::Text},
+    {u"seen", SearchField::Seen, ValueKind::YesNo},
+    {u"rating", SearchField::Rating, ValueKind::Number},
+    {u"medium", SearchField::Medium, ValueKind::Text},
+    {u"lent", SearchField::Lent, ValueKind::YesNo},
+    {u"folder", SearchField::Folder, ValueKind::Text},
 };
 
 const FieldName* fieldNamed(QStringView name)
@@ -103,9 +108,9 @@ bool readYesNo(QStringView value, SearchTerm& term)
 }
 
 struct Word {
-    QString text;     // as typed, quotes included
-    QString name;     // before the colon, when there is one
-    QString value;    // after it, without the quotes
+    QString text;  // as typed, quotes included
+    QString name;  // before the colon, when there is one
+    QString value; // after it, without the quotes
     bool hasColon = false;
 };
 

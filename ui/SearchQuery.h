@@ -14,8 +14,8 @@ enum class SearchField { Year, Director, Cast, Genre, Country, Seen, Rating, Med
 
 struct SearchTerm {
     SearchField field = SearchField::Year;
-    QString text; // the text fields' value
-    int low = std::numeric_limits<int>::min();  // the number fields' range, both ends taken
+    QString text;                              // the text fields' value
+    int low = std::numeric_limits<int>::min(); // the number fields' range, both ends taken
     int high = std::numeric_limits<int>::max();
     bool yes = false; // the yes-or-no fields' value
 

@@ -231,7 +231,10 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
         std::span<const int> wide;
     };
     const std::vector<Grid> grids = {
-        {w.own, w.ownMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 18, 19, 20, 21}, kOwnWideWidths},
+        {w.own,
+         w.ownMenu,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 18, 19, 20, 21},
+         kOwnWideWidths},
         {w.friends, w.friendsMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, kFriendsWideWidths},
     };
     for (const Grid& g : grids) {
@@ -253,9 +256,9 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
             SCOPED_TRACE(column);
             // The year comes after the title; the designed columns keep their order.
             const int designed = g.grid != w.own || column <= NxTextFilmName ? column
-                                 : column == NxNumberYear                   ? NxTextFilmName + 1
-                                 : column < NxNumberYear                    ? column + 1
-                                                                            : column;
+                                 : column == NxNumberYear                    ? NxTextFilmName + 1
+                                 : column < NxNumberYear                     ? column + 1
+                                                                             : column;
             EXPECT_EQ(g.grid->columnPosition(column), designed);
             EXPECT_GE(g.grid->columnWidth(column), g.wide[static_cast<size_t>(column)]);
             EXPECT_GE(g.grid->columnWidth(column), g.grid->columnMinimumWidth(column));

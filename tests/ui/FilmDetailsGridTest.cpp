@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -41,7 +41,7 @@ struct Film {
 };
 
 TitleDetails makeDetails(int year, const QString& original, int runtime, const QStringList& directors,
-                     const QStringList& cast, const QStringList& genres, const QStringList& countries)
+                         const QStringList& cast, const QStringList& genres, const QStringList& countries)
 {
     TitleDetails d;
     d.year = year;
@@ -119,27 +119,52 @@ protected:
         add({
             {u"Stalker"_qs,
              makeDetails(1979, u"Сталкер"_qs, 161, {u"Andrei Tarkovsky"_qs}, {u"Aleksandr Kaidanovsky"_qs},
-                     {u"Drama"_qs, u"Science fiction"_qs}, {u"USSR"_qs}),
-             0, 0, 9, u"Classics"_qs, {}},
+                         {u"Drama"_qs, u"Science fiction"_qs}, {u"USSR"_qs}),
+             0,
+             0,
+             9,
+             u"Classics"_qs,
+             {}},
             {u"Solaris"_qs,
-             makeDetails(1972, {}, 167, {u"Andrei Tarkovsky"_qs}, {u"Donatas Banionis"_qs}, {u"Drama"_qs}, {u"USSR"_qs}),
-             3, 1, 8, u"Classics"_qs, {}},
+             makeDetails(1972, {}, 167, {u"Andrei Tarkovsky"_qs}, {u"Donatas Banionis"_qs}, {u"Drama"_qs},
+                         {u"USSR"_qs}),
+             3,
+             1,
+             8,
+             u"Classics"_qs,
+             {}},
             {u"Solyaris 2002"_qs,
-             makeDetails(2002, u"Solaris"_qs, 99, {u"Steven Soderbergh"_qs}, {u"George Clooney"_qs}, {u"Drama"_qs},
-                     {u"USA"_qs}),
-             2, 0, 6, {}, u"Kolya"_qs},
+             makeDetails(2002, u"Solaris"_qs, 99, {u"Steven Soderbergh"_qs}, {u"George Clooney"_qs},
+                         {u"Drama"_qs}, {u"USA"_qs}),
+             2,
+             0,
+             6,
+             {},
+             u"Kolya"_qs},
             {u"Brazil"_qs,
-             makeDetails(1985, {}, 132, {u"Terry Gilliam"_qs}, {u"Jonathan Pryce"_qs}, {u"Comedy"_qs}, {u"UK"_qs}), 0,
-             1, 8, {}, {}},
+             makeDetails(1985, {}, 132, {u"Terry Gilliam"_qs}, {u"Jonathan Pryce"_qs}, {u"Comedy"_qs},
+                         {u"UK"_qs}),
+             0,
+             1,
+             8,
+             {},
+             {}},
             {u"The Mirror"_qs,
-             makeDetails(1975, u"Zerkalo"_qs, 106, {u"Andrei Tarkovsky"_qs}, {u"Margarita Terekhova"_qs}, {u"Drama"_qs},
-                     {u"USSR"_qs}),
-             0, 0, 10, {}, {}},
+             makeDetails(1975, u"Zerkalo"_qs, 106, {u"Andrei Tarkovsky"_qs}, {u"Margarita Terekhova"_qs},
+                         {u"Drama"_qs}, {u"USSR"_qs}),
+             0,
+             0,
+             10,
+             {},
+             {}},
             {u"Mission: Impossible"_qs, {}, 3, 1, 0, {}, {}},
         });
     }
     int rowOf(const QString& title) const { return own->films().rowOf(copies.value(title)); }
-    QString shownText(int column, const QString& title) const { return grid->displayText(column, rowOf(title)); }
+    QString shownText(int column, const QString& title) const
+    {
+        return grid->displayText(column, rowOf(title));
+    }
     QStringList shownTitles() const
     {
         QStringList titles;
@@ -203,13 +228,14 @@ TEST_F(FilmDetailsGridTest, YearAndRuntimeSortAsNumbersAndNamesByCollation)
          {u"Long"_qs, makeDetails(1930, {}, 1000, {u"Zed"_qs}, {}, {}, {}), 0, 0, 0, {}, {}}});
     own->RefreshGrid(0, true, true);
     grid->sortByColumn(NxNumberYear, Qt::AscendingOrder);
-    EXPECT_EQ(titlesInRowOrder(), (QStringList{u"Mission: Impossible"_qs, u"Short"_qs, u"Long"_qs, u"Solaris"_qs,
-                                               u"The Mirror"_qs, u"Stalker"_qs, u"Brazil"_qs, u"Solyaris 2002"_qs}));
+    EXPECT_EQ(titlesInRowOrder(),
+              (QStringList{u"Mission: Impossible"_qs, u"Short"_qs, u"Long"_qs, u"Solaris"_qs,
+                           u"The Mirror"_qs, u"Stalker"_qs, u"Brazil"_qs, u"Solyaris 2002"_qs}));
     // As texts 9 and 1000 would come after 99 and before 106.
     grid->sortByColumn(NxNumberRuntime, Qt::DescendingOrder);
-    EXPECT_EQ(titlesInRowOrder(), (QStringList{u"Long"_qs, u"Solaris"_qs, u"Stalker"_qs, u"Brazil"_qs,
-                                               u"The Mirror"_qs, u"Solyaris 2002"_qs, u"Short"_qs,
-                                               u"Mission: Impossible"_qs}));
+    EXPECT_EQ(titlesInRowOrder(),
+              (QStringList{u"Long"_qs, u"Solaris"_qs, u"Stalker"_qs, u"Brazil"_qs, u"The Mirror"_qs,
+                           u"Solyaris 2002"_qs, u"Short"_qs, u"Mission: Impossible"_qs}));
     // Names in a locale's order, whatever the one the tests run in.
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -222,8 +248,9 @@ TEST_F(FilmDetailsGridTest, YearAndRuntimeSortAsNumbersAndNamesByCollation)
         return names;
     }();
     // The accented name among the a's, not after the z.
-    EXPECT_EQ(directors, (QStringList{u""_qs, u"ändré"_qs, u"Andrei Tarkovsky"_qs, u"Andrei Tarkovsky"_qs,
-                                      u"Andrei Tarkovsky"_qs, u"Steven Soderbergh"_qs, u"Terry Gilliam"_qs, u"Zed"_qs}));
+    EXPECT_EQ(directors,
+              (QStringList{u""_qs, u"ändré"_qs, u"Andrei Tarkovsky"_qs, u"Andrei Tarkovsky"_qs,
+                           u"Andrei Tarkovsky"_qs, u"Steven Soderbergh"_qs, u"Terry Gilliam"_qs, u"Zed"_qs}));
 }
 
 TEST_F(FilmDetailsGridTest, ADetailSavedInThePanelShowsInItsRowAtOnce)
@@ -289,7 +316,8 @@ TEST_F(FilmDetailsGridTest, EachSearchTermAndTheirCombinationsLetThroughTheRight
         {u"medium:vhs"_qs, {u"Solaris"_qs, u"Mission: Impossible"_qs}},
         {u"medium:DVD"_qs, {u"Stalker"_qs, u"Brazil"_qs, u"The Mirror"_qs}},
         {u"lent:yes"_qs, {u"Solyaris 2002"_qs}},
-        {u"lent:no"_qs, {u"Stalker"_qs, u"Solaris"_qs, u"Brazil"_qs, u"The Mirror"_qs, u"Mission: Impossible"_qs}},
+        {u"lent:no"_qs,
+         {u"Stalker"_qs, u"Solaris"_qs, u"Brazil"_qs, u"The Mirror"_qs, u"Mission: Impossible"_qs}},
         {u"folder:classic"_qs, {u"Stalker"_qs, u"Solaris"_qs}},
         // Combinations: every term holds.
         {u"director:tarkovsky year:1970..1975"_qs, {u"Solaris"_qs, u"The Mirror"_qs}},
