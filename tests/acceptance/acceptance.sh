@@ -907,7 +907,7 @@ scenario_columns() {
 
   step "the title column dragged by its header to the right of Качество"
   drag_header NxTextFilmName NxComboBoxFilmQuality
-  check "the move stores every position of the grid" position_count_is 16
+  check "the move stores every position of the grid" position_count_is 23
   check "the column hidden from the menu is stored as hidden" setting_is ColumnPos2 -1
   check "the columns hidden as designed are stored as hidden" \
     eval 'setting_is ColumnPos12 -1 && setting_is ColumnPos14 -1 && setting_is ColumnPos15 -1'
