@@ -18,6 +18,7 @@ class HelpCommands;
 class PanelMenu;
 class OwnMoviesSearchPanel;
 class FriendsSearchPanel;
+class StatisticsWindow;
 class TMessagesDispatcher;
 
 // The main window: start-up, the File commands and the window's state across runs.
@@ -48,6 +49,8 @@ public:
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
     ExchangeStatusSign& statusSign() { return *m_statusSign; }
+    // Made when first opened.
+    StatisticsWindow* statistics() const { return m_statistics; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -113,6 +116,7 @@ private:
     QString m_documentsFolder;
     HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
+    StatisticsWindow* m_statistics = nullptr;   // owned by the window
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

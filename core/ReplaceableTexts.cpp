@@ -142,6 +142,27 @@ const std::array<Entry, kCount>& entries()
          u"Эта учётная запись перешла к копии этого файла, сделанной командой \"Сохранить как\", "
          u"и остаётся у неё. Для этого файла зарегистрируйте новую учётную запись."_qs},
         {"TxtReadingFilms", u"Фильмы ещё читаются из каталога: прочитано %s…"_qs},
+        {"TxtViewMenu", u"&Вид"_qs},
+        {"TxtStatisticsMenu", u"Статистика"_qs},
+        {"TxtStatisticsCaption", u"Статистика коллекции"_qs},
+        {"TxtStatisticsTotals", u"Фильмов: %s. Копий: %s."_qs},
+        {"TxtStatisticsByMedium", u"Копии по носителям"_qs},
+        {"TxtStatisticsByQuality", u"Копии по качеству"_qs},
+        {"TxtStatisticsByDecade", u"Фильмы по десятилетиям"_qs},
+        {"TxtStatisticsByGenre", u"Фильмы по жанрам"_qs},
+        {"TxtStatisticsSeen", u"Просмотренные фильмы"_qs},
+        {"TxtStatisticsLent", u"Копии у друзей"_qs},
+        {"TxtStatisticsLentSlice", u"У друзей"_qs},
+        {"TxtStatisticsHomeSlice", u"Дома"_qs},
+        {"TxtStatisticsDirectors", u"Десять режиссёров с наибольшим числом фильмов"_qs},
+        {"TxtStatisticsCopiesAxis", u"Копии"_qs},
+        {"TxtStatisticsTitlesAxis", u"Фильмы"_qs},
+        {"TxtStatisticsMediumAxis", u"Носитель"_qs},
+        {"TxtStatisticsQualityAxis", u"Качество"_qs},
+        {"TxtStatisticsDecadeAxis", u"Десятилетие"_qs},
+        {"TxtStatisticsGenreAxis", u"Жанр"_qs},
+        {"TxtStatisticsDirectorAxis", u"Режиссёр"_qs},
+        {"TxtStatisticsDecade", u"%s-е"_qs},
     }};
     return table;
 }
