@@ -163,6 +163,7 @@ const std::array<Entry, kCount>& entries()
         {"TxtStatisticsGenreAxis", u"Жанр"_qs},
         {"TxtStatisticsDirectorAxis", u"Режиссёр"_qs},
         {"TxtStatisticsDecade", u"%s-е"_qs},
+        {"TxtStatisticsReading", u"Сведения о фильмах ещё читаются…"_qs},
     }};
     return table;
 }

@@ -113,6 +113,7 @@ enum class TextId {
     TxtStatisticsGenreAxis,
     TxtStatisticsDirectorAxis,
     TxtStatisticsDecade,
+    TxtStatisticsReading,
     Count
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -8,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-struct TitleSummary;
+struct CollectionFacts;
 
 // One copy as a film grid row shows it.
 struct ShownCopy {
@@ -46,8 +45,7 @@ struct CollectionCounts {
 
 inline constexpr int kTopDirectors = 10;
 
-// Counts the copies; the summaries give each title's year, genres and directors (a title
-// without one has none known).
-CollectionCounts countCollection(const std::vector<ShownCopy>& copies,
-                                 const QHash<int32_t, TitleSummary>& summaries, int mediumCount,
-                                 int qualityCount);
+// Counts the copies; the facts give each title's year, genres and directors (the copies'
+// titles there are not used: a shown copy names its title).
+CollectionCounts countCollection(const std::vector<ShownCopy>& copies, const CollectionFacts& facts,
+                                 int mediumCount, int qualityCount);

@@ -7,7 +7,6 @@
 #include "core/CodeTables.h"
 #include "core/HandlerGuard.h"
 #include "core/ReplaceableTexts.h"
-#include "store/CopyTitles.h"
 #include "store/FilmListChanges.h"
 
 #include <QAbstractItemModel>
@@ -40,6 +39,20 @@ void clearChart(QChart* chart)
     }
 }
 
+// A whole step of 1, 2 or 5 times a power of ten that divides the axis up to `most` in at
+// most five steps.
+int tickStep(int most)
+{
+    int step = 1;
+    for (int scale = 1;; scale *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            step = factor * scale;
+            if (most <= 5 * step)
+                return step;
+        }
+    }
+}
+
 // One bar per category, its value written on it; horizontal bars run from the top down.
 void drawBars(QChart* chart, const QStringList& categories, const QList<int>& values,
               const QString& categoryTitle, const QString& valueTitle, bool horizontal)
@@ -66,9 +79,11 @@ void drawBars(QChart* chart, const QStringList& categories, const QList<int>& va
     categoryAxis->setTitleText(categoryTitle);
     auto* valueAxis = new QValueAxis;
     const int most = counts.isEmpty() ? 0 : *std::max_element(counts.cbegin(), counts.cend());
-    valueAxis->setRange(0, std::max(1, most));
+    const int step = tickStep(most);
+    const int top = std::max(1, (most + step - 1) / step) * step;
+    valueAxis->setRange(0, top);
+    valueAxis->setTickCount(top / step + 1);
     valueAxis->setLabelFormat(QStringLiteral("%d"));
-    valueAxis->setTickCount(std::min(most, 4) + 2);
     valueAxis->setTitleText(valueTitle);
     chart->addAxis(categoryAxis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(valueAxis, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -77,17 +92,17 @@ void drawBars(QChart* chart, const QStringList& categories, const QList<int>& va
     chart->legend()->hide();
 }
 
-// Two slices, each labelled with its name and count.
+// Two slices, each named with its count in the legend.
 void drawPie(QChart* chart, const QString& first, int firstCount, const QString& second, int secondCount)
 {
     clearChart(chart);
     auto* series = new QPieSeries;
     for (const auto& [name, count] : {std::pair{first, firstCount}, std::pair{second, secondCount}}) {
-        QPieSlice* slice = series->append(name + u": "_qs + QString::number(count), count);
-        slice->setLabelVisible(count > 0);
+        series->append(name + u": "_qs + QString::number(count), count);
     }
     chart->addSeries(series);
-    chart->legend()->hide();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->show();
 }
 
 QStringList names(const QList<NameCount>& list)
@@ -141,7 +156,7 @@ StatisticsWindow::StatisticsWindow(OwnMoviesGrid& films, QWidget* parent)
     m_recountTimer.setSingleShot(true);
     m_recountTimer.setInterval(kRecountDelayMs);
     connect(&m_recountTimer, &QTimer::timeout, this, [this] {
-        // A failed read leaves the details as they were; the counts of the rows go on.
+        // A reading that cannot begin leaves the details as they were; the rows are counted.
         try {
             readDetailsIfChanged();
         } catch (const CatalogueError& error) {
@@ -149,6 +164,9 @@ StatisticsWindow::StatisticsWindow(OwnMoviesGrid& films, QWidget* parent)
         }
         recount();
     });
+    // Between events: each slice is one short read.
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &StatisticsWindow::readDetailSlices);
 
     const QAbstractItemModel* model = m_films.grid().model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &StatisticsWindow::rowsChanged);
@@ -170,10 +188,7 @@ QChart* StatisticsWindow::chart(Chart which) const
 
 void StatisticsWindow::open()
 {
-    if (!m_detailsRead)
-        readDetails();
-    else
-        readDetailsIfChanged();
+    readDetailsIfChanged();
     recount();
     show();
     raise();
@@ -203,25 +218,43 @@ void StatisticsWindow::rowsChanged()
 
 void StatisticsWindow::readDetailsIfChanged()
 {
-    if (m_detailsRead && m_detailsReadAt == filmListChanges())
+    const uint64_t since = m_reader ? m_readingSince : m_detailsReadAt;
+    if ((m_reader || m_detailsRead) && since == filmListChanges())
         return;
-    // Changes of single copies (edits, lending, filing) leave every copy with its title and
-    // every title's details as they were.
-    if (m_detailsRead && copiesChangedSince(m_detailsReadAt)) {
-        m_detailsReadAt = filmListChanges();
+    // Changes of single copies (edits, lending, filing) leave every title's details as they were.
+    if ((m_reader || m_detailsRead) && copiesChangedSince(since)) {
+        (m_reader ? m_readingSince : m_detailsReadAt) = filmListChanges();
         return;
     }
-    readDetails();
+    m_reader.reset();
+    m_sliceTimer.stop();
+    m_readingSince = filmListChanges();
+    m_reader = std::make_unique<CollectionFactsReader>();
+    m_sliceTimer.start();
 }
 
-void StatisticsWindow::readDetails()
+void StatisticsWindow::readDetailSlices()
 {
-    const uint64_t at = filmListChanges();
-    QHash<int32_t, TitleSummary> summaries = readTitleSummaries();
-    m_copyTitles = readCopyTitles();
-    m_summaries = std::move(summaries);
+    try {
+        // A change of more than single copies while reading: what was read may be stale.
+        readDetailsIfChanged();
+        if (!m_reader || m_reader->readSlice())
+            return;
+    } catch (const CatalogueError& error) {
+        logErrorDetail(error);
+        m_reader.reset();
+        m_sliceTimer.stop();
+        return;
+    }
+    m_facts = m_reader->takeFacts();
     m_detailsRead = true;
-    m_detailsReadAt = at;
+    m_detailsReadAt = m_readingSince;
+    m_reader.reset();
+    m_sliceTimer.stop();
+    if (isVisible())
+        recount();
+    else
+        m_stale = true;
 }
 
 void StatisticsWindow::recount()
@@ -241,14 +274,15 @@ void StatisticsWindow::recount()
             continue;
         ShownCopy& copy = copies.emplace_back();
         const int32_t copyKey = grid.cellInt(key, row);
-        // A copy not read yet stands for a title of its own, without details.
-        copy.titleId = m_copyTitles.value(copyKey, -copyKey);
+        // A row the binding did not write (none should be) stands for a title of its own.
+        const int32_t title = binding.titleOf(copyKey);
+        copy.titleId = title != 0 ? title : -copyKey;
         copy.filmType = grid.cellInt(filmType, row);
         copy.quality = grid.cellInt(quality, row);
         copy.seen = grid.cellInt(seen, row) == 0; // entry 0 of the seen table
         copy.lent = !grid.cell(borrower, row).toString().isEmpty();
     }
-    m_counts = countCollection(copies, m_summaries, static_cast<int>(codeTable(CodeTableId::FilmType).size()),
+    m_counts = countCollection(copies, m_facts, static_cast<int>(codeTable(CodeTableId::FilmType).size()),
                                static_cast<int>(codeTable(CodeTableId::Quality).size()));
     m_stale = false;
     draw();
@@ -258,8 +292,11 @@ void StatisticsWindow::recount()
 void StatisticsWindow::draw()
 {
     const CollectionCounts& c = m_counts;
-    m_totals->setText(
-        formatText(Txt(TextId::TxtStatisticsTotals), {QString::number(c.titles), QString::number(c.copies)}));
+    QString totals =
+        formatText(Txt(TextId::TxtStatisticsTotals), {QString::number(c.titles), QString::number(c.copies)});
+    if (m_reader)
+        totals += u' ' + Txt(TextId::TxtStatisticsReading);
+    m_totals->setText(totals);
 
     const QString copiesAxis = Txt(TextId::TxtStatisticsCopiesAxis);
     const QString titlesAxis = Txt(TextId::TxtStatisticsTitlesAxis);
@@ -270,7 +307,7 @@ void StatisticsWindow::draw()
     QChart* byQuality = chart(Chart::Quality);
     byQuality->setTitle(Txt(TextId::TxtStatisticsByQuality));
     drawBars(byQuality, codeTable(CodeTableId::Quality), c.copiesByQuality,
-             Txt(TextId::TxtStatisticsQualityAxis), copiesAxis, false);
+             Txt(TextId::TxtStatisticsQualityAxis), copiesAxis, true);
 
     // Every decade from the first to the last, the empty ones too.
     QStringList decades;

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace {
 
 // Opens the menu from the menu bar and clicks its entry with the mouse, as a user does.
@@ -73,6 +75,13 @@ Bars bars(const QChart* chart)
     for (int i = 0; i < set->count(); ++i)
         b.values << static_cast<int>(set->at(i));
     return b;
+}
+
+// Horizontal bars are listed from the bottom up: the first of a list is on top.
+QStringList reversed(QStringList list)
+{
+    std::reverse(list.begin(), list.end());
+    return list;
 }
 
 QStringList sliceLabels(const QChart* chart)
@@ -201,6 +210,7 @@ protected:
         StatisticsWindow* window = form->statistics();
         if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_SOON(!window->readingDetails());
         }
         return window;
     }
@@ -230,12 +240,11 @@ TEST_F(StatisticsWindowTest, OpensFromTheViewMenuWithTheCountsOfWhatIsShown)
     EXPECT_EQ(medium.categories, codeTable(CodeTableId::FilmType));
     EXPECT_EQ(medium.values, (QList<int>{2, 1, 1, 1}));
     const Bars quality = bars(window->chart(Chart::Quality));
-    EXPECT_EQ(quality.categories, codeTable(CodeTableId::Quality));
-    EXPECT_EQ(quality.values, (QList<int>{2, 1, 1, 1, 0}));
+    EXPECT_EQ(quality.categories, reversed(codeTable(CodeTableId::Quality)));
+    EXPECT_EQ(quality.values, (QList<int>{0, 1, 1, 1, 2}));
     const Bars decades = bars(window->chart(Chart::Decade));
     EXPECT_EQ(decades.categories, (QStringList{u"1970-е"_qs, u"1980-е"_qs, u"1990-е"_qs}));
     EXPECT_EQ(decades.values, (QList<int>{1, 1, 1}));
-    // Horizontal bars are listed from the bottom up: the first of the ranking is on top.
     const Bars genres = bars(window->chart(Chart::Genre));
     EXPECT_EQ(genres.categories, (QStringList{u"Horror"_qs, u"Crime"_qs, u"Sci-Fi"_qs}));
     EXPECT_EQ(genres.values, (QList<int>{1, 1, 2}));
@@ -289,11 +298,11 @@ TEST_F(StatisticsWindowTest, FollowsASearchAndAnAddedFilmAfterAMoment)
     describe(u"Zodiac"_qs, 2007, {u"David Fincher"_qs}, {u"Crime"_qs});
     // Details alone change no row: the next change of the rows brings them.
     grid().setCell(OwnColumn::NxComboBoxDeviceType, grid().rowCount() - 1, 2);
-    EXPECT_SOON(window->counts().titles == 5);
+    EXPECT_SOON(window->counts().titlesByDecade.value(2000) == 1);
+    EXPECT_EQ(window->counts().titles, 5);
     EXPECT_EQ(window->counts().copies, 6);
     EXPECT_EQ(window->counts().copiesByMedium, (QList<int>{2, 1, 2, 1}));
     EXPECT_EQ(window->counts().seenTitles, 3); // a new title is seen
-    EXPECT_EQ(window->counts().titlesByDecade.value(2000), 1);
     EXPECT_EQ(window->counts().titlesByGenre.value(0), (NameCount{u"Crime"_qs, 2}));
 }
 
@@ -309,7 +318,7 @@ TEST_F(StatisticsWindowTest, TextsFollowTheLanguage)
     using Chart = StatisticsWindow::Chart;
     EXPECT_EQ(window->chart(Chart::Medium)->title(), u"Copies by medium"_qs);
     EXPECT_EQ(axisTitles(window->chart(Chart::Quality)), (QStringList{u"Quality"_qs, u"Copies"_qs}));
-    EXPECT_EQ(bars(window->chart(Chart::Quality)).categories, codeTable(CodeTableId::Quality));
+    EXPECT_EQ(bars(window->chart(Chart::Quality)).categories, reversed(codeTable(CodeTableId::Quality)));
     EXPECT_EQ(bars(window->chart(Chart::Decade)).categories,
               (QStringList{u"1970s"_qs, u"1980s"_qs, u"1990s"_qs}));
     EXPECT_EQ(sliceLabels(window->chart(Chart::Lent)), (QStringList{u"Lent: 1"_qs, u"At home: 4"_qs}));

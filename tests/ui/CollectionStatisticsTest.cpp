@@ -1,17 +1,42 @@
 #include "ui/CollectionStatistics.h"
-#include "store/TitleDetails.h"
+#include "store/CollectionFacts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-TitleSummary summary(int year, const QStringList& directors, const QStringList& genres)
+struct Details {
+    int year = 0;
+    QStringList directors;
+    QStringList genres;
+};
+
+// The facts a catalogue would give for the titles' details, in an order of its own.
+CollectionFacts factsOf(const QList<std::pair<int32_t, Details>>& titles)
 {
-    TitleSummary s;
-    s.year = year;
-    s.directors = directors;
-    s.genres = genres;
-    return s;
+    CollectionFacts facts;
+    QHash<QString, int32_t> ids;
+    const auto idOf = [&](const QString& name) {
+        if (!ids.contains(name)) {
+            ids.insert(name, static_cast<int32_t>(1000 - ids.size())); // not in name order
+            facts.names.insert(ids.value(name), name);
+        }
+        return ids.value(name);
+    };
+    for (const auto& [title, details] : titles) {
+        if (details.year > 0)
+            facts.yearOfTitle.insert(title, details.year);
+        for (const QString& name : details.directors)
+            facts.directors.push_back({title, idOf(name)});
+        for (const QString& name : details.genres)
+            facts.genres.push_back({title, idOf(name)});
+    }
+    const auto byTitle = [](const auto& a, const auto& b) { return a.titleId < b.titleId; };
+    std::stable_sort(facts.directors.begin(), facts.directors.end(), byTitle);
+    std::stable_sort(facts.genres.begin(), facts.genres.end(), byTitle);
+    return facts;
 }
 
 } // namespace
@@ -27,15 +52,16 @@ TEST(CollectionStatisticsTest, CountsTitlesOnceAndCopiesEach)
         {5, 7, -1, false, false}, // codes the tables do not have
         {6, 0, 0, true, false},
     };
-    const QHash<int32_t, TitleSummary> summaries = {
-        {1, summary(1979, {u"Ridley Scott"_qs}, {u"Horror"_qs, u"Sci-Fi"_qs})},
-        {2, summary(1980, {u"Ridley Scott"_qs}, {u"Sci-Fi"_qs})},
-        {3, summary(1995, {u"Michael Mann"_qs}, {u"Crime"_qs})},
-        {5, summary(0, {u"Michael Mann"_qs, u"Ang Lee"_qs}, {})},
-        {6, summary(1990, {}, {u"crime"_qs})},
-        {99, summary(2001, {u"Not Shown"_qs}, {u"Hidden"_qs})}, // no copy of it is shown
-    };
-    const CollectionCounts c = countCollection(copies, summaries, 4, 5);
+    const CollectionFacts facts = factsOf({
+        {99, {2001, {u"Not Shown"_qs}, {u"Hidden"_qs}}}, // no copy of it is shown
+        {1, {1979, {u"Ridley Scott"_qs}, {u"Horror"_qs, u"Sci-Fi"_qs}}},
+        {2, {1980, {u"Ridley Scott"_qs}, {u"Sci-Fi"_qs}}},
+        {3, {1995, {u"Michael Mann"_qs}, {u"Crime"_qs}}},
+        {5, {0, {u"Michael Mann"_qs, u"Ang Lee"_qs}, {}}},
+        {6, {1990, {}, {u"crime"_qs}}},
+        {0, {1950, {u"Nobody"_qs}, {u"None"_qs}}}, // before every shown title
+    });
+    const CollectionCounts c = countCollection(copies, facts, 4, 5);
 
     EXPECT_EQ(c.titles, 6);
     EXPECT_EQ(c.copies, 7);
@@ -56,7 +82,7 @@ TEST(CollectionStatisticsTest, CountsTitlesOnceAndCopiesEach)
 
 TEST(CollectionStatisticsTest, NothingShownCountsZeroInEveryBar)
 {
-    const CollectionCounts c = countCollection({}, {{1, summary(1990, {u"A"_qs}, {u"B"_qs})}}, 4, 5);
+    const CollectionCounts c = countCollection({}, factsOf({{1, {1990, {u"A"_qs}, {u"B"_qs}}}}), 4, 5);
     EXPECT_EQ(c.titles, 0);
     EXPECT_EQ(c.copies, 0);
     EXPECT_EQ(c.copiesByMedium, (QList<int>{0, 0, 0, 0}));
@@ -70,14 +96,14 @@ TEST(CollectionStatisticsTest, NothingShownCountsZeroInEveryBar)
 TEST(CollectionStatisticsTest, TopDirectorsAreTheTenWithMostTitles)
 {
     std::vector<ShownCopy> copies;
-    QHash<int32_t, TitleSummary> summaries;
+    QList<std::pair<int32_t, Details>> details;
     int32_t title = 0;
     // Director k directs k titles, for k from 1 to 14; "a", "B", "c" tie with "Director 06".
     const auto direct = [&](const QString& name, int titles) {
         for (int i = 0; i < titles; ++i) {
             ++title;
             copies.push_back({title, 0, 0, true, false});
-            summaries.insert(title, summary(2000, {name}, {}));
+            details.append({title, {2000, {name}, {}}});
         }
     };
     for (int k = 1; k <= 14; ++k)
@@ -85,7 +111,7 @@ TEST(CollectionStatisticsTest, TopDirectorsAreTheTenWithMostTitles)
     direct(u"c"_qs, 6);
     direct(u"B"_qs, 6);
     direct(u"a"_qs, 6);
-    const CollectionCounts c = countCollection(copies, summaries, 4, 5);
+    const CollectionCounts c = countCollection(copies, factsOf(details), 4, 5);
     QStringList names;
     QList<int> counts;
     for (const NameCount& d : c.topDirectors) {
