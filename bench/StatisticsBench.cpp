@@ -70,7 +70,7 @@ static void BM_StatisticsDetails(benchmark::State& state)
     state.counters["longest_step_ms"] = static_cast<double>(longest) / 1e6;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StatisticsDetails)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatisticsDetails)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The open window after a row was hidden: counting and drawing again, nothing read.
 static void BM_StatisticsRecount(benchmark::State& state)
@@ -88,4 +88,4 @@ static void BM_StatisticsRecount(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StatisticsRecount)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StatisticsRecount)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
