@@ -117,6 +117,11 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.TBXOwnMovies->setObjectName(QStringLiteral("TBXOwnMovies"));
     l.TBXFriendsMovies = l.TBSIColumns->addMenu(QStringLiteral("Friends Movies"));
     l.TBXFriendsMovies->setObjectName(QStringLiteral("TBXFriendsMovies"));
+    // View: the windows that show the collection in other ways.
+    l.viewMenu = bar->addMenu(Txt(TextId::TxtViewMenu));
+    l.viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    l.ViewStatistics = l.viewMenu->addAction(Txt(TextId::TxtStatisticsMenu));
+    l.ViewStatistics->setObjectName(QStringLiteral("ViewStatistics"));
     l.TBLanguage = bar->addMenu(QStringLiteral("&Language"));
     l.TBLanguage->setObjectName(QStringLiteral("TBLanguage"));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));

@@ -27,11 +27,13 @@ struct MainWindowLayout {
     QAction* TBXItem11 = nullptr; // Write to Support
     QAction* TBXItem8 = nullptr;  // About
     QAction* PrepereNextGrid = nullptr;
+    QAction* ViewStatistics = nullptr;
 
     // Menus
     QMenu* TBSIColumns = nullptr;
     QMenu* TBXOwnMovies = nullptr;
     QMenu* TBXFriendsMovies = nullptr;
+    QMenu* viewMenu = nullptr;
     QMenu* TBLanguage = nullptr;
     QMenu* helpMenu = nullptr;
 

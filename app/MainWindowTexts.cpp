@@ -59,6 +59,8 @@ void applyMainWindowTexts(MainWindowLayout& l, const Language& language)
     l.helpMenu->setTitle(menu(6, u"&Help"_qs));
     l.TBXItem8->setText(menu(7, u"About"_qs));
     l.TBXItem12->setText(menu(8, u"View My Details..."_qs));
+    l.viewMenu->setTitle(Txt(TextId::TxtViewMenu));
+    l.ViewStatistics->setText(Txt(TextId::TxtStatisticsMenu));
 
     // [const] 1, 2 (the Columns submenus take them too)
     const QString own = language.text(u"const", 1, u"Own Movies"_qs);

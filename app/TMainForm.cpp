@@ -42,6 +42,7 @@
 #include "ui/OwnMoviesGrid.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SearchPanel.h"
+#include "ui/StatisticsWindow.h"
 #include "ui/TRegistrationWizard.h"
 #include "ui/TitleDetailsPanel.h"
 
@@ -159,6 +160,11 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
     connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });
+    connect(m_layout.ViewStatistics, &QAction::triggered, this, guardedSlot([this] {
+                if (!m_statistics)
+                    m_statistics = new StatisticsWindow(*m_ownMovies, this);
+                m_statistics->open();
+            }));
 
     centreOnScreen();
     FormCreate();
@@ -278,6 +284,8 @@ void TMainForm::applyLanguageTexts()
     // After both grids' headers: the Columns items take them.
     m_columns->applyTexts(language);
     m_statusSign->refresh();
+    if (m_statistics)
+        m_statistics->applyTexts();
 }
 
 void TMainForm::BuildLanguageMenu()

@@ -20,6 +20,7 @@ class HelpCommands;
 class PanelMenu;
 class OwnMoviesSearchPanel;
 class FriendsSearchPanel;
+class StatisticsWindow;
 class TMessagesDispatcher;
 class TitleDetailsPanel;
 
@@ -54,6 +55,8 @@ public:
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
     ExchangeStatusSign& statusSign() { return *m_statusSign; }
+    // Made when first opened.
+    StatisticsWindow* statistics() const { return m_statistics; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -128,6 +131,7 @@ private:
     QString m_openedFrom;
     HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
+    StatisticsWindow* m_statistics = nullptr;   // owned by the window
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

@@ -42,3 +42,36 @@ void BenchCatalogue::fill(int count)
                    .arg(count)
                    .toUtf8());
 }
+
+void BenchCatalogue::fillDetails()
+{
+    ExecuteDDL(
+        QByteArrayLiteral("execute block as\n"
+                          "declare i integer = 0;\n"
+                          "declare t integer;\n"
+                          "begin\n"
+                          "  while (i < 2000) do begin\n"
+                          "    insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY)\n"
+                          "      values (1000000 + :i, 1, 'Director ' || :i, 'director ' || :i);\n"
+                          "    i = i + 1;\n"
+                          "  end\n"
+                          "  i = 0;\n"
+                          "  while (i < 20) do begin\n"
+                          "    insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY)\n"
+                          "      values (2000000 + :i, 2, 'Genre ' || :i, 'genre ' || :i);\n"
+                          "    i = i + 1;\n"
+                          "  end\n"
+                          "  i = 0;\n"
+                          "  for select ID from ALL_FILMS into :t do begin\n"
+                          "    insert into TITLE_DETAILS (ALL_FILMS_ID, PROD_YEAR, RUNTIME_MIN)\n"
+                          "      values (:t, 1920 + mod(:i, 100), 90 + mod(:i, 60));\n"
+                          "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
+                          "      values (:t, 1, 1, 1000000 + mod(:i, 2000));\n"
+                          "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
+                          "      values (:t, 4, 1, 2000000 + mod(:i, 20));\n"
+                          "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
+                          "      values (:t, 4, 2, 2000000 + mod(:i + 7, 20));\n"
+                          "    i = i + 1;\n"
+                          "  end\n"
+                          "end"));
+}

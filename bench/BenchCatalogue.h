@@ -14,6 +14,9 @@ public:
     ~BenchCatalogue();
     // Adds `count` own titles, each with one copy, in one statement.
     void fill(int count);
+    // Gives every own title a year, a director and two genres, out of 2,000 directors and 20
+    // genres, as a collector's details would.
+    void fillDetails();
     QString file() const { return m_file; }
 
 private:

@@ -664,6 +664,11 @@ void FilmGrid::setColumnInputCaption(int column, const QString& caption)
 
 // Rows
 
+QAbstractItemModel* FilmGrid::model() const
+{
+    return d->model;
+}
+
 int FilmGrid::rowCount() const
 {
     return d->model->rows();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QDrag;
 class QKeyEvent;
 class QMouseEvent;
@@ -115,6 +116,9 @@ public:
     void setCellDisplay(int column, GridDisplay display);
     // What the empty cell of the input row shows in a text column.
     void setColumnInputCaption(int column, const QString& caption);
+
+    // The model of the shown rows, for watching them change.
+    QAbstractItemModel* model() const;
 
     // Rows
     int rowCount() const;
