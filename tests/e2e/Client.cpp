@@ -620,11 +620,10 @@ private:
             const auto seen = m_logOffset;
             const QStringList log = newLogLines();
             m_logOffset = seen; // still new for the next "log" command
-            throw CommandError(
-                u"still busy after "_qs + QString::number(seconds) + u" s ("_qs + QString::number(rounds) +
-                u" rounds; pending kinds: "_qs + pending.join(u',') + u"; running: "_qs +
-                (m_dispatcher.busy() ? QString::number(m_dispatcher.currentKind()) : u"none"_qs) +
-                u"; log: "_qs + log.mid(std::max<qsizetype>(log.size() - 20, 0)).join(u" // ") + u")"_qs);
+            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s ("_qs +
+                               QString::number(rounds) + u" rounds; pending kinds: "_qs + pending.join(u',') +
+                               u"; running: "_qs + m_dispatcher.stateText() + u"; log: "_qs +
+                               log.mid(std::max<qsizetype>(log.size() - 20, 0)).join(u" // ") + u")"_qs);
         }
         return {};
     }
