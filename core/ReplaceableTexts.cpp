@@ -183,6 +183,9 @@ const std::array<Entry, kCount>& entries()
          u"Файл \"%s\" больше 100 МБ и не может быть обложкой. Обложка не изменена."_qs},
         {"ErrCoverTooManyPixels",
          u"Изображение \"%s\" больше 12 000 точек по стороне и не может быть обложкой. Обложка не изменена."_qs},
+        {"TxtMenuView", u"Вид"_qs},
+        {"TxtViewList", u"Список"_qs},
+        {"TxtViewCovers", u"Обложки"_qs},
     }};
     return table;
 }

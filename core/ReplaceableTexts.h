@@ -127,6 +127,9 @@ enum class TextId {
     ErrCoverUnreadable,
     ErrCoverFileTooLarge,
     ErrCoverTooManyPixels,
+    TxtMenuView,
+    TxtViewList,
+    TxtViewCovers,
     Count
 };
 
