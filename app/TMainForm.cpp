@@ -169,6 +169,11 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     });
     connect(m_layout.TBViewCovers, &QAction::toggled, this,
             [this](bool covers) { showOwnMoviesAsCovers(covers); });
+    // Chosen from the menu on the other tab: the own movies come up to show it.
+    for (QAction* view : {m_layout.TBViewList, m_layout.TBViewCovers}) {
+        connect(view, &QAction::triggered, this,
+                [this] { m_layout.PageControl1->setCurrentWidget(m_layout.TabSheet1); });
+    }
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
     connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });

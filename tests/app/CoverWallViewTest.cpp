@@ -58,7 +58,11 @@ TEST_F(CoverWallViewTest, TheViewMenuSwitchesBetweenListAndCoversAndTheChoiceIsK
         pickView(form, l.TBViewList);
         EXPECT_EQ(shownView(form), l.NextGrid1);
         EXPECT_TRUE(l.NextGrid1->isVisible());
+        // From the friends tab: the own movies come up, as covers.
+        l.PageControl1->setCurrentWidget(l.TabSheet2);
         pickView(form, l.TBViewCovers);
+        EXPECT_EQ(l.PageControl1->currentWidget(), l.TabSheet1);
+        EXPECT_TRUE(form.coverWall().isVisible());
         form.close();
     }
     DetachBase();
