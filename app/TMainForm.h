@@ -10,6 +10,7 @@
 
 class AddMoviesCommand;
 class ColumnLayout;
+class CoverWall;
 class CatalogueError;
 class DeferredCatalogueCheck;
 class ExchangeStatusSign;
@@ -51,6 +52,10 @@ public:
     OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
     FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
     TitleDetailsPanel& titleDetails() { return *m_titleDetails; }
+    CoverWall& coverWall() { return *m_coverWall; }
+    // The own movies tab shows its films as covers (true) or as the list.
+    void showOwnMoviesAsCovers(bool covers);
+    bool ownMoviesAsCovers() const;
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
@@ -124,6 +129,7 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     TitleDetailsPanel* m_titleDetails = nullptr;       // owned by its panel
+    CoverWall* m_coverWall = nullptr;                  // owned by the own movies tab
     QString m_documentsFolder;
     QString m_lastFileBefore; // LastFile as it was before the opening named its file
     // The catalogue a File command left for the one open, to go back to should the one open be

@@ -205,6 +205,8 @@ const std::array<Entry, kCount>& entries()
         {"TxtStatisticsDirectorAxis", u"Режиссёр"_qs},
         {"TxtStatisticsDecade", u"%s-е"_qs},
         {"TxtStatisticsReading", u"Сведения о фильмах ещё читаются…"_qs},
+        {"TxtViewList", u"Список"_qs},
+        {"TxtViewCovers", u"Обложки"_qs},
     }};
     return table;
 }

@@ -149,6 +149,8 @@ enum class TextId {
     TxtStatisticsDirectorAxis,
     TxtStatisticsDecade,
     TxtStatisticsReading,
+    TxtViewList,
+    TxtViewCovers,
     Count
 };
 

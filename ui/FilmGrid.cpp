@@ -828,6 +828,23 @@ std::vector<int> FilmGrid::selectedRows() const
     return rows;
 }
 
+QAbstractItemModel* FilmGrid::shownRowsModel() const
+{
+    return d->model;
+}
+
+QItemSelectionModel* FilmGrid::shownRowsSelection() const
+{
+    return d->view->selectionModel();
+}
+
+int FilmGrid::rowOfShown(int shownRow) const
+{
+    if (shownRow < 0 || shownRow >= d->model->rowCount())
+        return -1;
+    return d->model->gridRow(shownRow);
+}
+
 void FilmGrid::scrollToRow(int row)
 {
     if (!d->model->hasRow(row))

@@ -13,6 +13,7 @@
 
 class QAbstractItemModel;
 class QDrag;
+class QItemSelectionModel;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -168,6 +169,12 @@ public:
     // shows them. A hidden row keeps its place and values but leaves the selection.
     void showRowsContaining(int column, const QString& text,
                             const std::function<bool(int row)>& consider = {});
+
+    // The model of the shown rows and its selection, for another view of the same rows: a row of
+    // the model is a shown row, in the grid's order.
+    QAbstractItemModel* shownRowsModel() const;
+    QItemSelectionModel* shownRowsSelection() const;
+    int rowOfShown(int shownRow) const; // the grid row; -1 when there is none
 
     // Geometry for mouse handlers, in the coordinates of the cell area.
     QWidget* cellArea() const;
