@@ -1,6 +1,7 @@
 #include "CollectionFacts.h"
 
 #include "CatalogueDatabase.h"
+#include "KeyLists.h"
 #include "NativeCursor.h"
 #include "TitleDetails.h"
 #include "TransactionGuard.h"
@@ -104,11 +105,8 @@ bool CollectionFactsReader::readSlice()
     q.close();
 
     constexpr Kind kName[] = {Kind::Integer, Kind::Text};
-    for (qsizetype start = 0; start < unknown.size(); start += kNamesPerRead) {
-        QStringList ids;
-        for (const int32_t id : unknown.mid(start, kNamesPerRead))
-            ids << QString::number(id);
-        q.setSql(QStringLiteral("select ID, NAME_U from DETAIL_NAMES where ID in (%1)").arg(ids.join(u',')));
+    for (const QString& ids : keyLists({unknown.constData(), size_t(unknown.size())}, kNamesPerRead)) {
+        q.setSql(QStringLiteral("select ID, NAME_U from DETAIL_NAMES where ID in (%1)").arg(ids));
         q.openUnfetched();
         readEach(q, kName, [this](const auto& row) { m_facts.names.insert(row.integer(0), row.text(1)); });
         q.close();
