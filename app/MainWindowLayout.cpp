@@ -4,11 +4,13 @@
 #include "ui/FilmGrid.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -117,6 +119,25 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.TBXOwnMovies->setObjectName(QStringLiteral("TBXOwnMovies"));
     l.TBXFriendsMovies = l.TBSIColumns->addMenu(QStringLiteral("Friends Movies"));
     l.TBXFriendsMovies->setObjectName(QStringLiteral("TBXFriendsMovies"));
+    // View: the own movies as a list (the grid) or as covers, then the windows that show the
+    // collection in other ways.
+    l.TBView = bar->addMenu(Txt(TextId::TxtViewMenu));
+    l.TBView->setObjectName(QStringLiteral("TBView"));
+    l.viewMenu = l.TBView;
+    l.TBViewList = new QAction(Txt(TextId::TxtViewList), window);
+    l.TBViewList->setObjectName(QStringLiteral("TBViewList"));
+    l.TBViewCovers = new QAction(Txt(TextId::TxtViewCovers), window);
+    l.TBViewCovers->setObjectName(QStringLiteral("TBViewCovers"));
+    auto* ownMoviesView = new QActionGroup(window);
+    for (QAction* view : {l.TBViewList, l.TBViewCovers}) {
+        view->setCheckable(true);
+        ownMoviesView->addAction(view);
+        l.TBView->addAction(view);
+    }
+    l.TBViewList->setChecked(true);
+    l.TBView->addSeparator();
+    l.ViewStatistics = l.TBView->addAction(Txt(TextId::TxtStatisticsMenu));
+    l.ViewStatistics->setObjectName(QStringLiteral("ViewStatistics"));
     l.TBLanguage = bar->addMenu(QStringLiteral("&Language"));
     l.TBLanguage->setObjectName(QStringLiteral("TBLanguage"));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -139,7 +160,10 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.PageControl1 = new QTabWidget(window);
     l.PageControl1->setObjectName(QStringLiteral("PageControl1"));
     l.NextGrid1 = new FilmGrid;
-    l.TabSheet1 = makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), l.NextGrid1);
+    l.ownMoviesViews = new QStackedWidget;
+    l.ownMoviesViews->setObjectName(QStringLiteral("OwnMoviesViews"));
+    l.ownMoviesViews->addWidget(l.NextGrid1);
+    l.TabSheet1 = makeTab(l.PageControl1, "TabSheet1", QStringLiteral("Own Movies"), l.ownMoviesViews);
     l.friendsGridPlace = placeholder(nullptr, "NextGrid2");
     l.TabSheet2 = makeTab(l.PageControl1, "TabSheet2", QStringLiteral("Friends Movies"), l.friendsGridPlace);
     l.TBXDockableFolders = makePanel(l.TabSheet1, "TBXDockableFolders", QStringLiteral("Folders"));

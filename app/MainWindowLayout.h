@@ -8,6 +8,7 @@ class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -27,11 +28,17 @@ struct MainWindowLayout {
     QAction* TBXItem11 = nullptr; // Write to Support
     QAction* TBXItem8 = nullptr;  // About
     QAction* PrepereNextGrid = nullptr;
+    // View: the own movies as a list (the grid) or as covers; one of the two is checked.
+    QAction* TBViewList = nullptr;
+    QAction* TBViewCovers = nullptr;
+    QAction* ViewStatistics = nullptr;
 
     // Menus
     QMenu* TBSIColumns = nullptr;
     QMenu* TBXOwnMovies = nullptr;
     QMenu* TBXFriendsMovies = nullptr;
+    QMenu* TBView = nullptr;
+    QMenu* viewMenu = nullptr; // the same menu as TBView
     QMenu* TBLanguage = nullptr;
     QMenu* helpMenu = nullptr;
 
@@ -46,6 +53,8 @@ struct MainWindowLayout {
     QDockWidget* TBXDockableSearchPanel = nullptr;
     QDockWidget* TBXDockableDetails = nullptr; // the selected titles' details
     FilmGrid* NextGrid1 = nullptr;
+    // The own movies tab's central area: the grid, or the wall of covers placed beside it.
+    QStackedWidget* ownMoviesViews = nullptr;
     QWidget* friendsGridPlace = nullptr;
 
     QStatusBar* TBXStatusBar1 = nullptr;

@@ -54,11 +54,15 @@ void applyMainWindowTexts(MainWindowLayout& l, const Language& language)
     l.FileExit->setText(menu(14, u"E&xit"_qs));
     setHint(l.FileExit, menu(144, u"Exit|Quits the application"_qs));
     l.FileServer->setText(Txt(TextId::TxtServerAddressMenu));
+    l.TBViewList->setText(Txt(TextId::TxtViewList));
+    l.TBViewCovers->setText(Txt(TextId::TxtViewCovers));
     l.AddOneMovie->setText(menu(4, u"Add Movie(s)"_qs));
     l.TBXItem11->setText(menu(5, u"Write to Support"_qs));
     l.helpMenu->setTitle(menu(6, u"&Help"_qs));
     l.TBXItem8->setText(menu(7, u"About"_qs));
     l.TBXItem12->setText(menu(8, u"View My Details..."_qs));
+    l.viewMenu->setTitle(Txt(TextId::TxtViewMenu));
+    l.ViewStatistics->setText(Txt(TextId::TxtStatisticsMenu));
 
     // [const] 1, 2 (the Columns submenus take them too)
     const QString own = language.text(u"const", 1, u"Own Movies"_qs);

@@ -36,12 +36,14 @@
 #include "store/TemporaryFiles.h"
 #include "ui/AddMoviesCommand.h"
 #include "ui/ColumnLayout.h"
+#include "ui/CoverWall.h"
 #include "ui/FilmGrid.h"
 #include "ui/FolderTree.h"
 #include "ui/FriendsTab.h"
 #include "ui/OwnMoviesGrid.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SearchPanel.h"
+#include "ui/StatisticsWindow.h"
 #include "ui/TRegistrationWizard.h"
 #include "ui/TitleDetailsPanel.h"
 
@@ -54,6 +56,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -156,9 +159,30 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
     m_titleDetails = new TitleDetailsPanel(m_layout.TBXDockableDetails);
     m_layout.TBXDockableDetails->setWidget(m_titleDetails);
     m_titleDetails->follow(m_ownMovies->films());
+    m_coverWall = new CoverWall(m_ownMovies->films(), m_layout.ownMoviesViews);
+    m_layout.ownMoviesViews->addWidget(m_coverWall);
+    connect(m_titleDetails, &TitleDetailsPanel::titlesChanged, this, [this](const QList<int32_t>& titleIds) {
+        guarded([&] { m_coverWall->invalidateTitles(titleIds); });
+    });
+    connect(m_coverWall, &CoverWall::tileActivated, this, [this] {
+        m_layout.TBXDockableDetails->show();
+        m_layout.TBXDockableDetails->raise();
+    });
+    connect(m_layout.TBViewCovers, &QAction::toggled, this,
+            [this](bool covers) { showOwnMoviesAsCovers(covers); });
+    // Chosen from the menu on the other tab: the own movies come up to show it.
+    for (QAction* view : {m_layout.TBViewList, m_layout.TBViewCovers}) {
+        connect(view, &QAction::triggered, this,
+                [this] { m_layout.PageControl1->setCurrentWidget(m_layout.TabSheet1); });
+    }
     m_statusSign = new ExchangeStatusSign(m_dispatcher.status(), m_layout.TBXStatusBar1);
     m_layout.TBXStatusBar1->addPermanentWidget(m_statusSign);
     connect(m_ownMovies.get(), &OwnMoviesGrid::loadProgress, this, [this] { showLoadProgress(); });
+    connect(m_layout.ViewStatistics, &QAction::triggered, this, guardedSlot([this] {
+                if (!m_statistics)
+                    m_statistics = new StatisticsWindow(*m_ownMovies, this);
+                m_statistics->open();
+            }));
 
     centreOnScreen();
     FormCreate();
@@ -278,6 +302,8 @@ void TMainForm::applyLanguageTexts()
     // After both grids' headers: the Columns items take them.
     m_columns->applyTexts(language);
     m_statusSign->refresh();
+    if (m_statistics)
+        m_statistics->applyTexts();
 }
 
 void TMainForm::BuildLanguageMenu()
@@ -334,6 +360,7 @@ void TMainForm::openCatalogue(const QString& path)
     const QString title = QFileInfo(path).fileName() + QStringLiteral(" - Reelbook");
     setWindowTitle(title);
     m_layout.NextGrid1->clearRows();
+    m_coverWall->forget();
     m_layout.PrepereNextGrid->trigger();
     // Rebuilding the tree refreshes the grid with every own film, which is all the grid's own
     // refresh would show before it. A read that fails there fails the opening. The root is then
@@ -614,6 +641,7 @@ void TMainForm::loadPanelLayout()
         m_layout.TabSheet1->restoreState(*own);
     if (const auto friends = Settings::FriendsMoviesPanels.stored())
         m_layout.TabSheet2->restoreState(*friends);
+    showOwnMoviesAsCovers(Settings::OwnMoviesCovers.stored().value_or(false));
 }
 
 void TMainForm::savePanelLayout()
@@ -621,4 +649,31 @@ void TMainForm::savePanelLayout()
     Settings::Toolbars.set(saveState());
     Settings::OwnMoviesPanels.set(m_layout.TabSheet1->saveState());
     Settings::FriendsMoviesPanels.set(m_layout.TabSheet2->saveState());
+    Settings::OwnMoviesCovers.set(ownMoviesAsCovers());
+}
+
+void TMainForm::showOwnMoviesAsCovers(bool covers)
+{
+    (covers ? m_layout.TBViewCovers : m_layout.TBViewList)->setChecked(true);
+    QWidget* shown = covers ? static_cast<QWidget*>(m_coverWall) : m_layout.NextGrid1;
+    QWidget* keyboard =
+        covers ? static_cast<QWidget*>(m_coverWall) : m_layout.NextGrid1->cellArea()->parentWidget();
+    if (m_layout.ownMoviesViews->currentWidget() == shown)
+        return;
+    // The keyboard goes with the view when the other one had it.
+    const bool focused = m_layout.ownMoviesViews->isAncestorOf(QApplication::focusWidget());
+    m_layout.ownMoviesViews->setCurrentWidget(shown);
+    if (covers) {
+        if (const QModelIndex current = m_coverWall->currentIndex(); current.isValid())
+            m_coverWall->scrollTo(current);
+    } else if (const std::vector<int> selected = m_layout.NextGrid1->selectedRows(); !selected.empty()) {
+        m_layout.NextGrid1->scrollToRow(selected.front());
+    }
+    if (focused)
+        keyboard->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMainForm::ownMoviesAsCovers() const
+{
+    return m_layout.ownMoviesViews->currentWidget() == m_coverWall;
 }

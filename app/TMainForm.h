@@ -10,6 +10,7 @@
 
 class AddMoviesCommand;
 class ColumnLayout;
+class CoverWall;
 class CatalogueError;
 class DeferredCatalogueCheck;
 class ExchangeStatusSign;
@@ -20,6 +21,7 @@ class HelpCommands;
 class PanelMenu;
 class OwnMoviesSearchPanel;
 class FriendsSearchPanel;
+class StatisticsWindow;
 class TMessagesDispatcher;
 class TitleDetailsPanel;
 
@@ -50,10 +52,16 @@ public:
     OwnMoviesSearchPanel& ownMoviesSearch() { return *m_ownMoviesSearch; }
     FriendsSearchPanel& friendsSearch() { return *m_friendsSearch; }
     TitleDetailsPanel& titleDetails() { return *m_titleDetails; }
+    CoverWall& coverWall() { return *m_coverWall; }
+    // The own movies tab shows its films as covers (true) or as the list.
+    void showOwnMoviesAsCovers(bool covers);
+    bool ownMoviesAsCovers() const;
     // Qt's own texts; loaded for the user's locale at start, again when the language changes.
     QtTranslations& qtTexts() { return m_qtTexts; }
     HelpCommands& helpCommands() { return *m_helpCommands; }
     ExchangeStatusSign& statusSign() { return *m_statusSign; }
+    // Made when first opened.
+    StatisticsWindow* statistics() const { return m_statistics; }
 
     // Opens a catalogue file and fills the window from it; false after showing the error.
     bool OpenBase(const QString& path);
@@ -121,6 +129,7 @@ private:
     OwnMoviesSearchPanel* m_ownMoviesSearch = nullptr; // owned by its panel
     FriendsSearchPanel* m_friendsSearch = nullptr;     // owned by its panel
     TitleDetailsPanel* m_titleDetails = nullptr;       // owned by its panel
+    CoverWall* m_coverWall = nullptr;                  // owned by the own movies tab
     QString m_documentsFolder;
     QString m_lastFileBefore; // LastFile as it was before the opening named its file
     // The catalogue a File command left for the one open, to go back to should the one open be
@@ -128,6 +137,7 @@ private:
     QString m_openedFrom;
     HelpCommands* m_helpCommands = nullptr;     // owned by the window
     ExchangeStatusSign* m_statusSign = nullptr; // owned by the status bar
+    StatisticsWindow* m_statistics = nullptr;   // owned by the window
     bool m_started = false;
     bool m_layoutReady = false;
     bool m_closing = false;

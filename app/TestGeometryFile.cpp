@@ -167,7 +167,7 @@ private:
         if (!model || list->objectName().isEmpty())
             return;
         for (int row = 0; row < model->rowCount() && row < kMostTreeNodes; ++row) {
-            const QRect rect = list->visualRect(model->index(row, 0));
+            const QRect rect = list->visualRect(model->index(row, list->modelColumn()));
             if (rect.isValid() && rect.intersects(list->viewport()->rect()))
                 place(list->objectName() + u':' + number(row), list->viewport(), rect);
         }

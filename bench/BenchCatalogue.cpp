@@ -46,6 +46,11 @@ void BenchCatalogue::fill(int count)
 void BenchCatalogue::fillWithDetails(int count)
 {
     fill(count);
+    fillDetails();
+}
+
+void BenchCatalogue::fillDetails()
+{
     // The pools: people 1 to 2000, genres 2001 to 2020, countries 2021 to 2050.
     ExecuteDDL(
         QByteArrayLiteral("execute block as\n"

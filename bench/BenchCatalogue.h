@@ -17,6 +17,8 @@ public:
     // On an empty catalogue: the same, each title with a year, two directors, two genres and a country, the
     // names drawn from small pools as a real collection repeats them.
     void fillWithDetails(int count);
+    // Gives every own title such details.
+    void fillDetails();
     QString file() const { return m_file; }
 
 private:

@@ -34,6 +34,7 @@ inline const QString G2ShortColumnWidth = QStringLiteral("G2ShortColumnWidth");
 inline const QString Toolbars = QStringLiteral("Toolbars");
 inline const QString OwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
 inline const QString FriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
+inline const QString OwnMoviesCovers = QStringLiteral("OwnMoviesCovers");
 } // namespace SettingKeys
 
 // The SHA-256 fingerprint of the certificate trusted for each server address ("host:port").
@@ -174,6 +175,8 @@ inline const SettingFamily<int> G2ShortColumnWidth{kProgramKey, SettingKeys::G2S
 inline const Setting<QByteArray> Toolbars{kFoldersPanelKey, SettingKeys::Toolbars};
 inline const Setting<QByteArray> OwnMoviesPanels{kFoldersPanelKey, SettingKeys::OwnMoviesPanels};
 inline const Setting<QByteArray> FriendsMoviesPanels{kFoldersPanelKey, SettingKeys::FriendsMoviesPanels};
+// The own movies tab shows its films as covers rather than as a list.
+inline const Setting<bool> OwnMoviesCovers{kFoldersPanelKey, SettingKeys::OwnMoviesCovers};
 
 // The group ServerCertificates: one fingerprint per server address.
 inline const SettingFamily<QString> ServerCertificates{kServerCertificatesKey, QString()};

@@ -287,6 +287,25 @@ void TMessagesDispatcher::markStoredUploads(bool all)
         m_storedUploads.push_back(std::move(stored[i]));
 }
 
+QString TMessagesDispatcher::stateText() const
+{
+    QString worker = QStringLiteral("none");
+    if (m_worker)
+        worker = QStringLiteral("%1 %2").arg(m_worker->objectName(),
+                                             m_worker->isFinished()  ? QStringLiteral("finished")
+                                             : m_worker->isRunning() ? QStringLiteral("running")
+                                                                     : QStringLiteral("not started"));
+    return QStringLiteral("busy %1, kind %2, worker %3, closing %4, steps %5, starts %6, stored %7, ahead %8")
+        .arg(m_busy)
+        .arg(m_currentKind)
+        .arg(worker)
+        .arg(m_closing)
+        .arg(m_stepsRunning)
+        .arg(m_workersStarted)
+        .arg(m_storedUploads.size())
+        .arg(m_uploadsAhead.size());
+}
+
 void TMessagesDispatcher::Tick()
 {
     runLogged(kTick, [this] { startNextWorker(); });

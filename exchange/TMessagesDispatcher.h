@@ -61,6 +61,8 @@ public:
 
     int pending(int kind) const;
     bool busy() const { return m_busy; }
+    // What the scheduler is doing, in a line for a log or a failed test.
+    QString stateText() const;
     bool resetSinceStart() const { return m_resetSinceStart; }
     int currentKind() const { return m_currentKind; }
     bool closing() const { return m_closing; }

@@ -17,13 +17,15 @@ ALLOWED = {
     "messaging": {"core"},
     "lang": {"core"},
     "store": {"core"},
+    "transfer": {"core"},
     "exchange": {"store", "messaging", "core"},
-    "ui": {"store", "lang", "exchange", "messaging", "core"},
-    "app": {"ui", "exchange", "lang", "store", "messaging", "core"},
+    "ui": {"store", "transfer", "lang", "exchange", "messaging", "core"},
+    "app": {"ui", "exchange", "lang", "store", "transfer", "messaging", "core"},
+    "tool": {"store", "transfer", "core"},
     "server": {"messaging", "core"},
-    "fuzz": {"messaging", "core"},
-    "bench": {"app", "ui", "exchange", "lang", "store", "messaging", "core", "server", "tests"},
-    "tests": {"app", "ui", "exchange", "lang", "store", "messaging", "core", "server"},
+    "fuzz": {"messaging", "transfer", "core"},
+    "bench": {"app", "ui", "exchange", "lang", "store", "transfer", "messaging", "core", "server", "tool", "tests"},
+    "tests": {"app", "ui", "exchange", "lang", "store", "transfer", "messaging", "core", "server", "tool"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -15,7 +15,7 @@ packages=(
   openssl libssl-dev python3
   libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev
   postgresql-15
-  qt6-svg-dev appstream desktop-file-utils file lintian
+  qt6-svg-dev qt6-charts-dev libqt6opengl6-dev appstream desktop-file-utils file lintian
   qt6-image-formats-plugins
 )
 

@@ -1,6 +1,7 @@
 #include "CopyTitles.h"
 
 #include "CatalogueDatabase.h"
+#include "KeyLists.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
 
@@ -16,16 +17,12 @@ QHash<int32_t, CopyTitle> readCopyTitles(const QList<int32_t>& propertiesIds)
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    // In groups, each a look-up by key; the ids are numbers, never text from outside.
-    constexpr qsizetype kGroup = 128;
-    for (qsizetype start = 0; start < propertiesIds.size(); start += kGroup) {
-        QStringList ids;
-        for (qsizetype i = start; i < std::min(start + kGroup, propertiesIds.size()); ++i)
-            ids << QString::number(propertiesIds[i]);
+    // In groups, each a look-up by key.
+    for (const QString& ids : keyLists({propertiesIds.constData(), size_t(propertiesIds.size())}, 128)) {
         q.setSql(QStringLiteral("select p.PROPERTIES_ID, f.ID, p.FRIEND_ID_LNK, f.NAME_U, f.FILM_REVIEW_U, "
                                 "f.ARCHIV_ID, f.ID_IN_ARCHIV from FILM_PROPERTIES p "
                                 "join ALL_FILMS f on f.ID=p.ALL_FILMS_ID where p.PROPERTIES_ID in (%1)")
-                     .arg(ids.join(QLatin1Char(','))));
+                     .arg(ids));
         q.open();
         while (!q.eof()) {
             CopyTitle title;

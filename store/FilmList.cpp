@@ -1,6 +1,7 @@
 #include "FilmList.h"
 
 #include "CatalogueDatabase.h"
+#include "KeyLists.h"
 #include "NativeCursor.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
@@ -153,17 +154,14 @@ QList<FilmListRow> readFilmListCopies(int32_t owner, int32_t folderId,
                                       const std::vector<int32_t>& propertiesIds)
 {
     // Keys by the few hundred: a statement's text stays short.
-    constexpr size_t kKeysPerRead = 200;
+    constexpr qsizetype kKeysPerRead = 200;
     Catalogue& c = catalogue();
     ScopedCommit commit(c.transaction);
     CatalogueQuery& q = c.query;
     QList<FilmListRow> rows;
-    for (size_t from = 0; from < propertiesIds.size(); from += kKeysPerRead) {
-        QStringList keys;
-        for (size_t i = from; i < std::min(propertiesIds.size(), from + kKeysPerRead); ++i)
-            keys << QString::number(propertiesIds[i]);
+    for (const QString& keys : keyLists(propertiesIds, kKeysPerRead)) {
         selectFilmList(q, owner, folderId);
-        q.addSql(QStringLiteral("AND p.PROPERTIES_ID in (%1)").arg(keys.join(QLatin1Char(','))));
+        q.addSql(QStringLiteral("AND p.PROPERTIES_ID in (%1)").arg(keys));
         q.openUnfetched();
         readThroughQuery(q, rows);
         q.close();

@@ -4,6 +4,7 @@
 #include "CatalogueSteps.h"
 #include "FilmListChanges.h"
 #include "NativeCursor.h"
+#include "KeyLists.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
 #include "core/ReplaceableTexts.h"
@@ -472,14 +473,10 @@ QHash<int32_t, QByteArray> readTitleThumbnails(const QList<int32_t>& titleIds)
     Catalogue& c = catalogue();
     CatalogueQuery& q = c.query;
     ScopedCommit commit(c.transaction);
-    // In groups, each a look-up by key; the ids are numbers, never text from outside.
-    constexpr qsizetype kGroup = 64;
-    for (qsizetype start = 0; start < titleIds.size(); start += kGroup) {
-        QStringList ids;
-        for (qsizetype i = start; i < std::min(start + kGroup, titleIds.size()); ++i)
-            ids << QString::number(titleIds[i]);
+    // In groups, each a look-up by key.
+    for (const QString& ids : keyLists({titleIds.constData(), size_t(titleIds.size())}, 64)) {
         q.setSql(QStringLiteral("select ALL_FILMS_ID, THUMBNAIL from TITLE_COVERS where ALL_FILMS_ID in (%1)")
-                     .arg(ids.join(QLatin1Char(','))));
+                     .arg(ids));
         q.open();
         while (!q.eof()) {
             thumbnails.insert(q.field(0).toInt(), q.field(1).toByteArray());

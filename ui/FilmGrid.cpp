@@ -664,6 +664,11 @@ void FilmGrid::setColumnInputCaption(int column, const QString& caption)
 
 // Rows
 
+QAbstractItemModel* FilmGrid::model() const
+{
+    return d->model;
+}
+
 int FilmGrid::rowCount() const
 {
     return d->model->rows();
@@ -821,6 +826,23 @@ std::vector<int> FilmGrid::selectedRows() const
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+QAbstractItemModel* FilmGrid::shownRowsModel() const
+{
+    return d->model;
+}
+
+QItemSelectionModel* FilmGrid::shownRowsSelection() const
+{
+    return d->view->selectionModel();
+}
+
+int FilmGrid::rowOfShown(int shownRow) const
+{
+    if (shownRow < 0 || shownRow >= d->model->rowCount())
+        return -1;
+    return d->model->gridRow(shownRow);
 }
 
 void FilmGrid::scrollToRow(int row)

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QDrag;
+class QItemSelectionModel;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -117,6 +119,9 @@ public:
     // What the empty cell of the input row shows in a text column.
     void setColumnInputCaption(int column, const QString& caption);
 
+    // The model of the shown rows, for watching them change.
+    QAbstractItemModel* model() const;
+
     // Rows
     int rowCount() const;
     int appendRow(); // every cell at its column's default; returns the new row's index
@@ -175,6 +180,12 @@ public:
     // In one update bracket: every row for which `consider` holds becomes visible when `shown`
     // (one flag a row) is set for it, and hidden otherwise.
     void showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider = {});
+
+    // The model of the shown rows and its selection, for another view of the same rows: a row of
+    // the model is a shown row, in the grid's order.
+    QAbstractItemModel* shownRowsModel() const;
+    QItemSelectionModel* shownRowsSelection() const;
+    int rowOfShown(int shownRow) const; // the grid row; -1 when there is none
 
     // Geometry for mouse handlers, in the coordinates of the cell area.
     QWidget* cellArea() const;

@@ -246,6 +246,7 @@ void FilmListBinding::write(int row, const FilmListRow& film)
             grid_.setCell(c, row, value);
     };
     set(Field::Key, int(film.propertiesId));
+    titleOfKey_.insert(film.propertiesId, film.titleId);
     set(Field::Name, film.name);
     set(Field::FilmType, int(film.filmType));
     set(Field::Quality, int(film.quality));

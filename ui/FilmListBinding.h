@@ -137,6 +137,8 @@ public:
     void deleteUnmarked();
 
     int32_t key(int row) const;
+    // The title of the copy with the key, as the last write of its row gave it; 0 for none.
+    int32_t titleOf(int32_t key) const { return titleOfKey_.value(key); }
     int rowOf(int32_t key) const; // the first row with the key; -1 when there is none
 
     // True while the rows, hidden ones included, hold what a read would give: since the last
@@ -170,6 +172,7 @@ private:
     FilmGrid& grid_;
     std::array<int, static_cast<size_t>(Field::Count)> columns_{};
     QHash<int32_t, QString> nickByCode_;
+    QHash<int32_t, int32_t> titleOfKey_; // a copy keeps its title: rows gone may stay here
     std::function<QString()> titleSearch_;
     std::unique_ptr<FilmSearch> search_;
     std::unordered_set<int32_t> heldShown_;

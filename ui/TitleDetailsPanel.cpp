@@ -644,6 +644,7 @@ void TitleDetailsPanel::save(Field field, const QVariant& value)
     m_shown[field] = stored;
     setValue(field, stored);
     setMixed(field, false);
+    emit titlesChanged(ids);
 }
 
 void TitleDetailsPanel::refreshCompletion(Field field)
@@ -732,6 +733,7 @@ void TitleDetailsPanel::dropEvent(QDropEvent* event)
             m_coverBytes = images.cover;
             m_thumbnailBytes = images.thumbnail;
             showCover();
+            emit titlesChanged({m_titles.first().titleId});
         });
     }
 }
@@ -759,6 +761,7 @@ bool TitleDetailsPanel::setCoverFromFile(const QString& path)
     m_coverBytes = images.cover;
     m_thumbnailBytes = images.thumbnail;
     showCover();
+    emit titlesChanged({m_titles.first().titleId});
     return true;
 }
 
@@ -789,4 +792,5 @@ void TitleDetailsPanel::removeCover()
     m_coverBytes.clear();
     m_thumbnailBytes.clear();
     showCover();
+    emit titlesChanged({m_titles.first().titleId});
 }

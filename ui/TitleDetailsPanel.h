@@ -93,6 +93,10 @@ public:
 
     QWidget* editorOf(Field field) const;
 
+signals:
+    // The cover or the details of these titles were saved.
+    void titlesChanged(const QList<int32_t>& titleIds);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

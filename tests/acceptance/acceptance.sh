@@ -1512,8 +1512,50 @@ scenario_save_as_account() {
   check "the film added in the original is stored there" listing_has 'In The Original$' 1
 }
 
+# --- View > Covers: the own films as a wall of covers, chosen from the menu with the keys;
+# a double click on a tile opens the details; the choice is kept over a restart; View > List
+# brings the grid back.
+view_entry() {
+  step "View, entry $1"
+  click_at $(place TBView)
+  await_popup TBView || session_fail "the View menu did not open"
+  local down
+  for ((down = 0; down < $1; down++)); do xdotool key Down; done
+  xdotool key Return
+  settle
+}
+wall_shown() { placed CoverWall:1 "$main_window" && ! placed NextGrid1:header "$main_window"; }
+list_shown() { placed NextGrid1:header "$main_window" && ! placed CoverWall "$main_window"; }
+
+scenario_cover_wall() {
+  start_program "$program"
+  add_movies "Alien" "Brazil"
+  check "the list shows at first" list_shown
+
+  view_entry 2
+  check "View, Covers shows the films as tiles in place of the list" wait_until 10 wall_shown
+
+  step "a double click on the second tile"
+  xdotool mousemove --window "$main_window" $(place CoverWall:1) click --repeat 2 --delay 80 1
+  settle
+  check "the details panel opens on it" wait_until 10 placed DetailsYear "$main_window"
+
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  echo "-- start again"
+  start_program "$program"
+  check "the catalogue opens again without any box" no_other_window
+  check "the covers show again" wait_until 10 wall_shown
+
+  view_entry 1
+  check "View, List brings the list back" wait_until 10 list_shown
+  step "close again"
+  check "the program ends cleanly the second time" close_program
+  check "the films are still there" expect_names "Alien" "Brazil"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details | cover_wall)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;

@@ -57,9 +57,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -610,6 +612,8 @@ private:
         QObject::disconnect(counter);
         QObject::disconnect(tried);
         QObject::disconnect(watcher);
+        // Where the threads are while the scheduler is still at work, for the failure's reader.
+        const QString stacks = !done && !failing ? ownStacks() : QString();
         // A worker still running finishes; nothing new starts until the next sync.
         waitUntil([&] { return !m_dispatcher.busy(); }, 30000);
         if (!done || (failing && !schedulerIdle())) {
@@ -620,13 +624,34 @@ private:
             const auto seen = m_logOffset;
             const QStringList log = newLogLines();
             m_logOffset = seen; // still new for the next "log" command
-            throw CommandError(
-                u"still busy after "_qs + QString::number(seconds) + u" s ("_qs + QString::number(rounds) +
-                u" rounds; pending kinds: "_qs + pending.join(u',') + u"; running: "_qs +
-                (m_dispatcher.busy() ? QString::number(m_dispatcher.currentKind()) : u"none"_qs) +
-                u"; log: "_qs + log.mid(std::max<qsizetype>(log.size() - 20, 0)).join(u" // ") + u")"_qs);
+            throw CommandError(u"still busy after "_qs + QString::number(seconds) + u" s ("_qs +
+                               QString::number(rounds) + u" rounds; pending kinds: "_qs + pending.join(u',') +
+                               u"; running: "_qs + m_dispatcher.stateText() + u"; log: "_qs +
+                               log.mid(std::max<qsizetype>(log.size() - 20, 0)).join(u" // ") +
+                               u"; stacks: "_qs + stacks + u")"_qs);
         }
         return {};
+    }
+
+    // The stacks of this process's threads, through gdb when it is there.
+    static QString ownStacks()
+    {
+        const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+        if (gdb.isEmpty())
+            return {};
+        QProcess dump;
+        dump.start(gdb, {QStringLiteral("-batch"), QStringLiteral("-p"),
+                         QString::number(QCoreApplication::applicationPid()), QStringLiteral("-ex"),
+                         QStringLiteral("thread apply all bt")});
+        if (!dump.waitForFinished(60000))
+            return {};
+        // The threads and the frames in the program's own sources, on one line.
+        QStringList frames;
+        for (const QString& line : QString::fromLocal8Bit(dump.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(u"Thread ") || (line.startsWith(u'#') && line.contains(u" at /")))
+                frames << line.left(160).simplified();
+        }
+        return frames.join(u" | ");
     }
 
     QString polls(int count)

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -273,13 +274,15 @@ public:
         QProcess dump;
         dump.start(gdb,
                    {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(m_process.processId()),
-                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt 25")});
+                    QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
         if (!dump.waitForFinished(60000))
             return {};
         QStringList frames;
         for (const QString& line : QString::fromLocal8Bit(dump.readAllStandardOutput()).split(u'\n')) {
-            if (line.startsWith(u"Thread ") || line.contains(u"exchange/") || line.contains(u"app/") ||
-                line.contains(u"messaging/") || line.contains(u"store/") || line.contains(u"tests/e2e/"))
+            static const QRegularExpression own(QStringLiteral(
+                "^Thread |exchange/|app/|messaging/|store/|tests/e2e/|Exchange|Messaging|Catalogue|"
+                "TMessages|TRequest|TSend|TGet|TAddon|TDelete|Worker"));
+            if (own.match(line).hasMatch())
                 frames << line.left(200);
         }
         return frames.join(u'\n');
