@@ -1,6 +1,7 @@
 #include "BenchCatalogue.h"
 
 #include "store/CatalogueFile.h"
+#include "store/TitleSummaries.h"
 
 #include <QSettings>
 
@@ -86,4 +87,7 @@ void BenchCatalogue::fillDetails()
                           "      values (:t, 5, 0, 2021 + mod(:t, 30));\n"
                           "  end\n"
                           "end"));
+    ExecuteDDL("insert into TITLE_SUMMARIES (ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN) "
+               "select ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN from TITLE_DETAILS");
+    ExecuteDDL(summaryNamesStatement());
 }

@@ -32,6 +32,8 @@ struct SearchBench {
         window.show();
         own.PrepereNextGridExecute();
         own.RefreshGrid(0, true, true);
+        while (own.fillingDetails())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents(); // the program is idle before the user types
     }
     BenchCatalogue bench;

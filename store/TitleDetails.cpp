@@ -3,8 +3,8 @@
 #include "CatalogueDatabase.h"
 #include "CatalogueSteps.h"
 #include "FilmListChanges.h"
-#include "NativeCursor.h"
 #include "KeyLists.h"
+#include "TitleSummaries.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
 #include "core/ReplaceableTexts.h"
@@ -170,6 +170,9 @@ void writeDetails(CatalogueQuery& q, int32_t titleId, const TitleDetails& detail
         }
     }
     dropUnusedNames(q, before);
+    TitleDetails cleaned = details;
+    cleaned.names = names;
+    writeTitleSummary(q, titleId, cleaned);
 }
 
 TitleDetails readDetails(CatalogueQuery& q, int32_t titleId)
@@ -280,86 +283,18 @@ void applyTitleDetailsChange(const QList<int32_t>& titleIds, const TitleDetailsC
     work.commit();
 }
 
-namespace {
-
-// Reads each row of the opened select through `row`, straight from the engine where the
-// driver allows, else through the query; every column an integer but those in `texts`.
-void eachRow(
-    CatalogueQuery& q, std::span<const NativeCursor::Kind> kinds,
-    const std::function<void(const std::function<qint32(int)>&, const std::function<QString(int)>&)>& row)
-{
-    q.openUnfetched();
-    if (std::unique_ptr<NativeCursor> cursor = NativeCursor::open(q, kinds)) {
-        const auto integer = [&](int column) { return cursor->integer(column); };
-        const auto text = [&](int column) { return cursor->text(column); };
-        while (cursor->next())
-            row(integer, text);
-        q.close();
-        return;
-    }
-    q.close();
-    q.open();
-    const auto integer = [&](int column) { return q.field(column).toInt(); };
-    const auto text = [&](int column) { return q.field(column).toString(); };
-    while (!q.eof()) {
-        row(integer, text);
-        q.next();
-    }
-    q.close();
-}
-
-} // namespace
-
 QHash<int32_t, TitleSummary> readTitleSummaries()
 {
-    using Kind = NativeCursor::Kind;
     QHash<int32_t, TitleSummary> summaries;
-    if (!catalogueHasTitleDetails())
-        return summaries;
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    ScopedCommit commit(c.transaction);
-    q.setSql(
-        QStringLiteral("select ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN from TITLE_DETAILS"));
-    static constexpr Kind kDetailKinds[] = {Kind::Integer, Kind::Integer, Kind::Text, Kind::Integer};
-    eachRow(q, kDetailKinds, [&](const auto& integer, const auto& text) {
-        TitleSummary& summary = summaries[integer(0)];
-        summary.year = integer(1);
-        summary.originalTitle = text(2);
-        summary.runtimeMinutes = integer(3);
-    });
-    // Each name read once and shared by the lists that hold it; the links alone are many.
-    QHash<int32_t, QString> names;
-    q.setSql(QStringLiteral("select ID, NAME_U from DETAIL_NAMES"));
-    static constexpr Kind kNameKinds[] = {Kind::Integer, Kind::Text};
-    eachRow(q, kNameKinds, [&](const auto& integer, const auto& text) { names.insert(integer(0), text(1)); });
-    struct Link {
-        int32_t title;
-        int16_t role;
-        int16_t order;
-        int32_t name;
-    };
-    std::vector<Link> links;
-    q.setSql(QStringLiteral("select ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID from TITLE_NAMES "
-                            "where NAME_ROLE in (1, 4, 5)"));
-    static constexpr Kind kLinkKinds[] = {Kind::Integer, Kind::Integer, Kind::Integer, Kind::Integer};
-    eachRow(q, kLinkKinds, [&](const auto& integer, const auto&) {
-        links.push_back(
-            {integer(0), static_cast<int16_t>(integer(1)), static_cast<int16_t>(integer(2)), integer(3)});
-    });
-    commit.commit();
-    std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
-        return std::tie(a.title, a.role, a.order) < std::tie(b.title, b.role, b.order);
-    });
-    for (const Link& link : links) {
-        TitleSummary& summary = summaries[link.title];
-        const auto role = NameRole(link.role);
-        QStringList& list = role == NameRole::Director ? summary.directors
-                            : role == NameRole::Genre  ? summary.genres
-                                                       : summary.countries;
-        list << names.value(link.name);
+    constexpr int kSlice = 5000;
+    for (int32_t after = 0;;) {
+        const QList<std::pair<int32_t, TitleSummary>> slice = readTitleSummariesAfter(after, kSlice);
+        for (const auto& [id, summary] : slice)
+            summaries.insert(id, summary);
+        if (slice.size() < kSlice)
+            return summaries;
+        after = slice.back().first;
     }
-    return summaries;
 }
 
 QStringList storedNames(NameKind kind)
@@ -439,6 +374,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
         q.bind(2, old);
         q.execute();
     }
+    rewriteSummaryNamesOfName(existing.value_or(old));
     noteFilmListChange();
     work.commit();
     return true;

@@ -668,7 +668,7 @@ void FilmGridModel::setColumnDefault(int column, const QVariant& value)
 void FilmGridModel::columnLookChanged(int column)
 {
     if (depth_ > 0)
-        cellsDirty_ = true;
+        markCellsDirty(column);
     else if (!shown_.empty())
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
@@ -1121,7 +1121,7 @@ void FilmGridModel::cellStored(int column, int row)
     if (depth_ > 0) {
         // A row not yet published is drawn whole when it is.
         if (row < rows() - unpublishedAppends_)
-            cellsDirty_ = true;
+            markCellsDirty(column);
         return;
     }
     if (const int shownAt = viewRow(row); shownAt >= 0) {
@@ -1163,8 +1163,21 @@ void FilmGridModel::endUpdate()
     } else if (cellsDirty_) {
         cellsDirty_ = false;
         if (!shown_.empty() && !columns_.empty())
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            emit dataChanged(index(0, dirtyFirstColumn_), index(rowCount() - 1, dirtyLastColumn_));
     }
+    dirtyLastColumn_ = -1;
+}
+
+void FilmGridModel::markCellsDirty(int column)
+{
+    if (!cellsDirty_ || dirtyLastColumn_ < 0) {
+        dirtyFirstColumn_ = column;
+        dirtyLastColumn_ = column;
+    } else {
+        dirtyFirstColumn_ = std::min(dirtyFirstColumn_, column);
+        dirtyLastColumn_ = std::max(dirtyLastColumn_, column);
+    }
+    cellsDirty_ = true;
 }
 
 void FilmGridModel::setRowVisible(int row, bool visible)

@@ -221,6 +221,11 @@ private:
     int depth_ = 0;
     bool structureDirty_ = false;
     bool cellsDirty_ = false;
+    // The columns written in the bracket: only they are told changed, so that an open editor
+    // of another column keeps its typing.
+    int dirtyFirstColumn_ = 0;
+    int dirtyLastColumn_ = -1;
+    void markCellsDirty(int column);
     int unpublishedAppends_ = 0; // the last rows, appended in this bracket and not yet shown
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

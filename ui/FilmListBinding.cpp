@@ -5,6 +5,7 @@
 #include "FilmSearch.h"
 #include "SearchQuery.h"
 #include "store/FilmListChanges.h"
+#include "store/TitleSummaries.h"
 
 #include <QStringList>
 
@@ -178,23 +179,7 @@ void FilmListBinding::refreshDetails(const QList<int32_t>& titleIds)
     const int titleColumn = column(Field::TitleId);
     if (titleColumn < 0 || titleIds.isEmpty())
         return;
-    // A few titles are read one by one, many at once.
-    constexpr qsizetype kReadOneByOne = 50;
-    Summaries summaries;
-    if (titleIds.size() <= kReadOneByOne) {
-        for (const int32_t id : titleIds) {
-            const TitleDetails details = readTitleDetails(id);
-            TitleSummary& summary = summaries[id];
-            summary.year = details.year;
-            summary.originalTitle = details.originalTitle;
-            summary.runtimeMinutes = details.runtimeMinutes;
-            summary.directors = details.namesOf(NameRole::Director);
-            summary.genres = details.namesOf(NameRole::Genre);
-            summary.countries = details.namesOf(NameRole::Country);
-        }
-    } else {
-        summaries = readTitleSummaries();
-    }
+    const Summaries summaries = readTitleSummariesOf(titleIds);
     static const TitleSummary none;
     const QSet<int32_t> changed(titleIds.begin(), titleIds.end());
     FilmGridUpdate update(grid_);
@@ -205,6 +190,21 @@ void FilmListBinding::refreshDetails(const QList<int32_t>& titleIds)
         const auto summary = summaries.constFind(id);
         writeDetails(row, summary != summaries.constEnd() ? *summary : none);
     }
+}
+
+int FilmListBinding::writeDetailsOfRows(int firstRow, int maxRows, const Summaries& summaries)
+{
+    const int titleColumn = column(Field::TitleId);
+    if (titleColumn < 0)
+        return -1;
+    static const TitleSummary none;
+    const int end = std::min(grid_.rowCount(), firstRow + maxRows);
+    FilmGridUpdate update(grid_);
+    for (int row = firstRow; row < end; ++row) {
+        const auto summary = summaries.constFind(grid_.intCell(titleColumn, row));
+        writeDetails(row, summary != summaries.constEnd() ? *summary : none);
+    }
+    return end < grid_.rowCount() ? end : -1;
 }
 
 void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
@@ -279,12 +279,11 @@ void FilmListBinding::writeDetails(int row, const TitleSummary& summary)
         if (const int c = column(field); c >= 0)
             grid_.setCell(c, row, value);
     };
-    const QString separator = QStringLiteral(", ");
     set(Field::Year, int(summary.year));
     set(Field::OriginalTitle, summary.originalTitle);
-    set(Field::Directors, summary.directors.join(separator));
-    set(Field::Genres, summary.genres.join(separator));
-    set(Field::Countries, summary.countries.join(separator));
+    set(Field::Directors, summary.directors);
+    set(Field::Genres, summary.genres);
+    set(Field::Countries, summary.countries);
     set(Field::Runtime, int(summary.runtimeMinutes));
 }
 

@@ -127,6 +127,10 @@ public:
     // The details of these titles changed: their rows show them as now stored. Raises
     // CatalogueError.
     void refreshDetails(const QList<int32_t>& titleIds);
+    // In one update bracket: rows from `firstRow`, at most `maxRows`, show their titles'
+    // details from `summaries` (none where a title has no entry). The next row to write, or -1
+    // after the last.
+    int writeDetailsOfRows(int firstRow, int maxRows, const Summaries& summaries);
 
     // Films the user has just added: their rows are shown whatever the title search, until
     // releaseShown, and become the selection, the first scrolled into view.

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 using namespace OwnColumn;
@@ -91,6 +92,13 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
         if (failed)
             m_loadFailed(*failed);
     });
+    m_summaryFill.setFailureHandler([this](const CatalogueError& error) {
+        if (m_loadFailed)
+            m_loadFailed(error);
+        else
+            guarded([&] { throw error; });
+    });
+    connect(&m_summaryFill, &TitleSummaryFill::finished, this, &OwnMoviesGrid::loadProgress);
     connect(
         &m_grid, &FilmGrid::inputAccept, this,
         [this](bool& accept) { guarded([&] { NextGrid1InputAccept(accept); }); }, Qt::DirectConnection);
@@ -135,7 +143,6 @@ void OwnMoviesGrid::LoadGrid()
     const int32_t folder = folderFilter();
     m_films.setFriends(readConfirmedFriends());
     m_slices = std::make_unique<FilmListSlices>(0, folder);
-    m_loadDetails = readTitleSummaries();
     m_grid.clearRows();
     m_unshown.clear();
     // The first screenful, whatever the time it takes.
@@ -159,6 +166,7 @@ void OwnMoviesGrid::readSlice(int budgetMs)
     if (!more) {
         m_sliceTimer.stop();
         m_slices.reset();
+        loadEnded();
     } else if (budgetMs > 0 && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs) {
         return;
     }
@@ -169,9 +177,7 @@ void OwnMoviesGrid::showUnshown()
 {
     m_sinceShown.start();
     const QList<FilmListRow> rows = std::exchange(m_unshown, {});
-    m_films.append(rows, &m_loadDetails);
-    if (!m_slices)
-        m_loadDetails = {}; // the load is over
+    m_films.append(rows);
     emit loadProgress();
 }
 
@@ -190,16 +196,22 @@ void OwnMoviesGrid::finishLoading()
     }
     m_slices.reset();
     showUnshown();
+    loadEnded();
+}
+
+void OwnMoviesGrid::loadEnded()
+{
+    m_summaryFill.start();
 }
 
 void OwnMoviesGrid::stopLoading()
 {
+    m_summaryFill.stop();
     if (!m_slices)
         return;
     m_sliceTimer.stop();
     m_slices.reset();
     m_unshown.clear();
-    m_loadDetails = {};
     emit loadProgress();
 }
 
@@ -221,8 +233,23 @@ std::vector<int32_t> OwnMoviesGrid::refresh(int32_t friendCode, bool removeMissi
     FilmGridUpdate update(m_grid);
     m_films.setFriends(readConfirmedFriends());
     const QList<FilmListRow> films = readFilmList(friendCode, folder);
-    const FilmListBinding::Summaries details = readTitleSummaries();
-    return m_films.merge(films, removeMissing, clearFirst, &details);
+    std::vector<int32_t> added = m_films.merge(films, removeMissing, clearFirst);
+    if (clearFirst) {
+        m_summaryFill.start();
+        return added;
+    }
+    m_summaryFill.rowsMoved();
+    // The rows new to the grid get their titles' details; the others keep theirs.
+    if (!added.empty()) {
+        const std::unordered_set<int32_t> newKeys(added.begin(), added.end());
+        QList<int32_t> titles;
+        for (const FilmListRow& film : films) {
+            if (newKeys.count(film.propertiesId))
+                titles << film.titleId;
+        }
+        m_films.refreshDetails(titles);
+    }
+    return added;
 }
 
 void OwnMoviesGrid::ClearEmptyRows()

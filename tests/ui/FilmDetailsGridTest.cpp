@@ -199,8 +199,10 @@ TEST_F(FilmDetailsGridTest, TheRowsShowTheirTitlesDetailsWhicheverWayTheListIsRe
         if (sliced) {
             own->LoadGrid();
             own->finishLoading();
+            ASSERT_SOON(!own->fillingDetails());
         } else {
             own->RefreshGrid(0, true, true);
+            ASSERT_SOON(!own->fillingDetails());
         }
         ASSERT_EQ(grid->rowCount(), 6);
         EXPECT_EQ(shownText(NxNumberYear, u"Stalker"_qs), u"1979"_qs);
@@ -227,6 +229,7 @@ TEST_F(FilmDetailsGridTest, YearAndRuntimeSortAsNumbersAndNamesByCollation)
     add({{u"Short"_qs, makeDetails(1925, {}, 9, {u"ändré"_qs}, {}, {}, {}), 0, 0, 0, {}, {}},
          {u"Long"_qs, makeDetails(1930, {}, 1000, {u"Zed"_qs}, {}, {}, {}), 0, 0, 0, {}, {}}});
     own->RefreshGrid(0, true, true);
+    ASSERT_SOON(!own->fillingDetails());
     grid->sortByColumn(NxNumberYear, Qt::AscendingOrder);
     EXPECT_EQ(titlesInRowOrder(),
               (QStringList{u"Mission: Impossible"_qs, u"Short"_qs, u"Long"_qs, u"Solaris"_qs,
@@ -257,6 +260,7 @@ TEST_F(FilmDetailsGridTest, ADetailSavedInThePanelShowsInItsRowAtOnce)
 {
     addCollection();
     own->RefreshGrid(0, true, true);
+    ASSERT_SOON(!own->fillingDetails());
     const int row = rowOf(u"Mission: Impossible"_qs);
     grid->setRowSelected(row, true);
     ASSERT_SOON(details->shownCopies() == QList<int32_t>{copies.value(u"Mission: Impossible"_qs)});
@@ -284,6 +288,7 @@ TEST_F(FilmDetailsGridTest, EachSearchTermAndTheirCombinationsLetThroughTheRight
 {
     addCollection();
     own->RefreshGrid(0, true, true);
+    ASSERT_SOON(!own->fillingDetails());
     const QStringList everyone = titlesInRowOrder();
     const struct {
         QString typed;
