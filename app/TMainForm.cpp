@@ -333,6 +333,11 @@ bool TMainForm::loadingFilms() const
     return m_ownMovies->loading();
 }
 
+bool TMainForm::fillingDetails() const
+{
+    return m_ownMovies->fillingDetails();
+}
+
 bool TMainForm::checkingCatalogue() const
 {
     return m_deferredCheck->running();

@@ -37,6 +37,8 @@ public:
     bool started() const { return m_started; }
     // True while the own films are still being read after an opening.
     bool loadingFilms() const;
+    // True while the own films' detail columns are being filled after their load.
+    bool fillingDetails() const;
     // True until the large tables of the catalogue opened have been read through.
     bool checkingCatalogue() const;
     bool layoutReady() const { return m_layoutReady; }

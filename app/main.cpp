@@ -89,17 +89,21 @@ int main(int argc, char** argv)
                 form.show();
                 if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_LOADED")) {
                     // For timing a whole opening: quit once every own film is in and painted (and,
-                    // asked for, once the large tables have been read through as well).
+                    // asked for, once their details are in too, or the large tables have been read
+                    // through as well).
                     const bool untilChecked = qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_CHECKED");
+                    const bool untilDetailed = qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_DETAILED");
                     auto* poll = new QTimer(&form);
-                    QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, untilChecked] {
-                        if (form.loadingFilms() || (untilChecked && form.checkingCatalogue()))
-                            return;
-                        poll->stop();
-                        form.repaint();
-                        QCoreApplication::processEvents();
-                        QCoreApplication::quit();
-                    });
+                    QObject::connect(
+                        poll, &QTimer::timeout, &form, [&form, poll, untilChecked, untilDetailed] {
+                            if (form.loadingFilms() || (untilChecked && form.checkingCatalogue()) ||
+                                (untilDetailed && form.fillingDetails()))
+                                return;
+                            poll->stop();
+                            form.repaint();
+                            QCoreApplication::processEvents();
+                            QCoreApplication::quit();
+                        });
                     poll->start(1);
                 } else if (qEnvironmentVariableIsSet("REELBOOK_EXIT_WHEN_IDLE")) {
                     // For timing the start: quit once the window has painted and the queue is empty.

@@ -1,6 +1,7 @@
 #include "BenchCatalogue.h"
 
 #include "store/CatalogueFile.h"
+#include "store/TitleSummaries.h"
 
 #include <QSettings>
 
@@ -43,35 +44,50 @@ void BenchCatalogue::fill(int count)
                    .toUtf8());
 }
 
+void BenchCatalogue::fillWithDetails(int count)
+{
+    fill(count);
+    fillDetails();
+}
+
 void BenchCatalogue::fillDetails()
 {
+    // The pools: people 1 to 2000, genres 2001 to 2020, countries 2021 to 2050.
     ExecuteDDL(
         QByteArrayLiteral("execute block as\n"
-                          "declare i integer = 0;\n"
+                          "declare k integer = 1;\n"
+                          "begin\n"
+                          "  while (k <= 2050) do begin\n"
+                          "    insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY) values (:k,\n"
+                          "      iif(:k <= 2000, 1, iif(:k <= 2020, 2, 3)),\n"
+                          "      iif(:k <= 2000, 'Director ' || :k, iif(:k <= 2020, 'Genre ' || :k, "
+                          "'Country ' || :k)),\n"
+                          "      iif(:k <= 2000, 'director ' || :k, iif(:k <= 2020, 'genre ' || :k, "
+                          "'country ' || :k)));\n"
+                          "    k = k + 1;\n"
+                          "  end\n"
+                          "  k = gen_id(DETAIL_NAME_ID_GEN, 2050);\n"
+                          "end"));
+    ExecuteDDL(
+        QByteArrayLiteral("execute block as\n"
                           "declare t integer;\n"
                           "begin\n"
-                          "  while (i < 2000) do begin\n"
-                          "    insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY)\n"
-                          "      values (1000000 + :i, 1, 'Director ' || :i, 'director ' || :i);\n"
-                          "    i = i + 1;\n"
-                          "  end\n"
-                          "  i = 0;\n"
-                          "  while (i < 20) do begin\n"
-                          "    insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY)\n"
-                          "      values (2000000 + :i, 2, 'Genre ' || :i, 'genre ' || :i);\n"
-                          "    i = i + 1;\n"
-                          "  end\n"
-                          "  i = 0;\n"
                           "  for select ID from ALL_FILMS into :t do begin\n"
                           "    insert into TITLE_DETAILS (ALL_FILMS_ID, PROD_YEAR, RUNTIME_MIN)\n"
-                          "      values (:t, 1920 + mod(:i, 100), 90 + mod(:i, 60));\n"
+                          "      values (:t, 1920 + mod(:t, 100), 80 + mod(:t, 60));\n"
                           "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
-                          "      values (:t, 1, 1, 1000000 + mod(:i, 2000));\n"
+                          "      values (:t, 1, 0, 1 + mod(:t, 2000));\n"
                           "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
-                          "      values (:t, 4, 1, 2000000 + mod(:i, 20));\n"
+                          "      values (:t, 1, 1, 1 + mod(:t * 7 + 1, 2000));\n"
                           "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
-                          "      values (:t, 4, 2, 2000000 + mod(:i + 7, 20));\n"
-                          "    i = i + 1;\n"
+                          "      values (:t, 4, 0, 2001 + mod(:t, 20));\n"
+                          "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
+                          "      values (:t, 4, 1, 2001 + mod(:t + 7, 20));\n"
+                          "    insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID)\n"
+                          "      values (:t, 5, 0, 2021 + mod(:t, 30));\n"
                           "  end\n"
                           "end"));
+    ExecuteDDL("insert into TITLE_SUMMARIES (ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN) "
+               "select ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN from TITLE_DETAILS");
+    ExecuteDDL(summaryNamesStatement());
 }

@@ -14,8 +14,10 @@ public:
     ~BenchCatalogue();
     // Adds `count` own titles, each with one copy, in one statement.
     void fill(int count);
-    // Gives every own title a year, a director and two genres, out of 2,000 directors and 20
-    // genres, as a collector's details would.
+    // On an empty catalogue: the same, each title with a year, two directors, two genres and a country, the
+    // names drawn from small pools as a real collection repeats them.
+    void fillWithDetails(int count);
+    // Gives every own title such details.
     void fillDetails();
     QString file() const { return m_file; }
 

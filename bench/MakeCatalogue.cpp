@@ -1,5 +1,5 @@
 // Makes a catalogue of many own films, for timing the program's start on it:
-//   reelbook-make-catalogue FILE COUNT
+//   reelbook-make-catalogue FILE COUNT [details]
 #include "BenchCatalogue.h"
 
 #include <QCoreApplication>
@@ -11,12 +11,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: reelbook-make-catalogue FILE COUNT\n");
+    const bool details = args.size() == 4 && args[3] == QLatin1String("details");
+    if (args.size() != 3 && !details) {
+        std::fprintf(stderr, "usage: reelbook-make-catalogue FILE COUNT [details]\n");
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
     BenchCatalogue catalogue(args[1]);
-    catalogue.fill(args[2].toInt());
+    if (details)
+        catalogue.fillWithDetails(args[2].toInt());
+    else
+        catalogue.fill(args[2].toInt());
     return 0;
 }

@@ -42,7 +42,10 @@ struct Catalogues {
         const QString path = dir.filePath(QStringLiteral("films%1.cgdb").arg(films));
         {
             BenchCatalogue made(path);
-            if (films > 0)
+            // REELBOOK_BENCH_DETAILS=1: every title has details.
+            if (films > 0 && qEnvironmentVariableIntValue("REELBOOK_BENCH_DETAILS") == 1)
+                made.fillWithDetails(films);
+            else if (films > 0)
                 made.fill(films);
         }
         return files.emplace(films, path).first->second;
@@ -62,7 +65,8 @@ struct Run {
 };
 
 // Starts the program on `file` in a home of its own and waits for its end.
-Run runProgram(const QString& file, bool untilLoaded, const QByteArray& program = REELBOOK_PROGRAM)
+Run runProgram(const QString& file, bool untilLoaded, const QByteArray& program = REELBOOK_PROGRAM,
+               bool untilDetailed = false)
 {
     static QTemporaryDir home;
     std::vector<std::string> env;
@@ -82,6 +86,8 @@ Run runProgram(const QString& file, bool untilLoaded, const QByteArray& program 
     env.push_back("REELBOOK_EXIT_WHEN_IDLE=1");
     if (untilLoaded)
         env.push_back("REELBOOK_EXIT_WHEN_LOADED=1");
+    if (untilDetailed)
+        env.push_back("REELBOOK_EXIT_WHEN_DETAILED=1");
     std::vector<char*> envp;
     for (std::string& each : env)
         envp.push_back(each.data());
@@ -173,10 +179,15 @@ static void BM_OpeningWhole(benchmark::State& state)
     Run filmsRun;
     Run beforeEmpty;
     Run beforeFilms;
+    Run detailedRun;
+    // With details in the catalogue: also the time until the grid's detail columns are filled.
+    const bool details = qEnvironmentVariableIntValue("REELBOOK_BENCH_DETAILS") == 1;
     double fetch = 0;
     for (auto _ : state) {
         emptyRun = runProgram(empty, true);
         filmsRun = runProgram(full, true);
+        if (details)
+            detailedRun = runProgram(full, true, REELBOOK_PROGRAM, true);
         if (!before.isEmpty()) {
             beforeEmpty = runProgram(empty, true, before);
             beforeFilms = runProgram(full, true, before);
@@ -192,6 +203,8 @@ static void BM_OpeningWhole(benchmark::State& state)
     state.counters["fetch_ms"] = fetch * 1000;
     state.counters["beyond_empty_per_fetch"] = (filmsRun.seconds - emptyRun.seconds) / fetch;
     state.counters["max_rss_mib"] = filmsRun.maxRssMiB;
+    if (details)
+        state.counters["detailed_beyond_empty_per_fetch"] = (detailedRun.seconds - emptyRun.seconds) / fetch;
     if (!before.isEmpty()) {
         state.counters["before_beyond_empty_per_fetch"] = (beforeFilms.seconds - beforeEmpty.seconds) / fetch;
         state.counters["before_max_rss_mib"] = beforeFilms.maxRssMiB;

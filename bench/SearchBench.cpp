@@ -20,15 +20,20 @@ namespace {
 
 // The own movies tab as the program builds it, shown, with its search panel.
 struct SearchBench {
-    explicit SearchBench(int films)
+    explicit SearchBench(int films, bool details = false)
     {
-        bench.fill(films);
+        if (details)
+            bench.fillWithDetails(films);
+        else
+            bench.fill(films);
         window.setCentralWidget(grid);
         window.addDockWidget(Qt::LeftDockWidgetArea, dock);
         window.resize(1400, 900);
         window.show();
         own.PrepereNextGridExecute();
         own.RefreshGrid(0, true, true);
+        while (own.fillingDetails())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents(); // the program is idle before the user types
     }
     BenchCatalogue bench;
@@ -76,6 +81,33 @@ static void BM_SearchKeystroke(benchmark::State& state)
     state.counters["slowest_ms"] = slowest;
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same with field terms and plain words, every title with details: each key runs every term
+// the text holds so far, the names looked up in the catalogue included.
+static void BM_SearchKeystrokeTerms(benchmark::State& state)
+{
+    static const QString typed = QStringLiteral("genre:genre 7 year:1950..1979 director:director 1 number 1");
+    SearchBench b(static_cast<int>(state.range(0)), true);
+    QLineEdit& edit = *b.panel->Edit1;
+    bool typing = true;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (typing)
+            edit.insert(typed.at(edit.text().size()));
+        else
+            edit.backspace();
+        slowest = std::max(slowest, milliseconds(std::chrono::steady_clock::now() - start));
+        if (edit.text().size() == typed.size())
+            typing = false;
+        else if (edit.text().size() == 1)
+            typing = true;
+    }
+    if (b.grid->rowCount() != state.range(0))
+        state.SkipWithError("rows were removed");
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_SearchKeystrokeTerms)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The first key after a reload: the titles were folded when the program was idle after it.
 static void BM_SearchFirstKeystroke(benchmark::State& state)

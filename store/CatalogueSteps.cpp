@@ -4,6 +4,7 @@
 #include "CatalogueDatabase.h"
 #include "EngineStatus.h"
 #include "StoredVariables.h"
+#include "TitleSummaries.h"
 #include "TransactionGuard.h"
 #include "core/ReplaceableTexts.h"
 
@@ -72,6 +73,34 @@ void titleDetails(CatalogueStepWork& work)
                  "  THUMBNAIL BLOB SUB_TYPE 0)");
 }
 
+// 4: a narrow row a title of what the grids show of its details, kept by every write of them.
+void titleSummaries(CatalogueStepWork& work)
+{
+    work.execute("CREATE TABLE TITLE_SUMMARIES (\n"
+                 "  ALL_FILMS_ID INTEGER NOT NULL PRIMARY KEY REFERENCES ALL_FILMS (ID) ON DELETE CASCADE "
+                 "ON UPDATE CASCADE,\n"
+                 "  PROD_YEAR SMALLINT,\n"
+                 "  ORIGINAL_TITLE_U VARCHAR(300),\n"
+                 "  RUNTIME_MIN SMALLINT,\n"
+                 "  DIRECTORS_U VARCHAR(" +
+                 QByteArray::number(kSummaryDirectorsLength) +
+                 "),\n"
+                 "  GENRES_U VARCHAR(" +
+                 QByteArray::number(kSummaryListLength) +
+                 "),\n"
+                 "  COUNTRIES_U VARCHAR(" +
+                 QByteArray::number(kSummaryListLength) + "))");
+}
+
+// 5: the summaries of the details a file holds already (a table is filled only once made).
+void titleSummariesFilled(CatalogueStepWork& work)
+{
+    work.execute("INSERT INTO TITLE_SUMMARIES (ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN) "
+                 "SELECT ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN FROM TITLE_DETAILS "
+                 "WHERE PROD_YEAR IS NOT NULL OR ORIGINAL_TITLE_U IS NOT NULL OR RUNTIME_MIN IS NOT NULL");
+    work.execute(summaryNamesStatement());
+}
+
 const QList<CatalogueStep>& releasedSteps()
 {
     // Append only.
@@ -79,6 +108,8 @@ const QList<CatalogueStep>& releasedSteps()
         {"index on ALL_FILMS.UNICK_GLOBAL_ID", &globalIdIndexOnTitles},
         {"index on FILM_PROPERTIES.UNICK_GLOBAL_ID", &globalIdIndexOnCopies},
         {"details of titles", &titleDetails},
+        {"summaries of titles", &titleSummaries},
+        {"summaries of the details held", &titleSummariesFilled},
     };
     return steps;
 }

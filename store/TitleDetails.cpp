@@ -4,12 +4,19 @@
 #include "CatalogueSteps.h"
 #include "FilmListChanges.h"
 #include "KeyLists.h"
+#include "TitleSummaries.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
 #include "core/ReplaceableTexts.h"
 
 #include <QDate>
 #include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -163,6 +170,9 @@ void writeDetails(CatalogueQuery& q, int32_t titleId, const TitleDetails& detail
         }
     }
     dropUnusedNames(q, before);
+    TitleDetails cleaned = details;
+    cleaned.names = names;
+    writeTitleSummary(q, titleId, cleaned);
 }
 
 TitleDetails readDetails(CatalogueQuery& q, int32_t titleId)
@@ -276,38 +286,15 @@ void applyTitleDetailsChange(const QList<int32_t>& titleIds, const TitleDetailsC
 QHash<int32_t, TitleSummary> readTitleSummaries()
 {
     QHash<int32_t, TitleSummary> summaries;
-    if (!catalogueHasTitleDetails())
-        return summaries;
-    Catalogue& c = catalogue();
-    CatalogueQuery& q = c.query;
-    ScopedCommit commit(c.transaction);
-    q.setSql(
-        QStringLiteral("select ALL_FILMS_ID, PROD_YEAR, ORIGINAL_TITLE_U, RUNTIME_MIN from TITLE_DETAILS"));
-    q.open();
-    while (!q.eof()) {
-        TitleSummary& summary = summaries[q.field(0).toInt()];
-        summary.year = q.field(1).toInt();
-        summary.originalTitle = q.field(2).toString();
-        summary.runtimeMinutes = q.field(3).toInt();
-        q.next();
+    constexpr int kSlice = 5000;
+    for (int32_t after = 0;;) {
+        const QList<std::pair<int32_t, TitleSummary>> slice = readTitleSummariesAfter(after, kSlice);
+        for (const auto& [id, summary] : slice)
+            summaries.insert(id, summary);
+        if (slice.size() < kSlice)
+            return summaries;
+        after = slice.back().first;
     }
-    q.close();
-    q.setSql(QStringLiteral("select t.ALL_FILMS_ID, t.NAME_ROLE, n.NAME_U from TITLE_NAMES t "
-                            "join DETAIL_NAMES n on n.ID=t.NAME_ID where t.NAME_ROLE in (1, 4, 5) "
-                            "order by t.ALL_FILMS_ID, t.NAME_ROLE, t.NAME_ORDER"));
-    q.open();
-    while (!q.eof()) {
-        TitleSummary& summary = summaries[q.field(0).toInt()];
-        const auto role = NameRole(q.field(1).toInt());
-        QStringList& list = role == NameRole::Director ? summary.directors
-                            : role == NameRole::Genre  ? summary.genres
-                                                       : summary.countries;
-        list << q.field(2).toString();
-        q.next();
-    }
-    q.close();
-    commit.commit();
-    return summaries;
 }
 
 QStringList storedNames(NameKind kind)
@@ -387,6 +374,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
         q.bind(2, old);
         q.execute();
     }
+    rewriteSummaryNamesOfName(existing.value_or(old));
     noteFilmListChange();
     work.commit();
     return true;

@@ -53,14 +53,14 @@ struct TitleDetailsChange {
     QHash<NameRole, QStringList> names; // a role present here replaces that list
 };
 
-// What the grid shows of a title's details.
+// What the grid shows of a title's details; the lists joined with ", " (store/TitleSummaries).
 struct TitleSummary {
     int year = 0;
     QString originalTitle;
     int runtimeMinutes = 0;
-    QStringList directors;
-    QStringList genres;
-    QStringList countries;
+    QString directors;
+    QString genres;
+    QString countries;
 };
 
 // Whether the attached file has the details' tables (an older read-only file may not).
@@ -74,7 +74,7 @@ void saveTitleDetails(int32_t titleId, const TitleDetails& details);
 // Sets the fields the change has on every title given, in one transaction.
 void applyTitleDetailsChange(const QList<int32_t>& titleIds, const TitleDetailsChange& change);
 
-// Every title's summary that has any, by title id, in two reads.
+// Every title's summary that has any, by title id, read in slices.
 QHash<int32_t, TitleSummary> readTitleSummaries();
 
 // The names of a kind that some title uses, sorted, for completion.

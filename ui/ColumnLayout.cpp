@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace {
 
 // Wider than any screen: a stored width beyond it is no width the user dragged.
@@ -34,6 +36,13 @@ struct ColumnLayout::Grid {
     const SettingFamily<int>& wideSettings;
     const SettingFamily<int>& compactSettings;
     int titleColumn;
+    std::span<const int> offeredHidden; // hidden at first, yet in the menu
+
+    bool offered(int column) const
+    {
+        return grid.columnVisible(column) ||
+               std::find(offeredHidden.begin(), offeredHidden.end(), column) != offeredHidden.end();
+    }
 
     // The stored position of a column, when there is one that can be applied: -1 (hidden) up
     // to the last position; the title column is never hidden by what is stored.
@@ -61,10 +70,17 @@ ColumnLayout::ColumnLayout(FilmGrid& NextGrid1, QMenu& TBXOwnMovies, FilmGrid& N
                            QObject* parent)
     : QObject(parent)
     , m_own(new Grid{NextGrid1, TBXOwnMovies, kOwnWideWidths, kOwnCompactWidths, Settings::ColumnPos,
-                     Settings::LongColumnWidth, Settings::ShortColumnWidth, OwnColumn::NxTextFilmName})
-    , m_friends(new Grid{NextGrid2, TBXFriendsMovies, kFriendsWideWidths, kFriendsCompactWidths,
-                         Settings::G2ColumnPos, Settings::G2LongColumnWidth, Settings::G2ShortColumnWidth,
-                         FriendsColumn::NxTextFilmName2})
+                     Settings::LongColumnWidth, Settings::ShortColumnWidth, OwnColumn::NxTextFilmName,
+                     OwnColumn::kOwnOfferedHidden})
+    , m_friends(new Grid{NextGrid2,
+                         TBXFriendsMovies,
+                         kFriendsWideWidths,
+                         kFriendsCompactWidths,
+                         Settings::G2ColumnPos,
+                         Settings::G2LongColumnWidth,
+                         Settings::G2ShortColumnWidth,
+                         FriendsColumn::NxTextFilmName2,
+                         {}})
     , m_columnsMenu(TBSIColumns)
     , m_hideCaptions(TBXHideCaptions)
 {
@@ -121,7 +137,7 @@ void ColumnLayout::buildColumnMenu(Grid& g)
 {
     FilmGrid& grid = g.grid;
     for (int column = 0; column < grid.columnCount(); ++column) {
-        if (!grid.columnVisible(column))
+        if (!g.offered(column))
             continue; // hidden as designed: no item
         auto* item = new QAction(itemCaption(grid.column(column).header), &g.menu);
         item->setObjectName(grid.column(column).name);
@@ -133,11 +149,14 @@ void ColumnLayout::buildColumnMenu(Grid& g)
                     else
                         ClickColumnsGrid2Menu(item);
                 }));
-        const int position = g.storedPosition(column).value_or(grid.columnPosition(column));
+        const std::optional<int> stored = g.storedPosition(column);
+        const int position = stored ? *stored : grid.columnVisible(column) ? grid.columnPosition(column) : -1;
         if (position < 0) {
             grid.setColumnVisible(column, false);
             item->setChecked(false);
         } else {
+            if (!grid.columnVisible(column))
+                grid.setColumnVisible(column, true);
             // The grid shifts the others; positions are applied in index order.
             grid.setColumnPosition(column, position);
             item->setChecked(true);

@@ -875,6 +875,26 @@ void FilmGrid::showRowsContaining(int column, const QString& text,
     d->model->showRowsContaining(column, text, consider);
 }
 
+std::vector<quint8> FilmGrid::rowsContaining(int column, const QString& text)
+{
+    return d->model->rowsContaining(column, text);
+}
+
+qint32 FilmGrid::intCell(int column, int row) const
+{
+    return d->model->intAt(column, row);
+}
+
+bool FilmGrid::textCellEmpty(int column, int row) const
+{
+    return d->model->textEmpty(column, row);
+}
+
+void FilmGrid::showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider)
+{
+    d->model->showRows(shown, consider);
+}
+
 // Geometry
 
 QWidget* FilmGrid::cellArea() const

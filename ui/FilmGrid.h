@@ -51,6 +51,7 @@ struct GridColumn {
     // Number
     int minimum = 0;
     int maximum = std::numeric_limits<int>::max();
+    bool blankZero = false; // 0 shows as an empty cell: not known
 
     // Image
     QList<QPixmap> images;
@@ -169,6 +170,16 @@ public:
     // shows them. A hidden row keeps its place and values but leaves the selection.
     void showRowsContaining(int column, const QString& text,
                             const std::function<bool(int row)>& consider = {});
+    // For each row whether its cell in `column` contains `text` as above; false throughout for
+    // a column the grid does not have.
+    std::vector<quint8> rowsContaining(int column, const QString& text);
+    // For reading many rows: a number, coded combo or image cell's value (0 for other kinds),
+    // and whether a text cell is empty.
+    qint32 intCell(int column, int row) const;
+    bool textCellEmpty(int column, int row) const;
+    // In one update bracket: every row for which `consider` holds becomes visible when `shown`
+    // (one flag a row) is set for it, and hidden otherwise.
+    void showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider = {});
 
     // The model of the shown rows and its selection, for another view of the same rows: a row of
     // the model is a shown row, in the grid's order.

@@ -218,8 +218,11 @@ QString text(const GridColumn& column, const QVariant& value)
         return value.toString();
     case GridColumnKind::ComboBox:
         return column.codedItems ? itemText(column, value.toInt()) : value.toString();
-    case GridColumnKind::Increment:
     case GridColumnKind::Number:
+        if (column.blankZero && value.toInt() == 0)
+            return {};
+        return QString::number(value.toInt());
+    case GridColumnKind::Increment:
     case GridColumnKind::Image:
         return QString::number(value.toInt());
     case GridColumnKind::Date:
@@ -314,6 +317,8 @@ QVariant FilmGridModel::displayValue(const Column& column, size_t row) const
             return {};
         return itemText(definition, column.ints[row]);
     case GridColumnKind::Number:
+        if (definition.blankZero && column.ints[row] == 0)
+            return QString();
         return QString::number(column.ints[row]);
     case GridColumnKind::Date:
         return dateText(definition, column.reals[row]);
@@ -439,6 +444,9 @@ void FilmGridModel::storeText(Column& column, size_t row, const QString& value)
     if (column.keepFolded && !column.foldedStale && row < column.foldedRows && column.texts[row] != value)
         markFoldedStale(column);
     column.texts.set(row, value);
+    // A copy left unmade while the column had no text is made once the program is idle.
+    if (column.keepFolded && column.foldedStale && !value.isEmpty() && !refoldTimer_.isActive())
+        refoldTimer_.start(0, this);
 }
 
 void FilmGridModel::foldedRowsChanged()
@@ -452,13 +460,20 @@ void FilmGridModel::foldedRowsChanged()
 void FilmGridModel::foldedRowsAppended()
 {
     for (Column& column : columns_) {
-        if (column.keepFolded && !column.foldedStale && !refoldTimer_.isActive())
+        if (column.keepFolded && !refoldTimer_.isActive())
             refoldTimer_.start(0, this);
     }
 }
 
 void FilmGridModel::bringFoldedUpToDate(Column& column)
 {
+    if (column.texts.allEmpty()) {
+        // Nothing to find: no copy until a text comes, and then one made whole.
+        column.folded = {};
+        column.foldedRows = 0;
+        column.foldedStale = true;
+        return;
+    }
     if (column.foldedStale) {
         column.folded.clear();
         column.foldedRows = 0;
@@ -653,7 +668,7 @@ void FilmGridModel::setColumnDefault(int column, const QVariant& value)
 void FilmGridModel::columnLookChanged(int column)
 {
     if (depth_ > 0)
-        cellsDirty_ = true;
+        markCellsDirty(column);
     else if (!shown_.empty())
         emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
@@ -1106,7 +1121,7 @@ void FilmGridModel::cellStored(int column, int row)
     if (depth_ > 0) {
         // A row not yet published is drawn whole when it is.
         if (row < rows() - unpublishedAppends_)
-            cellsDirty_ = true;
+            markCellsDirty(column);
         return;
     }
     if (const int shownAt = viewRow(row); shownAt >= 0) {
@@ -1148,8 +1163,21 @@ void FilmGridModel::endUpdate()
     } else if (cellsDirty_) {
         cellsDirty_ = false;
         if (!shown_.empty() && !columns_.empty())
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            emit dataChanged(index(0, dirtyFirstColumn_), index(rowCount() - 1, dirtyLastColumn_));
     }
+    dirtyLastColumn_ = -1;
+}
+
+void FilmGridModel::markCellsDirty(int column)
+{
+    if (!cellsDirty_ || dirtyLastColumn_ < 0) {
+        dirtyFirstColumn_ = column;
+        dirtyLastColumn_ = column;
+    } else {
+        dirtyFirstColumn_ = std::min(dirtyFirstColumn_, column);
+        dirtyLastColumn_ = std::max(dirtyLastColumn_, column);
+    }
+    cellsDirty_ = true;
 }
 
 void FilmGridModel::setRowVisible(int row, bool visible)
@@ -1204,6 +1232,30 @@ void FilmGridModel::showRowsContaining(int column, const QString& text,
         if ((visible_[row] != 0) != shown) {
             markRestructure();
             visible_[row] = shown ? 1 : 0;
+        }
+    }
+    endUpdate();
+}
+
+std::vector<quint8> FilmGridModel::rowsContaining(int column, const QString& text)
+{
+    if (!hasColumn(column))
+        return std::vector<quint8>(visible_.size(), 0);
+    const QString needle = foldCase(text);
+    if (needle.isEmpty())
+        return std::vector<quint8>(visible_.size(), 1);
+    return rowsContaining(columns_[static_cast<size_t>(column)], needle);
+}
+
+void FilmGridModel::showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider)
+{
+    beginUpdate();
+    for (size_t row = 0; row < visible_.size() && row < shown.size(); ++row) {
+        if (consider && !consider(static_cast<int>(row)))
+            continue;
+        if ((visible_[row] != 0) != (shown[row] != 0)) {
+            markRestructure();
+            visible_[row] = shown[row] ? 1 : 0;
         }
     }
     endUpdate();

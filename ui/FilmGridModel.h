@@ -89,6 +89,18 @@ public:
     void setEditCheck(FilmGrid::EditCheck check) { editCheck_ = std::move(check); }
 
     QVariant cell(int column, int row) const;
+    // A whole-number cell's value without a variant; 0 for a column of another kind.
+    qint32 intAt(int column, int row) const
+    {
+        const Column& each = columns_[static_cast<size_t>(column)];
+        return each.slot == Slot::Int ? each.ints[static_cast<size_t>(row)] : 0;
+    }
+    // Whether a text cell holds any text, without copying it.
+    bool textEmpty(int column, int row) const
+    {
+        const Column& each = columns_[static_cast<size_t>(column)];
+        return each.slot != Slot::Text || each.texts[static_cast<size_t>(row)].isEmpty();
+    }
     void setCell(int column, int row, const QVariant& value);
     // The same without a variant, for the cells a refresh writes by the hundred thousand.
     void setCell(int column, int row, qint32 value);
@@ -114,6 +126,12 @@ public:
     // becomes visible when its text in `column` contains `text` whatever the case of either,
     // and hidden otherwise; an empty text shows them.
     void showRowsContaining(int column, const QString& text, const std::function<bool(int row)>& consider);
+    // For each row whether its text in `column` contains `text` whatever the case; all false
+    // for a column there is not.
+    std::vector<quint8> rowsContaining(int column, const QString& text);
+    // In one update bracket: every row for which `consider` holds becomes visible where `shown`
+    // is set and hidden elsewhere.
+    void showRows(const std::vector<quint8>& shown, const std::function<bool(int row)>& consider);
 
     // Mapping between view rows and grid rows, valid while not restructuring.
     int gridRow(int viewRow) const;
@@ -203,6 +221,11 @@ private:
     int depth_ = 0;
     bool structureDirty_ = false;
     bool cellsDirty_ = false;
+    // The columns written in the bracket: only they are told changed, so that an open editor
+    // of another column keeps its typing.
+    int dirtyFirstColumn_ = 0;
+    int dirtyLastColumn_ = -1;
+    void markCellsDirty(int column);
     int unpublishedAppends_ = 0; // the last rows, appended in this bracket and not yet shown
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

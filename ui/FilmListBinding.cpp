@@ -2,7 +2,10 @@
 
 #include "CaseFolding.h"
 #include "FilmGrid.h"
+#include "FilmSearch.h"
+#include "SearchQuery.h"
 #include "store/FilmListChanges.h"
+#include "store/TitleSummaries.h"
 
 #include <QStringList>
 
@@ -48,15 +51,18 @@ FilmListBinding::FilmListBinding(FilmGrid& grid, const FilmListColumns& names)
     : grid_(grid)
 {
     const QString* byField[] = {
-        &names.key,      &names.keepMark,    &names.name,         &names.filmType,
-        &names.quality,  &names.mediaCount,  &names.rating,       &names.accessRights,
-        &names.marker,   &names.dateAdded,   &names.seen,         &names.borrower,
-        &names.dateLent, &names.description, &names.deleteButton, &names.owner,
+        &names.key,        &names.keepMark,  &names.name,         &names.filmType,      &names.quality,
+        &names.mediaCount, &names.rating,    &names.accessRights, &names.marker,        &names.dateAdded,
+        &names.seen,       &names.borrower,  &names.dateLent,     &names.description,   &names.deleteButton,
+        &names.owner,      &names.titleId,   &names.year,         &names.originalTitle, &names.directors,
+        &names.genres,     &names.countries, &names.runtime,
     };
     static_assert(std::size(byField) == static_cast<size_t>(Field::Count));
     for (size_t field = 0; field < columns_.size(); ++field)
         columns_[field] = byField[field]->isEmpty() ? -1 : grid_.columnIndex(*byField[field]);
 }
+
+FilmListBinding::~FilmListBinding() = default;
 
 void FilmListBinding::setFriends(const QList<TFriend>& friends)
 {
@@ -72,8 +78,9 @@ void FilmListBinding::setFriends(const QList<TFriend>& friends)
 }
 
 std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, bool removeMissing,
-                                            bool clearFirst)
+                                            bool clearFirst, const Summaries* details)
 {
+    static const TitleSummary none;
     std::vector<int32_t> added;
     const int keyColumn = column(Field::Key);
     const int keep = column(Field::KeepMark);
@@ -99,6 +106,10 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
         }
         grid_.setCell(keep, row, true);
         write(row, film);
+        if (details) {
+            const auto summary = details->constFind(film.titleId);
+            writeDetails(row, summary != details->constEnd() ? *summary : none);
+        }
     }
 
     if (removeMissing)
@@ -106,7 +117,7 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
     const int name = column(Field::Name);
     const QString search = name >= 0 ? titleSearch() : QString();
     const bool holding = !search.isEmpty() && !heldShown_.empty();
-    grid_.showRowsContaining(name, search, [this, keep, holding](int row) {
+    showRowsMatching(search, [this, keep, holding](int row) {
         return grid_.cellBool(keep, row) && !(holding && heldShown(key(row)));
     });
     if (holding) {
@@ -119,19 +130,81 @@ std::vector<int32_t> FilmListBinding::merge(const QList<FilmListRow>& films, boo
     return added;
 }
 
-void FilmListBinding::append(const QList<FilmListRow>& films)
+void FilmListBinding::append(const QList<FilmListRow>& films, const Summaries* details)
 {
+    static const TitleSummary none;
     const int keep = column(Field::KeepMark);
     const int name = column(Field::Name);
-    const QString search = name >= 0 ? foldCase(titleSearch()) : QString();
+    const QString search = name >= 0 ? titleSearch() : QString();
     FilmGridUpdate update(grid_);
+    const int first = grid_.rowCount();
     for (const FilmListRow& film : films) {
         const int row = grid_.appendRow();
         grid_.setCell(keep, row, true);
         write(row, film);
-        if (!search.isEmpty() && !foldCase(film.name).contains(search))
-            grid_.setRowVisible(row, false);
+        if (details) {
+            const auto summary = details->constFind(film.titleId);
+            writeDetails(row, summary != details->constEnd() ? *summary : none);
+        }
     }
+    if (!search.isEmpty())
+        showRowsMatching(search, [first](int row) { return row >= first; });
+}
+
+std::vector<quint8> FilmListBinding::rowsMatching(const QString& text)
+{
+    if (!search_)
+        search_ = std::make_unique<FilmSearch>(*this);
+    return search_->rowsMatching(parseSearchQuery(text));
+}
+
+void FilmListBinding::showRowsMatching(const QString& text, const std::function<bool(int row)>& consider)
+{
+    if (text.isEmpty()) {
+        grid_.showRowsContaining(column(Field::Name), text, consider);
+        return;
+    }
+    const SearchQuery query = parseSearchQuery(text);
+    // Plain words alone: the title search it always was, and the other columns besides.
+    if (query.terms.isEmpty() && column(Field::OriginalTitle) < 0 && column(Field::Directors) < 0 &&
+        column(Field::TitleId) < 0) {
+        grid_.showRowsContaining(column(Field::Name), query.words, consider);
+        return;
+    }
+    grid_.showRows(rowsMatching(text), consider);
+}
+
+void FilmListBinding::refreshDetails(const QList<int32_t>& titleIds)
+{
+    const int titleColumn = column(Field::TitleId);
+    if (titleColumn < 0 || titleIds.isEmpty())
+        return;
+    const Summaries summaries = readTitleSummariesOf(titleIds);
+    static const TitleSummary none;
+    const QSet<int32_t> changed(titleIds.begin(), titleIds.end());
+    FilmGridUpdate update(grid_);
+    for (int row = 0; row < grid_.rowCount(); ++row) {
+        const int32_t id = grid_.intCell(titleColumn, row);
+        if (!changed.contains(id))
+            continue;
+        const auto summary = summaries.constFind(id);
+        writeDetails(row, summary != summaries.constEnd() ? *summary : none);
+    }
+}
+
+int FilmListBinding::writeDetailsOfRows(int firstRow, int maxRows, const Summaries& summaries)
+{
+    const int titleColumn = column(Field::TitleId);
+    if (titleColumn < 0)
+        return -1;
+    static const TitleSummary none;
+    const int end = std::min(grid_.rowCount(), firstRow + maxRows);
+    FilmGridUpdate update(grid_);
+    for (int row = firstRow; row < end; ++row) {
+        const auto summary = summaries.constFind(grid_.intCell(titleColumn, row));
+        writeDetails(row, summary != summaries.constEnd() ? *summary : none);
+    }
+    return end < grid_.rowCount() ? end : -1;
 }
 
 void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
@@ -159,8 +232,11 @@ void FilmListBinding::holdShown(const std::vector<int32_t>& keys)
 void FilmListBinding::setTitleSearch(std::function<QString()> text)
 {
     titleSearch_ = std::move(text);
-    if (const int name = column(Field::Name); name >= 0)
-        grid_.keepFolded(name);
+    for (const Field field :
+         {Field::Name, Field::OriginalTitle, Field::Directors, Field::Genres, Field::Countries}) {
+        if (const int c = column(field); c >= 0)
+            grid_.keepFolded(c);
+    }
 }
 
 void FilmListBinding::write(int row, const FilmListRow& film)
@@ -194,6 +270,21 @@ void FilmListBinding::write(int row, const FilmListRow& film)
     set(Field::Description, 0);
     set(Field::DeleteButton, 1);
     set(Field::Owner, film.ownerName);
+    set(Field::TitleId, int(film.titleId));
+}
+
+void FilmListBinding::writeDetails(int row, const TitleSummary& summary)
+{
+    const auto set = [&](Field field, const auto& value) {
+        if (const int c = column(field); c >= 0)
+            grid_.setCell(c, row, value);
+    };
+    set(Field::Year, int(summary.year));
+    set(Field::OriginalTitle, summary.originalTitle);
+    set(Field::Directors, summary.directors);
+    set(Field::Genres, summary.genres);
+    set(Field::Countries, summary.countries);
+    set(Field::Runtime, int(summary.runtimeMinutes));
 }
 
 void FilmListBinding::deleteUnmarked()

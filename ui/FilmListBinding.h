@@ -2,6 +2,7 @@
 
 #include "core/Records.h"
 #include "store/FilmList.h"
+#include "store/TitleDetails.h"
 
 #include <QHash>
 #include <QList>
@@ -10,11 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 class FilmGrid;
+class FilmSearch;
 
 // Which grid column shows which field of a film list row, by the columns' names. A field whose
 // name is empty, or names no column of the grid, is not shown.
@@ -35,6 +38,14 @@ struct FilmListColumns {
     QString description;  // always picture 0
     QString deleteButton; // always picture 1
     QString owner;        // a friend's copy: whose it is
+    // The title's details, where the grid shows them; lists comma-separated.
+    QString titleId;
+    QString year;
+    QString originalTitle;
+    QString directors;
+    QString genres;
+    QString countries;
+    QString runtime;
 };
 
 // The columns both film grids have, by the own grid's names with `suffix` after each (the
@@ -66,11 +77,20 @@ public:
         Description,
         DeleteButton,
         Owner,
+        TitleId,
+        Year,
+        OriginalTitle,
+        Directors,
+        Genres,
+        Countries,
+        Runtime,
         Count
     };
+    using Summaries = QHash<int32_t, TitleSummary>;
 
     // The grid must have its columns already.
     FilmListBinding(FilmGrid& grid, const FilmListColumns& columns);
+    ~FilmListBinding();
 
     FilmGrid& grid() const { return grid_; }
     int column(Field field) const { return columns_[static_cast<size_t>(field)]; } // -1: not shown
@@ -79,22 +99,38 @@ public:
     // of lent copies.
     void setFriends(const QList<TFriend>& friends);
 
-    // The text the title search stands at: every refresh shows only the marked rows whose
-    // title contains it. The title column then keeps a folded copy of its cells.
+    // The text the search stands at (see SearchQuery): every refresh shows only the marked rows
+    // it lets through. The searched text columns then keep folded copies of their cells.
     void setTitleSearch(std::function<QString()> text);
     QString titleSearch() const { return titleSearch_ ? titleSearch_() : QString(); }
+    // For each row whether the search text `text` lets it through. Raises CatalogueError.
+    std::vector<quint8> rowsMatching(const QString& text);
+    // In one update bracket: the rows for which `consider` holds (every row without it) shown
+    // when the search text `text` lets them through and hidden otherwise; an empty text shows them.
+    void showRowsMatching(const QString& text, const std::function<bool(int row)>& consider = {});
 
     // In one update bracket: with clear-first removes every row; clears every keep mark;
     // writes each film into the row with its key, appending one when there is none, and
     // marks it; with remove-missing deletes the unmarked rows. Marked rows become visible
     // when their title contains the title search's text or they are held shown (below), and
     // hidden otherwise. Without clear-first: the keys of the films that got a new row.
-    std::vector<int32_t> merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst);
+    // With `details`, every written row gets its title's details from them (none where a title
+    // has no entry); without, the detail cells keep what they hold.
+    std::vector<int32_t> merge(const QList<FilmListRow>& films, bool removeMissing, bool clearFirst,
+                               const Summaries* details = nullptr);
 
     // In one update bracket: appends a marked row for each film, without looking for its key
     // (for a list read in slices into an emptied grid), hidden unless its title contains the
     // title search's text.
-    void append(const QList<FilmListRow>& films);
+    void append(const QList<FilmListRow>& films, const Summaries* details = nullptr);
+
+    // The details of these titles changed: their rows show them as now stored. Raises
+    // CatalogueError.
+    void refreshDetails(const QList<int32_t>& titleIds);
+    // In one update bracket: rows from `firstRow`, at most `maxRows`, show their titles'
+    // details from `summaries` (none where a title has no entry). The next row to write, or -1
+    // after the last.
+    int writeDetailsOfRows(int firstRow, int maxRows, const Summaries& summaries);
 
     // Films the user has just added: their rows are shown whatever the title search, until
     // releaseShown, and become the selection, the first scrolled into view.
@@ -135,12 +171,14 @@ public:
 
 private:
     void write(int row, const FilmListRow& film);
+    void writeDetails(int row, const TitleSummary& summary);
 
     FilmGrid& grid_;
     std::array<int, static_cast<size_t>(Field::Count)> columns_{};
     QHash<int32_t, QString> nickByCode_;
     QHash<int32_t, int32_t> titleOfKey_; // a copy keeps its title: rows gone may stay here
     std::function<QString()> titleSearch_;
+    std::unique_ptr<FilmSearch> search_;
     std::unordered_set<int32_t> heldShown_;
     std::optional<uint64_t> mergedAt_; // the catalogue's count of film list changes then
 };

@@ -46,6 +46,7 @@ void GridTextCells::set(size_t row, QStringView text)
 {
     if ((*this)[row] == text)
         return;
+    materialise();
     held_ -= cells_[row].length;
     cells_[row] = {};
     cells_[row] = place(text);
@@ -54,6 +55,9 @@ void GridTextCells::set(size_t row, QStringView text)
 void GridTextCells::assign(size_t count, QStringView text)
 {
     clear();
+    count_ = count;
+    if (text.isEmpty())
+        return;
     // Every cell shares the one copy.
     const Cell cell = place(text);
     cells_.assign(count, cell);
@@ -62,6 +66,9 @@ void GridTextCells::assign(size_t count, QStringView text)
 
 void GridTextCells::erase(size_t row)
 {
+    --count_;
+    if (cells_.empty())
+        return;
     held_ -= cells_[row].length;
     cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(row));
 }
@@ -71,6 +78,7 @@ void GridTextCells::clear()
     blocks_.clear();
     blocks_.shrink_to_fit();
     cells_ = {};
+    count_ = 0;
     end_ = 0;
     placed_ = 0;
     held_ = 0;

@@ -98,6 +98,31 @@ void addOwnMoviesColumns(FilmGrid& grid)
 
     addFilmListKeyColumns(grid, ownMoviesFilmListColumns());
 
+    GridColumn year = make("NxNumberYear", GridColumnKind::Number, u"Год"_qs, 45, false);
+    year.defaultValue = 0;
+    year.blankZero = true;
+    grid.addColumn(year);
+    const auto text = [](const char* name, const QString& header, int width) {
+        GridColumn c = make(name, GridColumnKind::Text, header, width, false);
+        c.defaultValue = QString();
+        c.visible = false;
+        return c;
+    };
+    grid.addColumn(text("NxTextOriginalTitle", u"Оригинальное название"_qs, 159));
+    grid.addColumn(text("NxTextDirector", u"Режиссёр"_qs, 120));
+    grid.addColumn(text("NxTextGenres", u"Жанры"_qs, 110));
+    grid.addColumn(text("NxTextCountries", u"Страны"_qs, 100));
+    GridColumn runtime = make("NxNumberRuntime", GridColumnKind::Number, u"Длительность"_qs, 60, false);
+    runtime.defaultValue = 0;
+    runtime.blankZero = true;
+    runtime.visible = false;
+    grid.addColumn(runtime);
+    GridColumn titleId = make("NxNumberTitleId", GridColumnKind::Number, u"TitleID"_qs, 100, false);
+    titleId.defaultValue = 0;
+    titleId.visible = false;
+    grid.addColumn(titleId);
+    grid.setColumnPosition(OwnColumn::NxNumberYear, OwnColumn::NxTextFilmName + 1);
+
     // The design sort column; the rows stay in the order the catalogue gives them.
     grid.setSortIndicator(OwnColumn::NxTextFilmName, Qt::DescendingOrder);
 }
@@ -109,6 +134,13 @@ FilmListColumns ownMoviesFilmListColumns()
     c.borrower = u"NxComboBoxFriendName"_qs;
     c.dateLent = u"NxDateFriend"_qs;
     c.deleteButton = u"NxImageDelete"_qs;
+    c.titleId = u"NxNumberTitleId"_qs;
+    c.year = u"NxNumberYear"_qs;
+    c.originalTitle = u"NxTextOriginalTitle"_qs;
+    c.directors = u"NxTextDirector"_qs;
+    c.genres = u"NxTextGenres"_qs;
+    c.countries = u"NxTextCountries"_qs;
+    c.runtime = u"NxNumberRuntime"_qs;
     return c;
 }
 
@@ -123,6 +155,10 @@ void applyOwnMoviesHeaders(FilmGrid& grid, const Language& language)
     // [Headers] N sets the header of the column of index N.
     for (int key = 0; key <= OwnColumn::NxImageDelete; ++key)
         grid.setColumnHeader(key, language.text(u"Headers", key, headers[key]));
+    const QString details[] = {u"Год"_qs,    u"Оригинальное название"_qs, u"Режиссёр"_qs, u"Жанры"_qs,
+                               u"Страны"_qs, u"Длительность"_qs};
+    for (int key = OwnColumn::NxNumberYear; key <= OwnColumn::NxNumberRuntime; ++key)
+        grid.setColumnHeader(key, language.text(u"Headers", key, details[key - OwnColumn::NxNumberYear]));
     // [Other] 5
     grid.setColumnInputCaption(OwnColumn::NxTextFilmName,
                                language.text(u"Other", 5, u"Click here to add new Film"_qs));

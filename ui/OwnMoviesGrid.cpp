@@ -12,6 +12,7 @@
 #include "store/FilmList.h"
 #include "store/FilmOperations.h"
 #include "store/FriendList.h"
+#include "store/TitleDetails.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 using namespace OwnColumn;
@@ -90,6 +92,13 @@ OwnMoviesGrid::OwnMoviesGrid(FilmGrid& grid, TMessagesDispatcher& dispatcher, QO
         if (failed)
             m_loadFailed(*failed);
     });
+    m_summaryFill.setFailureHandler([this](const CatalogueError& error) {
+        if (m_loadFailed)
+            m_loadFailed(error);
+        else
+            guarded([&] { throw error; });
+    });
+    connect(&m_summaryFill, &TitleSummaryFill::finished, this, &OwnMoviesGrid::loadProgress);
     connect(
         &m_grid, &FilmGrid::inputAccept, this,
         [this](bool& accept) { guarded([&] { NextGrid1InputAccept(accept); }); }, Qt::DirectConnection);
@@ -157,6 +166,7 @@ void OwnMoviesGrid::readSlice(int budgetMs)
     if (!more) {
         m_sliceTimer.stop();
         m_slices.reset();
+        loadEnded();
     } else if (budgetMs > 0 && m_sinceShown.isValid() && m_sinceShown.elapsed() < kShowEveryMs) {
         return;
     }
@@ -186,10 +196,17 @@ void OwnMoviesGrid::finishLoading()
     }
     m_slices.reset();
     showUnshown();
+    loadEnded();
+}
+
+void OwnMoviesGrid::loadEnded()
+{
+    m_summaryFill.start();
 }
 
 void OwnMoviesGrid::stopLoading()
 {
+    m_summaryFill.stop();
     if (!m_slices)
         return;
     m_sliceTimer.stop();
@@ -215,7 +232,24 @@ std::vector<int32_t> OwnMoviesGrid::refresh(int32_t friendCode, bool removeMissi
     const int32_t folder = folderFilter();
     FilmGridUpdate update(m_grid);
     m_films.setFriends(readConfirmedFriends());
-    return m_films.merge(readFilmList(friendCode, folder), removeMissing, clearFirst);
+    const QList<FilmListRow> films = readFilmList(friendCode, folder);
+    std::vector<int32_t> added = m_films.merge(films, removeMissing, clearFirst);
+    if (clearFirst) {
+        m_summaryFill.start();
+        return added;
+    }
+    m_summaryFill.rowsMoved();
+    // The rows new to the grid get their titles' details; the others keep theirs.
+    if (!added.empty()) {
+        const std::unordered_set<int32_t> newKeys(added.begin(), added.end());
+        QList<int32_t> titles;
+        for (const FilmListRow& film : films) {
+            if (newKeys.count(film.propertiesId))
+                titles << film.titleId;
+        }
+        m_films.refreshDetails(titles);
+    }
+    return added;
 }
 
 void OwnMoviesGrid::ClearEmptyRows()

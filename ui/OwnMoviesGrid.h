@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilmListBinding.h"
+#include "TitleSummaryFill.h"
 #include "core/Records.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,8 @@ public:
     // emptied, its first screenful read now and the rest in short slices between events.
     void LoadGrid();
     bool loading() const { return m_slices != nullptr; }
+    // The detail columns are being filled after a load.
+    bool fillingDetails() const { return m_summaryFill.running(); }
     // Reads what is left of the load now; nothing while none runs.
     void finishLoading();
     // Ends the load where it stands: the catalogue is going.
@@ -92,6 +95,8 @@ private:
     // ends after the last.
     void readSlice(int budgetMs);
     void showUnshown();
+    // The last rows of a load are in.
+    void loadEnded();
 
     FilmGrid& m_grid;
     TMessagesDispatcher& m_dispatcher;
@@ -100,6 +105,7 @@ private:
     std::function<void(const CatalogueError&)> m_loadFailed;
     std::unique_ptr<FilmListSlices> m_slices;
     QList<FilmListRow> m_unshown; // read, to be added with the next showing
+    TitleSummaryFill m_summaryFill{m_films};
     QElapsedTimer m_sinceShown;
     QTimer m_sliceTimer;
     int m_pressedRatingRow = 0;

@@ -8,6 +8,7 @@
 #include "store/FilmList.h"
 
 #include <QDockWidget>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -44,6 +45,15 @@ SearchPanel::SearchPanel(QDockWidget& dock, const Controls& controls, FilmListBi
     m_edit->setObjectName(QLatin1String(controls.edit));
     m_button->setObjectName(QLatin1String(controls.button));
     m_label->setBuddy(m_edit);
+    if (controls.help) {
+        m_help = new QLabel(this);
+        m_help->setObjectName(QLatin1String(controls.help));
+        m_help->setTextFormat(Qt::PlainText);
+        m_help->setWordWrap(true);
+        QFont small = m_help->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        m_help->setFont(small);
+    }
     applyTexts();
     dock.setWidget(this);
 
@@ -62,6 +72,11 @@ void SearchPanel::applyTexts(const Language& language)
     m_dock.setWindowTitle(language.text(u"SearchPanel", 1, QStringLiteral("Search Panel")));
     m_label->setText(language.text(u"SearchPanel", 2, QStringLiteral("Название фильма:")));
     m_button->setText(language.text(u"SearchPanel", 3, QStringLiteral("Очистить строку поиска")));
+    if (m_help)
+        m_help->setText(language.text(u"SearchPanel", 4,
+                                      QStringLiteral("Поиск по полям: year:1979, year:1970..1979, director:, "
+                                                     "cast:, genre:, country:, seen:yes|no, rating:>=8, "
+                                                     "medium:dvd, lent:yes, folder:")));
     updateGeometry();
     TBXDockableSearchPanelResize();
 }
@@ -75,11 +90,11 @@ void SearchPanel::filterGrid()
         // The hidden rows are still there: they are shown as they are, the copies the catalogue
         // changed since they were read brought up to date first.
         if (m_films.catchUp(m_readCopies))
-            grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
+            m_films.showRowsMatching(search);
         else
             m_reload();
     } else
-        grid.showRowsContaining(m_films.column(FilmListBinding::Field::Name), search);
+        m_films.showRowsMatching(search);
     if (const int first = grid.firstVisibleRow(); first >= 0)
         grid.scrollToRow(first);
     grid.cellArea()->update();
@@ -101,12 +116,12 @@ void SearchPanel::titleChanged(int column, int row)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, key, title] {
+        [this, key] {
             guarded([&] {
                 const QString search = text();
                 const int row = m_films.rowOf(key);
                 if (row >= 0 && !search.isEmpty())
-                    m_films.grid().showRowsContaining(title, search, [row](int each) { return each == row; });
+                    m_films.showRowsMatching(search, [row](int each) { return each == row; });
             });
         },
         Qt::QueuedConnection);
@@ -117,6 +132,11 @@ int SearchPanel::controlHeight(const QWidget* control) const
     return control->sizeHint().height();
 }
 
+int SearchPanel::helpHeight(int width) const
+{
+    return m_help ? m_help->heightForWidth(std::max(1, width)) + kGap : 0;
+}
+
 void SearchPanel::TBXDockableSearchPanelResize()
 {
     const int width = std::max(0, this->width() - kLeft - m_rightMargin);
@@ -124,9 +144,12 @@ void SearchPanel::TBXDockableSearchPanelResize()
     const int editHeight = controlHeight(m_edit);
     // A large font pushes the controls down rather than over each other.
     const int editTop = std::max(kEditTop, labelHeight + 2 * kGap);
-    const int buttonTop = std::max(kButtonTop, editTop + editHeight + kGap);
+    const int help = helpHeight(width);
+    const int buttonTop = std::max(kButtonTop, editTop + editHeight + kGap) + help;
     m_label->setGeometry(kLeft, std::max(kGap, editTop - labelHeight - kGap), width, labelHeight);
     m_edit->setGeometry(kLeft, editTop, width, editHeight);
+    if (m_help)
+        m_help->setGeometry(kLeft, editTop + editHeight + kGap, width, help - kGap);
     m_button->setGeometry(kLeft, buttonTop, width, controlHeight(m_button));
 }
 
@@ -139,7 +162,8 @@ void SearchPanel::resizeEvent(QResizeEvent* event)
 QSize SearchPanel::minimumSizeHint() const
 {
     const int editTop = std::max(kEditTop, controlHeight(m_label) + 2 * kGap);
-    const int buttonTop = std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap);
+    const int buttonTop = std::max(kButtonTop, editTop + controlHeight(m_edit) + kGap) +
+                          helpHeight(width() - kLeft - m_rightMargin);
     // The button's whole text stays readable however narrow a restored layout made the panel.
     const int widest = std::max({m_label->minimumSizeHint().width(), m_button->sizeHint().width(), 40});
     return {kLeft + widest + m_rightMargin, buttonTop + controlHeight(m_button) + kBottom};
@@ -154,7 +178,7 @@ QSize SearchPanel::sizeHint() const
 
 OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own)
     : SearchPanel(
-          dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15}, own.films(),
+          dock, {"TBXLabel1", "Edit1", "bbtnSearch", 15, "searchHelp"}, own.films(),
           [&own] { own.RefreshGrid(0, true, false); },
           [&own](const std::vector<int32_t>& keys) {
               return readFilmListCopies(0, own.folderFilterValue(), keys);
@@ -162,6 +186,7 @@ OwnMoviesSearchPanel::OwnMoviesSearchPanel(QDockWidget& dock, OwnMoviesGrid& own
     , TBXLabel1(m_label)
     , Edit1(m_edit)
     , bbtnSearch(m_button)
+    , searchHelp(m_help)
 {
     connect(Edit1, &QLineEdit::textChanged, this, [this] { guarded([this] { Edit1Change(); }); });
     connect(bbtnSearch, &QPushButton::clicked, this, guardedSlot([this] { bbtnSearchClick(); }));

@@ -15,8 +15,9 @@ class QLineEdit;
 class QPushButton;
 
 // A search panel: a label, the search text and a button that empties it, as the contents of
-// a dockable panel. Every change of the text narrows the panel's grid to the rows whose title
-// contains it, whatever the case of the letters; rows are hidden, never removed, so their
+// a dockable panel. Every change of the text narrows the panel's grid to the rows it lets
+// through (see SearchQuery: plain words in the title and the other names, and field terms),
+// whatever the case of the letters; rows are hidden, never removed, so their
 // order and values stay. An emptied text shows every row again as it is, the copies the
 // catalogue changed since the grid last read it read again (or, when the catalogue cannot tell
 // which, the grid merged in place with a whole read). Every refresh of
@@ -43,7 +44,8 @@ protected:
         const char* label;
         const char* edit;
         const char* button;
-        int rightMargin; // the edit and the button end this far from the panel's right side
+        int rightMargin;            // the edit and the button end this far from the panel's right side
+        const char* help = nullptr; // the line under the edit naming the search's terms; none without
     };
     // Fills `dock`; `reload` merges the grid with the catalogue, keeping the rows still there;
     // `readCopies`, when given, reads the copies with the keys as the grid shows them.
@@ -60,12 +62,15 @@ protected:
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
     QPushButton* m_button = nullptr;
+    QLabel* m_help = nullptr;
 
 private:
     // A title edited in place may no longer contain the text: its row is looked at again once
     // the editor has closed.
     void titleChanged(int column, int row);
     int controlHeight(const QWidget* control) const;
+    // The help line's height at the width, with the gap under it; 0 without the line.
+    int helpHeight(int width) const;
 
     QDockWidget& m_dock;
     FilmListBinding& m_films;
@@ -87,6 +92,7 @@ public:
     QLabel* const TBXLabel1;
     QLineEdit* const Edit1;
     QPushButton* const bbtnSearch;
+    QLabel* const searchHelp;
 };
 
 // The friends tab's panel, TBXDockableSerchFriends: searches NextGrid2.

@@ -634,6 +634,9 @@ void TitleDetailsPanel::save(Field field, const QVariant& value)
         change.plot = value.toString();
     const QList<int32_t> ids = titleIdsToChange();
     applyTitleDetailsChange(ids, change);
+    // The grid's detail columns show what was stored.
+    if (m_films)
+        m_films->refreshDetails(ids);
     // What the store made of it: names trimmed, repeats dropped.
     const QVariant stored = singleTitle()
                                 ? detailValue(readTitleDetails(ids.first()), field)

@@ -907,7 +907,7 @@ scenario_columns() {
 
   step "the title column dragged by its header to the right of Качество"
   drag_header NxTextFilmName NxComboBoxFilmQuality
-  check "the move stores every position of the grid" position_count_is 16
+  check "the move stores every position of the grid" position_count_is 23
   check "the column hidden from the menu is stored as hidden" setting_is ColumnPos2 -1
   check "the columns hidden as designed are stored as hidden" \
     eval 'setting_is ColumnPos12 -1 && setting_is ColumnPos14 -1 && setting_is ColumnPos15 -1'
@@ -1129,6 +1129,14 @@ selection_is() {
     END { exit !(found && ok) }' "$(geometry_file)"
 }
 
+# shown_is SHOWN: the own grid shows SHOWN rows.
+shown_is() {
+  program_sync
+  awk -F'\t' -v w="$main_window" -v n="$1" '
+    $1 == "selection" && $2 == w && $3 == "NextGrid1" { found = 1; ok = $4 == n }
+    END { exit !(found && ok) }' "$(geometry_file)"
+}
+
 # A film added in the input row while a search it does not match stands: it is shown and
 # selected all the same, until the search text changes.
 scenario_search_added() {
@@ -1198,6 +1206,33 @@ scenario_details() {
   settle
   click_at $(place DetailsOriginalTitle)
   settle
+
+  step "field terms typed into the search box"
+  click_at $(search_box)
+  settle
+  type_text "director:scott"
+  settle
+  check "director: shows the film it names" wait_until 10 shown_is 1
+  xdotool key ctrl+a
+  type_text "year:1970..1980 director:ridley"
+  settle
+  check "a year range and a director together show the film" wait_until 10 shown_is 1
+  xdotool key ctrl+a
+  type_text "year:1980..1990"
+  settle
+  check "a year range the film is not in shows none" wait_until 10 shown_is 0
+  xdotool key ctrl+a
+  type_text "year:"
+  settle
+  check "a term without a value shows every film" wait_until 10 shown_is 2
+  xdotool key ctrl+a
+  type_text "brazil year:1979"
+  settle
+  check "words and a term must both hold" wait_until 10 shown_is 0
+  click_at $(clear_search_button)
+  settle
+  check "the cleared search shows every film" wait_until 10 shown_is 2
+  check "no box after the searches" no_other_window
 
   step "close"
   check "the program ends cleanly on File, Exit" close_program

@@ -71,7 +71,7 @@ TEST_F(ColumnLayoutStartTest, TheWindowRestoresTheStoredLayoutAndWritesNothingBa
     EXPECT_TRUE(form.columns().layoutReady());
     EXPECT_EQ(own.columnPosition(NxImageDelete), 2);
     EXPECT_FALSE(friends.columnVisible(FriendsColumn::NxComboBoxMarket2));
-    EXPECT_EQ(form.layout().TBXOwnMovies->actions().size(), 13);
+    EXPECT_EQ(form.layout().TBXOwnMovies->actions().size(), 19);     // with the detail columns
     EXPECT_EQ(form.layout().TBXFriendsMovies->actions().size(), 12); // with the owner column
     EXPECT_EQ(form.layout().TBXOwnMovies->actions().value(NxTextFilmName)->text(),
               own.column(NxTextFilmName).header);

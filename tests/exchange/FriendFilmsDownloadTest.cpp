@@ -372,8 +372,8 @@ TEST_F(FriendFilmsDownloadTest, NewAndOldCataloguesHaveTheGlobalIdIndexes)
     // A file of a version before the schema steps: no indexes and no step recorded.
     execSql(u"DROP INDEX ALL_FILMS_GLOBAL_ID"_qs);
     execSql(u"DROP INDEX FILM_PROPERTIES_GLOBAL_ID"_qs);
-    for (const QString& table :
-         {u"TITLE_NAMES"_qs, u"DETAIL_NAMES"_qs, u"TITLE_COVERS"_qs, u"TITLE_DETAILS"_qs})
+    for (const QString& table : {u"TITLE_SUMMARIES"_qs, u"TITLE_NAMES"_qs, u"DETAIL_NAMES"_qs,
+                                 u"TITLE_COVERS"_qs, u"TITLE_DETAILS"_qs})
         execSql(u"DROP TABLE "_qs + table);
     execSql(u"DROP GENERATOR DETAIL_NAME_ID_GEN"_qs);
     execSql(u"delete from DIF_VARS where NAME_U='schemastep'"_qs);

@@ -33,14 +33,14 @@ std::map<QString, QStringList> expectedKeys()
     return {
         {u"language"_qs, {u"language"_qs, u"langid"_qs}},
         {u"folders"_qs, range(1, 3)},
-        {u"searchpanel"_qs, range(1, 3)},
+        {u"searchpanel"_qs, range(1, 4)},
         {u"menu"_qs, range(1, 8) + QStringList{u"11"_qs, u"111"_qs, u"12"_qs, u"122"_qs, u"13"_qs, u"133"_qs,
                                                u"14"_qs, u"144"_qs}},
         {u"const"_qs, QStringList{u"1"_qs, u"2"_qs} + range(31, 34) + range(41, 45) + range(51, 53) +
                           range(61, 63) + range(71, 72) + range(81, 88)},
         {u"bd"_qs, range(1, 8)},
         {u"friendslist"_qs, range(1, 6)},
-        {u"headers"_qs, range(0, 14)},
+        {u"headers"_qs, range(0, 14) + range(16, 21)},
         {u"regwelcome"_qs, range(1, 5)},
         {u"other"_qs, range(1, 5)},
         {u"addmovies"_qs, range(1, 13)},

@@ -119,7 +119,7 @@ protected:
 TEST_F(CatalogueStepsTest, AFileOfTheSeedAloneGetsEveryStepAndKeepsEveryRow)
 {
     ASSERT_EQ(catalogueSchema().size(), 15);
-    ASSERT_EQ(latestCatalogueStep(), 3);
+    ASSERT_EQ(latestCatalogueStep(), 5);
     const QString made = newCatalogue(u"new.cgdb"_qs);
     const QList<QVariantList> newSchema = schema();
 
@@ -137,8 +137,8 @@ TEST_F(CatalogueStepsTest, AFileOfTheSeedAloneGetsEveryStepAndKeepsEveryRow)
         const QList<QVariantList> before = everyRow();
 
         reopen(file);
-        EXPECT_EQ(storedStep().toString(), u"3"_qs);
-        EXPECT_TRUE(catalogueHasStep(3));
+        EXPECT_EQ(storedStep().toString(), u"5"_qs);
+        EXPECT_TRUE(catalogueHasStep(5));
         EXPECT_EQ(missingCatalogueSteps(), 0);
         EXPECT_EQ(globalIdIndexes(), 2);
         EXPECT_EQ(GetVar(u"basever"_qs), u"1"_qs);
@@ -150,7 +150,7 @@ TEST_F(CatalogueStepsTest, AFileOfTheSeedAloneGetsEveryStepAndKeepsEveryRow)
         QFile::remove(file);
     }
     AttachBase(made);
-    EXPECT_EQ(storedStep().toString(), u"3"_qs);
+    EXPECT_EQ(storedStep().toString(), u"5"_qs);
     EXPECT_EQ(GetVar(u"basever"_qs), u"1"_qs);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CatalogueStepsTest, AStepThatFailsLeavesTheFileAsItWasAndTheOpeningFails)
                 AttachBase(file);
                 ADD_FAILURE() << "opened";
             } catch (const ECatalogueStepFailed& error) {
-                const QString plain = formatText(Txt(TextId::TxtSchemaStepFailed), {u"4"_qs, QString()});
+                const QString plain = formatText(Txt(TextId::TxtSchemaStepFailed), {u"6"_qs, QString()});
                 EXPECT_TRUE(error.message().startsWith(plain)) << error.message().toStdString();
                 EXPECT_GT(error.message().size(), plain.size()) << "the engine's reason follows";
             }
@@ -208,7 +208,7 @@ TEST_F(CatalogueStepsTest, AStepThatFailsLeavesTheFileAsItWasAndTheOpeningFails)
             EXPECT_FALSE(catalogue().database.connected());
         }
         AttachBase(file);
-        EXPECT_EQ(storedStep().toString(), u"3"_qs);
+        EXPECT_EQ(storedStep().toString(), u"5"_qs);
         EXPECT_EQ(schema(), schemaBefore);
         EXPECT_EQ(everyRow(), rowsBefore);
     }
@@ -232,7 +232,7 @@ TEST_F(CatalogueStepsTest, StepsBeforeAFailingOneStayAndTheRestComeAtTheNextOpen
         scalar(u"select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'ALL_FILMS_GLOBAL_ID'"_qs).toInt(),
         1);
     reopen(file);
-    EXPECT_EQ(storedStep().toString(), u"3"_qs);
+    EXPECT_EQ(storedStep().toString(), u"5"_qs);
     EXPECT_EQ(globalIdIndexes(), 2);
     EXPECT_EQ(everyRow(), rowsBefore);
 }
@@ -264,7 +264,7 @@ TEST_F(CatalogueStepsTest, AReadOnlyFileOpensWithoutTheStepsItLacksAndIsNotWritt
 
     AttachBase(file);
     EXPECT_TRUE(catalogue().readOnly);
-    EXPECT_EQ(missingCatalogueSteps(), 3);
+    EXPECT_EQ(missingCatalogueSteps(), 5);
     EXPECT_FALSE(catalogueHasStep(1));
     EXPECT_TRUE(storedStep().isNull());
     EXPECT_EQ(schema(), schemaBefore);
@@ -277,7 +277,7 @@ TEST_F(CatalogueStepsTest, AReadOnlyFileOpensWithoutTheStepsItLacksAndIsNotWritt
     AttachBase(file);
     EXPECT_FALSE(catalogue().readOnly);
     EXPECT_EQ(missingCatalogueSteps(), 0);
-    EXPECT_EQ(storedStep().toString(), u"3"_qs);
+    EXPECT_EQ(storedStep().toString(), u"5"_qs);
     DetachBase();
 
     // A read-only file that has every step lacks nothing.
@@ -285,7 +285,7 @@ TEST_F(CatalogueStepsTest, AReadOnlyFileOpensWithoutTheStepsItLacksAndIsNotWritt
     AttachBase(file);
     EXPECT_TRUE(catalogue().readOnly);
     EXPECT_EQ(missingCatalogueSteps(), 0);
-    EXPECT_TRUE(catalogueHasStep(3));
+    EXPECT_TRUE(catalogueHasStep(5));
 }
 
 TEST_F(CatalogueStepsTest, AnUnfinishedFileIsLeftForTheReadThroughToReport)

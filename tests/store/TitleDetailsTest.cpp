@@ -6,6 +6,7 @@
 #include "store/CatalogueSteps.h"
 #include "store/FilmOperations.h"
 #include "store/StoredVariables.h"
+#include "store/TitleSummaries.h"
 #include "tests/support/CatalogueFixture.h"
 
 class TitleDetailsTest : public CatalogueFixture {
@@ -69,9 +70,9 @@ TEST_F(TitleDetailsTest, DetailsAreReadBackSharedBetweenTitlesAndGoWithTheirTitl
     ASSERT_EQ(summaries.size(), 2);
     EXPECT_EQ(summaries[first].year, 1979);
     EXPECT_EQ(summaries[first].runtimeMinutes, 161);
-    EXPECT_EQ(summaries[first].directors, QStringList{u"Андрей Тарковский"_qs});
-    EXPECT_EQ(summaries[first].countries, QStringList{u"Soviet Union"_qs});
-    EXPECT_EQ(summaries[second].genres, (QStringList{u"Drama"_qs, u"Sci-Fi"_qs}));
+    EXPECT_EQ(summaries[first].directors, u"Андрей Тарковский"_qs);
+    EXPECT_EQ(summaries[first].countries, u"Soviet Union"_qs);
+    EXPECT_EQ(summaries[second].genres, u"Drama, Sci-Fi"_qs);
 
     // Deleting a title deletes its details and the names only it used.
     saveTitleCover(first, QByteArray(300, 'c'), QByteArray(30, 't'));
@@ -207,4 +208,70 @@ TEST_F(TitleDetailsTest, AProgramThatDoesNotKnowTheDetailsStillWorksOnAFileThatH
     EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 1);
     EXPECT_EQ(scalar(u"select count(*) from TITLE_DETAILS"_qs).toInt(), 0);
     EXPECT_EQ(scalar(u"select count(*) from TITLE_NAMES"_qs).toInt(), 0);
+}
+
+// What the grids read of the details is kept beside them, in step with every way they change,
+// and made for a file whose details came before it.
+TEST_F(TitleDetailsTest, SummariesFollowEveryChangeAndAreMadeForDetailsThatCameBefore)
+{
+    const int32_t first = addTitle(u"Stalker"_qs);
+    const int32_t second = addTitle(u"Solaris"_qs);
+    const int32_t plotOnly = addTitle(u"Mirror"_qs);
+    saveTitleDetails(first, stalker());
+    TitleDetails solaris;
+    solaris.year = 1972;
+    solaris.names[NameRole::Director] = {u"Андрей Тарковский"_qs};
+    solaris.names[NameRole::Genre] = {u"Drama"_qs};
+    saveTitleDetails(second, solaris);
+    TitleDetails mirror;
+    mirror.plot = u"Memories."_qs;
+    saveTitleDetails(plotOnly, mirror);
+
+    // A rename reaches every summary that shows the name; a merge into a name the title already
+    // has leaves it once.
+    ASSERT_TRUE(renameStoredName(NameKind::Person, u"андрей тарковский"_qs, u"Andrei Tarkovsky"_qs));
+    ASSERT_TRUE(renameStoredName(NameKind::Genre, u"Sci-Fi"_qs, u"Drama"_qs));
+    const auto expectSummaries = [&] {
+        const QHash<int32_t, TitleSummary> summaries = readTitleSummaries();
+        EXPECT_EQ(summaries.size(), 2) << "a plot alone shows nowhere in the grid";
+        EXPECT_EQ(summaries[first].directors, u"Andrei Tarkovsky"_qs);
+        EXPECT_EQ(summaries[first].genres, u"Drama"_qs);
+        EXPECT_EQ(summaries[first].countries, u"Soviet Union"_qs);
+        EXPECT_EQ(summaries[first].originalTitle, u"Сталкер"_qs);
+        EXPECT_EQ(summaries[second].year, 1972);
+        EXPECT_EQ(summaries[second].directors, u"Andrei Tarkovsky"_qs);
+    };
+    expectSummaries();
+    EXPECT_EQ(readTitleSummariesOf({second, plotOnly}).keys(), QList<int32_t>{second});
+
+    // A file whose details were written before the summaries existed gets them at its opening.
+    execSql(u"delete from TITLE_SUMMARIES"_qs);
+    SetVar(kSchemaStepName, u"4"_qs);
+    DetachBase();
+    AttachBase(file);
+    EXPECT_TRUE(catalogueHasTitleSummaries());
+    expectSummaries();
+
+    // Clearing the details clears the summary; the title goes with its row.
+    saveTitleDetails(second, {});
+    EXPECT_FALSE(readTitleSummaries().contains(second));
+}
+
+TEST_F(TitleDetailsTest, ASummaryHoldsTheWholeNamesThatFitItsColumn)
+{
+    const int32_t title = addTitle(u"Omnibus"_qs);
+    TitleDetails many;
+    for (int i = 0; i < 12; ++i)
+        many.names[NameRole::Director] << u"Director %1 "_qs.arg(i) + QString(100, QLatin1Char('x'));
+    saveTitleDetails(title, many);
+    const QString directors = readTitleSummariesOf({title}).value(title).directors;
+    EXPECT_LE(directors.size(), kSummaryDirectorsLength);
+    EXPECT_EQ(directors.count(u", "_qs), 7) << "eight whole names of 111 characters fit in 1,000";
+    EXPECT_TRUE(directors.endsWith(QString(100, QLatin1Char('x'))));
+    // The step's statement joins them the same way.
+    execSql(u"delete from TITLE_SUMMARIES"_qs);
+    SetVar(kSchemaStepName, u"4"_qs);
+    DetachBase();
+    AttachBase(file);
+    EXPECT_EQ(readTitleSummariesOf({title}).value(title).directors, directors);
 }

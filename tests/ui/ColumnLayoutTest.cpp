@@ -231,7 +231,10 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
         std::span<const int> wide;
     };
     const std::vector<Grid> grids = {
-        {w.own, w.ownMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}, kOwnWideWidths},
+        {w.own,
+         w.ownMenu,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 18, 19, 20, 21},
+         kOwnWideWidths},
         {w.friends, w.friendsMenu, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}, kFriendsWideWidths},
     };
     for (const Grid& g : grids) {
@@ -242,13 +245,21 @@ TEST_F(ColumnLayoutTest, AFirstStartKeepsTheDesignedLayoutAndWritesNothing)
             itemColumns.push_back(column);
             EXPECT_EQ(item->text(), g.grid->column(column).header);
             EXPECT_TRUE(item->isCheckable());
-            EXPECT_TRUE(item->isChecked());
+            // The detail columns but the year are offered hidden.
+            const bool offeredHidden = g.grid == w.own && column > NxNumberYear;
+            EXPECT_EQ(item->isChecked(), !offeredHidden);
+            EXPECT_EQ(g.grid->columnVisible(column), !offeredHidden);
         }
         EXPECT_EQ(itemColumns, g.itemColumns);
         EXPECT_TRUE(g.menu->actions().front()->text().isEmpty()); // the row number column has no header text
         for (int column = 0; column < g.grid->columnCount(); ++column) {
             SCOPED_TRACE(column);
-            EXPECT_EQ(g.grid->columnPosition(column), column);
+            // The year comes after the title; the designed columns keep their order.
+            const int designed = g.grid != w.own || column <= NxTextFilmName ? column
+                                 : column == NxNumberYear                    ? NxTextFilmName + 1
+                                 : column < NxNumberYear                     ? column + 1
+                                                                             : column;
+            EXPECT_EQ(g.grid->columnPosition(column), designed);
             EXPECT_GE(g.grid->columnWidth(column), g.wide[static_cast<size_t>(column)]);
             EXPECT_GE(g.grid->columnWidth(column), g.grid->columnMinimumWidth(column));
             if (column > 0) {
@@ -474,7 +485,7 @@ TEST_F(ColumnLayoutTest, StoredValuesThatMakeNoLayoutAreIgnored)
                    "ColumnPos1=-1\n" // the title column
                    "ColumnPos3=x\n"
                    "ColumnPos4=-2\n"
-                   "ColumnPos5=16\n"
+                   "ColumnPos5=23\n"
                    "ColumnPos6=1,2\n"
                    "ColumnPos7=\n"
                    "ColumnPos8=3.5\n"
@@ -492,7 +503,7 @@ TEST_F(ColumnLayoutTest, StoredValuesThatMakeNoLayoutAreIgnored)
     ASSERT_EQ(before.size(), 20u);
 
     Window w;
-    EXPECT_EQ(shownOrder(*w.own), (std::vector<int>{0, 1, 13, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(shownOrder(*w.own), (std::vector<int>{0, 1, 13, 16, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_FALSE(w.own->columnVisible(NxImageDescription));
     EXPECT_TRUE(w.item(w.ownMenu, NxTextFilmName)->isChecked());
     EXPECT_EQ(shownOrder(*w.friends), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14}));
@@ -583,4 +594,43 @@ TEST_F(ColumnLayoutTest, TheOwnerColumnIsInTheMenuAndItsPlaceAndVisibilityAreKep
     EXPECT_FALSE(w.item(w.friendsMenu, NxTextOwner2)->isChecked());
     w.pickWithMouse(w.friendsMenu, NxTextOwner2);
     EXPECT_TRUE(w.friends->columnVisible(NxTextOwner2));
+}
+
+TEST_F(ColumnLayoutTest, TheDetailColumnsAreOfferedHiddenAndOnceShownKeepTheirPlaceAndWidth)
+{
+    settings().clear();
+    int placed = -1;
+    int width = -1;
+    {
+        Window w;
+        for (const int column : kOwnOfferedHidden) {
+            SCOPED_TRACE(column);
+            QAction* item = w.item(w.ownMenu, column);
+            ASSERT_TRUE(item);
+            EXPECT_FALSE(item->isChecked());
+            EXPECT_EQ(item->text(), w.own->column(column).header);
+            EXPECT_FALSE(w.own->columnVisible(column));
+        }
+        EXPECT_TRUE(w.item(w.ownMenu, NxNumberYear)->isChecked());
+        EXPECT_FALSE(w.item(w.ownMenu, NxNumberTitleId)); // a key column, never offered
+
+        w.pickWithMouse(w.ownMenu, NxTextDirector);
+        ASSERT_TRUE(w.own->columnVisible(NxTextDirector));
+        EXPECT_TRUE(w.item(w.ownMenu, NxTextDirector)->isChecked());
+        dragColumn(*w.own, NxTextDirector, NxComboBoxDeviceType);
+        dragEdge(*w.own, NxTextDirector, 40);
+        placed = w.own->columnPosition(NxTextDirector);
+        width = w.own->columnWidth(NxTextDirector);
+        EXPECT_LT(placed, w.own->columnPosition(NxNumberFilmsCount));
+        EXPECT_EQ(stored(SettingKeys::ColumnPos, NxTextDirector), placed);
+        EXPECT_EQ(stored(SettingKeys::ColumnPos, NxTextGenres), -1);
+        w.layout->saveWidths();
+    }
+    Window w;
+    EXPECT_TRUE(w.own->columnVisible(NxTextDirector));
+    EXPECT_TRUE(w.item(w.ownMenu, NxTextDirector)->isChecked());
+    EXPECT_EQ(w.own->columnPosition(NxTextDirector), placed);
+    EXPECT_EQ(w.own->columnWidth(NxTextDirector), width);
+    EXPECT_FALSE(w.own->columnVisible(NxTextGenres));
+    EXPECT_FALSE(w.item(w.ownMenu, NxTextGenres)->isChecked());
 }
