@@ -151,6 +151,10 @@ enum class TextId {
     TxtStatisticsReading,
     TxtViewList,
     TxtViewCovers,
+    ErrImportBinary,
+    ErrImportLineTooLong,
+    ErrImportNotCsv,
+    ErrImportBrokenQuote,
     Count
 };
 
