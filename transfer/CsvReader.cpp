@@ -132,6 +132,11 @@ QString decodeCsvText(const QByteArray& bytes, CsvEncoding* found)
             text = fromWindows1251(bytes);
         }
     }
+    // A second mark left by a careless converter is no part of the first column's name.
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar(0xFEFF))
+        ++marks;
+    text.remove(0, marks);
     if (found)
         *found = encoding;
     return text;
