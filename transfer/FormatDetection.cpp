@@ -67,13 +67,15 @@ QString xmlRoot(QStringView text)
             return {};
         const QStringView rest = text.sliced(pos);
         qsizetype end = -1;
-        if (rest.startsWith(u"<?"))
+        if (rest.startsWith(u"<?")) {
             end = rest.indexOf(u"?>");
-        else if (rest.startsWith(u"<!--"))
+            end = end < 0 ? end : end + 1;
+        } else if (rest.startsWith(u"<!--")) {
             end = rest.indexOf(u"-->");
-        else if (rest.startsWith(u"<!"))
+            end = end < 0 ? end : end + 2;
+        } else if (rest.startsWith(u"<!")) {
             end = rest.indexOf(u'>');
-        else {
+        } else {
             qsizetype nameEnd = 1;
             while (nameEnd < rest.size() &&
                    (rest[nameEnd].isLetterOrNumber() || rest[nameEnd] == u'_' || rest[nameEnd] == u'-' ||
