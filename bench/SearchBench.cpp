@@ -56,38 +56,10 @@ double milliseconds(std::chrono::steady_clock::duration elapsed)
 
 } // namespace
 
-// One key typed into the search box or deleted from it. (Painting the frame that shows the
-// result is BM_GridPaint's.)
-static void BM_SearchKeystroke(benchmark::State& state)
+// Types `typed` into the search box key by key, then deletes it key by key, over and over:
+// one iteration a key. (Painting the frame that shows the result is BM_GridPaint's.)
+static void typeAndDelete(benchmark::State& state, SearchBench& b, const QString& typed)
 {
-    SearchBench b(static_cast<int>(state.range(0)));
-    QLineEdit& edit = *b.panel->Edit1;
-    bool typing = true;
-    double slowest = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (typing)
-            edit.insert(kTyped.at(edit.text().size()));
-        else
-            edit.backspace();
-        slowest = std::max(slowest, milliseconds(std::chrono::steady_clock::now() - start));
-        if (edit.text().size() == kTyped.size())
-            typing = false;
-        else if (edit.text().size() == 1)
-            typing = true;
-    }
-    if (b.grid->rowCount() != state.range(0))
-        state.SkipWithError("rows were removed");
-    state.counters["slowest_ms"] = slowest;
-}
-BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The same with field terms and plain words, every title with details: each key runs every term
-// the text holds so far, the names looked up in the catalogue included.
-static void BM_SearchKeystrokeTerms(benchmark::State& state)
-{
-    static const QString typed = QStringLiteral("genre:genre 7 year:1950..1979 director:director 1 number 1");
-    SearchBench b(static_cast<int>(state.range(0)), true);
     QLineEdit& edit = *b.panel->Edit1;
     bool typing = true;
     double slowest = 0;
@@ -106,6 +78,21 @@ static void BM_SearchKeystrokeTerms(benchmark::State& state)
     if (b.grid->rowCount() != state.range(0))
         state.SkipWithError("rows were removed");
     state.counters["slowest_ms"] = slowest;
+}
+
+static void BM_SearchKeystroke(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)));
+    typeAndDelete(state, b, kTyped);
+}
+BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same with field terms and plain words, every title with details: each key runs every term
+// the text holds so far, the names looked up in the catalogue included.
+static void BM_SearchKeystrokeTerms(benchmark::State& state)
+{
+    SearchBench b(static_cast<int>(state.range(0)), true);
+    typeAndDelete(state, b, QStringLiteral("genre:genre 7 year:1950..1979 director:director 1 number 1"));
 }
 BENCHMARK(BM_SearchKeystrokeTerms)->Arg(100000)->Unit(benchmark::kMillisecond);
 
