@@ -151,6 +151,18 @@ enum class TextId {
     TxtStatisticsReading,
     TxtViewList,
     TxtViewCovers,
+    ErrBackupWrite,
+    ErrBackupRestore,
+    ErrBackupFileExists,
+    ErrBackupNoBackup,
+    TxtBackupRestoreMenu,
+    TxtBackupRestoreCaption,
+    TxtBackupListPrompt,
+    TxtBackupMadeColumn,
+    TxtBackupTitlesColumn,
+    TxtBackupRestoreButton,
+    TxtBackupCancelButton,
+    TxtBackupNone,
     Count
 };
 
