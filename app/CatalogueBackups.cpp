@@ -66,6 +66,17 @@ void CatalogueBackups::leaving(bool closing, bool reattach)
                                [text = error.message()] { ShowMsg(text, DialogType::Warning, mbOK); });
         }
     }
-    if (reattach && !c.database.connected())
+    if (!reattach || c.database.connected())
+        return;
+    try {
         AttachBase(file);
+    } catch (const CatalogueError& error) {
+        if (closing) {
+            // Nothing reads it any more: the close goes on.
+            writeLogQuietly(
+                QStringLiteral("!! The catalogue %1 was not attached again: %2").arg(file, error.message()));
+            return;
+        }
+        throw;
+    }
 }

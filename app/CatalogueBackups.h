@@ -16,7 +16,8 @@ public:
     // Whether leaving() would make a backup now.
     bool due() const;
     // Before the open catalogue is left: when it changed, it is detached and backed up, and
-    // attached again when `reattach` is set. A failure goes to the log; the first of a run is
+    // attached again when `reattach` is set (raising CatalogueError when that fails, unless
+    // closing). A failure goes to the log; the first of a run is
     // also shown in a box, from the event loop once the switch is over, and never while the
     // program closes, so that nothing but the backup itself holds up the close.
     void leaving(bool closing, bool reattach = false);

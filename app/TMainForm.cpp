@@ -657,7 +657,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
         // A running exchange ends now; its work stays pending for the next run.
         m_dispatcher.shutdown();
         m_ownMovies->stopLoading();
-        m_backups.leaving(true);
+        // Attached again afterwards, as the window's parts expect until the program ends.
+        m_backups.leaving(true, true);
         // A setting that cannot be written is told; the window closes all the same.
         guarded([this] { FormClose(); });
     }

@@ -77,7 +77,9 @@ TEST_F(CatalogueBackupsTest, TheCloseBacksUpAChangedCatalogueOnly)
         addFilm(u"Alpha"_qs);
         addFilm(u"Beta"_qs);
         form.close();
-        EXPECT_FALSE(catalogue().database.connected());
+        // Backed up detached, then attached again for the rest of the program's end.
+        EXPECT_TRUE(catalogue().database.connected());
+        EXPECT_EQ(catalogue().currentFile, defaultFile);
     }
     const QList<CatalogueBackup> backups = backupsOf(defaultFile);
     ASSERT_EQ(backups.size(), 1);
