@@ -3,6 +3,7 @@
 #include "store/CatalogueBackup.h"
 #include "store/CatalogueCheck.h"
 #include "store/CatalogueFile.h"
+#include "store/StoredVariables.h"
 #include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
@@ -87,6 +89,20 @@ protected:
         }
     }
 
+    void setSetting(const QString& name, const QString& value) const
+    {
+        QSettings settings(home + u"/.config/Tallowmere/Reelbook.conf"_qs, QSettings::IniFormat);
+        settings.setValue(name, value);
+    }
+
+    void startProgram(QProcess& program, const QProcessEnvironment& env) const
+    {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(REELBOOK_PROGRAM), {});
+    }
+
     QString home;
     QString documents;
     QString catalogueFile;
@@ -153,15 +169,9 @@ TEST_F(ProgramBackupTest, TheProgramEndedBySignalBacksUpNothingItDidNotChange)
     makeCatalogue(catalogueFile);
     fillWithFilms(100);
     DetachBase();
-    {
-        QSettings settings(home + u"/.config/Tallowmere/Reelbook.conf"_qs, QSettings::IniFormat);
-        settings.setValue(SettingKeys::LastFile, catalogueFile);
-    }
+    setSetting(SettingKeys::LastFile, catalogueFile);
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(REELBOOK_PROGRAM), {});
+    startProgram(program, programEnvironment(home));
     ASSERT_TRUE(program.waitForStarted());
     const QDeadlineTimer deadline(kTimeoutMs);
     while (!holdsFile(program.processId(), catalogueFile) && !deadline.hasExpired() &&
@@ -175,4 +185,69 @@ TEST_F(ProgramBackupTest, TheProgramEndedBySignalBacksUpNothingItDidNotChange)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(listBackups(catalogueFile, folder).isEmpty());
     EXPECT_EQ(titlesIn(catalogueFile), 100);
+}
+
+// What the program writes in the session is a change like any other: here the exchange marks
+// the films it sent to the catalogue server, and the close on the session's signal backs the
+// catalogue up.
+TEST_F(ProgramBackupTest, TheProgramEndedBySignalBacksUpWhatItWroteInTheSession)
+{
+    makeCatalogue(catalogueFile);
+    addFilm(u"Sent Once"_qs);
+    DetachBase();
+    // The account is sealed with the key of the program's user: made in the program's surroundings.
+    QProcess probe;
+    probe.setProcessEnvironment(programEnvironment(home));
+    probe.setProcessChannelMode(QProcess::ForwardedChannels);
+    probe.start(QStringLiteral(REELBOOK_CATALOGUE_PROBE),
+                {u"account"_qs, catalogueFile, u"4242"_qs, u"secret42"_qs});
+    ASSERT_TRUE(probe.waitForFinished(kTimeoutMs));
+    ASSERT_EQ(probe.exitCode(), 0);
+
+    const QString serverLog = path(u"server.log"_qs);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(REELBOOK_SCRIPTED_SERVER),
+                 {serverLog, u"--account"_qs, u"4242"_qs, u"secret42"_qs, u"Me"_qs});
+    ASSERT_TRUE(server.waitForReadyRead(kTimeoutMs)) << "the scripted server did not start";
+    const QString port = QString::fromUtf8(server.readLine()).trimmed();
+    ASSERT_FALSE(port.isEmpty());
+    setSetting(SettingKeys::LastFile, catalogueFile);
+    setSetting(SettingKeys::server, u"127.0.0.1:"_qs + port);
+    setSetting(SettingKeys::ServerTls, u"0"_qs);
+
+    const auto requests = [&] {
+        QFile log(serverLog);
+        return log.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    QProcessEnvironment env = programEnvironment(home);
+    env.insert(u"REELBOOK_TEST_TIMERS"_qs, u"200,2000"_qs);
+    QProcess program;
+    startProgram(program, env);
+    ASSERT_TRUE(program.waitForStarted());
+    // One exchange at a time: a request after the upload comes once the upload's answer is stored.
+    const QDeadlineTimer deadline(30000);
+    const auto uploadStored = [&] {
+        const QStringList lines = requests();
+        const qsizetype upload = lines.indexOf(QRegularExpression(u"code=5\tlogin=4242\taccount=ok\t.*"_qs));
+        return upload >= 0 && upload + 1 < lines.size();
+    };
+    while (!uploadStored() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(uploadStored()) << "the server never got the upload and a request after it:\n"
+                                << requests().join(u'\n').toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(kTimeoutMs));
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QList<CatalogueBackup> backups = listBackups(catalogueFile, folder);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups[0].titles, 1);
+    AttachBase(backups[0].file);
+    EXPECT_EQ(scalar(u"select SEND_STATUS from FILM_PROPERTIES where FRIEND_ID_LNK = 0"_qs).toInt(), 1);
 }
