@@ -210,7 +210,7 @@ const std::array<Entry, kCount>& entries()
         {"ErrBackupWrite", u"Резервная копия каталога «%s» не сохранена: %s"_qs},
         {"ErrBackupRestore", u"Резервная копия «%s» не восстановлена: %s"_qs},
         {"ErrBackupFileExists", u"файл «%s» уже есть, он не будет заменён"_qs},
-        {"ErrBackupNoBackup", u"файл «%s» не найден"_qs},
+        {"ErrBackupFileMissing", u"файл «%s» не найден"_qs},
         {"TxtBackupRestoreMenu", u"&Восстановить из резервной копии..."_qs},
         {"TxtBackupRestoreCaption", u"Восстановление из резервной копии"_qs},
         {"TxtBackupListPrompt",

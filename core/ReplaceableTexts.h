@@ -154,7 +154,7 @@ enum class TextId {
     ErrBackupWrite,
     ErrBackupRestore,
     ErrBackupFileExists,
-    ErrBackupNoBackup,
+    ErrBackupFileMissing,
     TxtBackupRestoreMenu,
     TxtBackupRestoreCaption,
     TxtBackupListPrompt,

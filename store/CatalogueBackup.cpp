@@ -217,7 +217,7 @@ void backUpCatalogueTo(const QString& catalogueFile, const QString& backupFile, 
         throw backupError(catalogueFile, fileExists(backupFile));
     if (!QFileInfo(catalogueFile).isFile())
         throw backupError(catalogueFile,
-                          formatTxt(TextId::ErrBackupNoBackup, QDir::toNativeSeparators(catalogueFile)));
+                          formatTxt(TextId::ErrBackupFileMissing, QDir::toNativeSeparators(catalogueFile)));
     // Copied under a temporary name and flushed; its side file goes into place first, so that a
     // backup under its name always has one. A kill leaves only the temporaries, which the next
     // backup into the folder removes.
@@ -316,7 +316,7 @@ void restoreBackup(const QString& backupFile, const QString& newFile, const QStr
         throw restoreError(backupFile, fileExists(newFile));
     if (!QFileInfo(backupFile).isFile())
         throw restoreError(backupFile,
-                           formatTxt(TextId::ErrBackupNoBackup, QDir::toNativeSeparators(backupFile)));
+                           formatTxt(TextId::ErrBackupFileMissing, QDir::toNativeSeparators(backupFile)));
     Catalogue& c = catalogue();
     const QString previous = c.currentFile;
     DetachBase();
