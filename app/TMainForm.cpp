@@ -629,6 +629,9 @@ void TMainForm::FileRestoreBackupExecute()
     dialog.setBeforeRestore([this] {
         m_timers.pause();
         backUpOnLeaving();
+        // The restore detaches the file whether or not it was backed up.
+        m_deferredCheck->stop();
+        m_ownMovies->stopLoading();
     });
     const bool restored = dialog.exec() == QDialog::Accepted;
     if (!dialog.restoreBegun())
