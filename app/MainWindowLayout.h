@@ -20,6 +20,7 @@ struct MainWindowLayout {
     QAction* FileNew = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileSaveAs = nullptr;
+    QAction* FileRestoreBackup = nullptr;
     QAction* FileServer = nullptr;
     QAction* FileExit = nullptr;
     QAction* AddOneMovie = nullptr;

@@ -54,6 +54,7 @@ void applyMainWindowTexts(MainWindowLayout& l, const Language& language)
     l.FileExit->setText(menu(14, u"E&xit"_qs));
     setHint(l.FileExit, menu(144, u"Exit|Quits the application"_qs));
     l.FileServer->setText(Txt(TextId::TxtServerAddressMenu));
+    l.FileRestoreBackup->setText(Txt(TextId::TxtBackupRestoreMenu));
     l.TBViewList->setText(Txt(TextId::TxtViewList));
     l.TBViewCovers->setText(Txt(TextId::TxtViewCovers));
     l.AddOneMovie->setText(menu(4, u"Add Movie(s)"_qs));

@@ -42,6 +42,7 @@
 #include "ui/FriendsTab.h"
 #include "ui/OwnMoviesGrid.h"
 #include "ui/ProgramIcon.h"
+#include "ui/RestoreBackupDialog.h"
 #include "ui/SearchPanel.h"
 #include "ui/StatisticsWindow.h"
 #include "ui/TRegistrationWizard.h"
@@ -145,6 +146,8 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
                 if (!file.isEmpty())
                     FileSaveAsAccept(file);
             }));
+    connect(m_layout.FileRestoreBackup, &QAction::triggered, this,
+            guardedSlot([this] { FileRestoreBackupExecute(); }));
     connect(m_layout.FileServer, &QAction::triggered, this,
             guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);
@@ -394,6 +397,7 @@ void TMainForm::openCatalogue(const QString& path)
     if (missingCatalogueSteps() > 0)
         ShowMsg(Txt(TextId::TxtReadOnlyOlderBase), DialogType::Information, mbOK);
     tellOfMovedAccount();
+    m_backups.opened();
     m_deferredCheck->start();
 }
 
@@ -569,6 +573,7 @@ void TMainForm::FileOpenAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    backUpOnLeaving();
     m_openedFrom = previous;
     if (!OpenBase(file))
         reopenPrevious(previous);
@@ -579,6 +584,7 @@ void TMainForm::FileNewAccept(const QString& file)
 {
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    backUpOnLeaving();
     m_openedFrom = previous;
     guarded([&] { CreateNewBase(file); });
     // A failed creation leaves no file behind unless one was there before; that one is opened.
@@ -593,6 +599,8 @@ void TMainForm::FileSaveAsAccept(const QString& file)
     m_ownMovies->finishLoading();
     const QString previous = catalogue().currentFile;
     m_timers.pause();
+    // Attached again: the copy is made from it, and its account moves with the copy.
+    backUpOnLeaving(true);
     m_openedFrom = previous;
     if (QFileInfo::exists(file)) {
         if (!OpenBase(file))
@@ -619,6 +627,36 @@ void TMainForm::FileSaveAsAccept(const QString& file)
     resumeExchanges();
 }
 
+void TMainForm::FileRestoreBackupExecute()
+{
+    const QString previous = catalogue().currentFile;
+    RestoreBackupDialog dialog(previous, m_backups.folder(), this);
+    dialog.setBeforeRestore([this] {
+        m_timers.pause();
+        backUpOnLeaving();
+        // The restore detaches the file whether or not it was backed up.
+        m_deferredCheck->stop();
+        m_ownMovies->stopLoading();
+    });
+    const bool restored = dialog.exec() == QDialog::Accepted;
+    if (!dialog.restoreBegun())
+        return;
+    m_openedFrom = previous;
+    if (!restored || !OpenBase(dialog.restoredFile()))
+        reopenPrevious(previous);
+    resumeExchanges();
+}
+
+void TMainForm::backUpOnLeaving(bool reattach)
+{
+    if (!m_backups.due())
+        return;
+    // Their reads go with the file.
+    m_deferredCheck->stop();
+    m_ownMovies->stopLoading();
+    m_backups.leaving(false, reattach);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     m_deferredCheck->stop();
@@ -626,6 +664,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         m_closing = true;
         // A running exchange ends now; its work stays pending for the next run.
         m_dispatcher.shutdown();
+        m_ownMovies->stopLoading();
+        // Attached again afterwards, as the window's parts expect until the program ends.
+        m_backups.leaving(true, true);
         // A setting that cannot be written is told; the window closes all the same.
         guarded([this] { FormClose(); });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueBackups.h"
 #include "ExchangeTimers.h"
 #include "MainWindowLayout.h"
 #include "Translations.h"
@@ -80,6 +81,7 @@ public:
     void FileOpenAccept(const QString& file);
     void FileNewAccept(const QString& file);
     void FileSaveAsAccept(const QString& file);
+    void FileRestoreBackupExecute();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,12 +116,15 @@ private:
     // Renames an unfinished catalogue to a free ".incomplete" name; empty when that fails.
     static QString moveIncompleteAside(const QString& path);
     void resumeExchanges();
+    // The catalogue is left for another: its backup, when it changed.
+    void backUpOnLeaving(bool reattach = false);
     // Every text of the window, its panels and grids in the language in use.
     void applyLanguageTexts();
 
     TMessagesDispatcher& m_dispatcher;
     QtTranslations m_qtTexts;
     ExchangeTimers m_timers;
+    CatalogueBackups m_backups;
     MainWindowLayout m_layout;
     std::unique_ptr<OwnMoviesGrid> m_ownMovies;
     std::unique_ptr<AddMoviesCommand> m_addMovies;

@@ -250,6 +250,19 @@ const std::array<Entry, kCount>& entries()
         {"TxtImportFieldBorrower", u"У друга"_qs},
         {"TxtImportFieldLentOn", u"Дата выдачи другу"_qs},
         {"TxtImportFieldDueOn", u"Вернуть до"_qs},
+        {"ErrBackupWrite", u"Резервная копия каталога «%s» не сохранена: %s"_qs},
+        {"ErrBackupRestore", u"Резервная копия «%s» не восстановлена: %s"_qs},
+        {"ErrBackupFileExists", u"файл «%s» уже есть, он не будет заменён"_qs},
+        {"ErrBackupFileMissing", u"файл «%s» не найден"_qs},
+        {"TxtBackupRestoreMenu", u"&Восстановить из резервной копии..."_qs},
+        {"TxtBackupRestoreCaption", u"Восстановление из резервной копии"_qs},
+        {"TxtBackupListPrompt",
+         u"Резервные копии каталога «%s», сначала новые. Выбранная будет восстановлена в новый файл рядом с каталогом и открыта."_qs},
+        {"TxtBackupMadeColumn", u"Сохранена"_qs},
+        {"TxtBackupTitlesColumn", u"Фильмов"_qs},
+        {"TxtBackupRestoreButton", u"Восстановить"_qs},
+        {"TxtBackupCancelButton", u"Отмена"_qs},
+        {"TxtBackupNone", u"Резервных копий каталога «%s» пока нет."_qs},
     }};
     return table;
 }

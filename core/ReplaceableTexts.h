@@ -188,6 +188,18 @@ enum class TextId {
     TxtImportFieldBorrower,
     TxtImportFieldLentOn,
     TxtImportFieldDueOn,
+    ErrBackupWrite,
+    ErrBackupRestore,
+    ErrBackupFileExists,
+    ErrBackupFileMissing,
+    TxtBackupRestoreMenu,
+    TxtBackupRestoreCaption,
+    TxtBackupListPrompt,
+    TxtBackupMadeColumn,
+    TxtBackupTitlesColumn,
+    TxtBackupRestoreButton,
+    TxtBackupCancelButton,
+    TxtBackupNone,
     Count
 };
 

@@ -43,6 +43,12 @@ void closeConnection(QSqlDatabase& db)
     db.close();
 }
 
+quint64 nextWriteSerial()
+{
+    static quint64 writes = 0;
+    return ++writes;
+}
+
 } // namespace
 
 CatalogueDatabase::CatalogueDatabase()
@@ -92,8 +98,8 @@ void CatalogueDatabase::keepPrepared(const QString& text, QSqlQuery query, quint
 
 void CatalogueDatabase::noteWrite()
 {
-    static quint64 writes = 0;
-    m_writeSerial = ++writes;
+    m_writeSerial = nextWriteSerial();
+    ++m_statementWrites;
 }
 
 void CatalogueDatabase::transactionStarted()
@@ -115,7 +121,7 @@ void CatalogueDatabase::connect()
 {
     noteFilmListChange();
     transactionEnded();
-    noteWrite();
+    m_writeSerial = nextWriteSerial();
     QSqlDatabase db = handle();
     if (!db.isValid())
         throw CatalogueError(QStringLiteral("The Firebird driver (QIBASE) is not available."));

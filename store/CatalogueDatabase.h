@@ -46,6 +46,9 @@ public:
     // connection took it.
     quint64 writeSerial() const { return m_writeSerial; }
     void noteWrite();
+    // Changes at every statement that may have written, and not at connections: unchanged
+    // since a moment, nothing was written to any file since.
+    quint64 statementWrites() const { return m_statementWrites; }
 
     // Selects kept open between events on a read transaction of their own: each is closed
     // through its function before the connection goes.
@@ -59,6 +62,7 @@ private:
     bool m_keepPrepared = false;
     quint64 m_generation = 0;
     quint64 m_writeSerial = 0;
+    quint64 m_statementWrites = 0;
 };
 
 // The only transaction of the main thread. The guards of TransactionGuard.h start, join and

@@ -14,6 +14,9 @@ void removeStaleTemporaries(const QString& folder);
 
 // Renames `from` to `to` unless `to` exists; 0 or the system error number (EEXIST when it does).
 int moveIntoPlace(const QString& from, const QString& to);
+// Copies a file, private and flushed, failing when `to` exists; 0 or the system error number.
+// A copy that fails leaves no file at `to`.
+int copyFileExclusive(const QString& from, const QString& to);
 // Flushes a file, or the folder that holds it, to disk; 0 or the system error number.
 int syncFile(const QString& path);
 int syncFolderOf(const QString& path);

@@ -1554,8 +1554,73 @@ scenario_cover_wall() {
   check "the films are still there" expect_names "Alien" "Brazil"
 }
 
+# --- Backups: a changed catalogue is backed up as the program closes; File > Restore Backup...
+# restores the newest as a new file beside the catalogue and opens it.
+backups=$HOME/.local/share/Tallowmere/Reelbook/backups
+backup_count() { find "$backups" -maxdepth 1 -regextype posix-extended -regex '.*/Dored-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.cgdb' 2>/dev/null | wc -l; }
+backup_count_is() { [[ $(backup_count) == "$1" ]]; }
+holds_title() { "$probe" list "$1" | cut -f8- | grep -qx "$2"; }
+restored_file() { find "$HOME/Documents" -maxdepth 1 -name 'Dored-restored-*.cgdb' | head -n 1; }
+lacks_title() { ! holds_title "$1" "$2"; }
+restored_backups() { find "$backups" -maxdepth 1 -name 'Dored-restored-*.cgdb'; }
+restored_backups_are() { [[ $(restored_backups | wc -l) == "$1" ]]; }
+
+scenario_backups() {
+  start_program "$program"
+  step "close unchanged: no backup"
+  check "the program ends cleanly on File, Exit" close_program
+  check "no backup of an unchanged catalogue" backup_count_is 0
+
+  start_program "$program"
+  input_film "Backed Up"
+  step "close after a change"
+  check "the program ends cleanly on File, Exit" close_program
+  check "one backup of the changed catalogue" backup_count_is 1
+  local backup
+  backup=$(find "$backups" -maxdepth 1 -name 'Dored-*.cgdb' | head -n 1)
+  check "the backup holds the film" holds_title "$backup" "Backed Up"
+
+  start_program "$program"
+  input_film "After The Backup"
+  step "File, Restore Backup... from the keyboard; Return restores the newest"
+  xdotool windowfocus --sync "$main_window"
+  xdotool key alt+f
+  await_popup TBXSubmenuItemFile || session_fail "Alt+F opened no File menu"
+  # New, Open, Save As, Restore Backup.
+  xdotool key Down Down Down Return
+  local dialog
+  dialog=$(window_named '^Восстановление из резервной копии$')
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Return
+  wait_until 20 no_window '^Восстановление из резервной копии$' || session_fail "the restore dialog did not close"
+  check "the window shows the restored file" wait_until 20 has_window '^Dored-restored-[0-9]{8}-[0-9]{6}\.cgdb - Reelbook$'
+  settle
+  check "no box after the restore" no_other_window
+  check "the catalogue left after a change is backed up as well" backup_count_is 2
+  step "close the restored file"
+  check "the program ends cleanly on File, Exit" close_program
+  local restored
+  restored=$(restored_file)
+  check "the restored file is beside the catalogue" test -n "$restored"
+  check "the restored file holds the backup's film" holds_title "$restored" "Backed Up"
+  check "the restored file is the backup's, not the catalogue's" lacks_title "$restored" "After The Backup"
+  check "the catalogue keeps both films" expect_names "Backed Up" "After The Backup"
+
+  echo "-- the session's signal after a change: the orderly close backs up too"
+  start_program "$program"
+  input_film "Before The Signal"
+  local status=0
+  kill -TERM "$program_pid"
+  check "the session's signal ends the program" wait_until 20 eval '! program_alive'
+  wait "$program_pid" || status=$?
+  program_pid=""
+  check "the program ended cleanly on the signal" test "$status" = 0
+  check "the restored file is backed up at the signal's close" restored_backups_are 1
+  check "its backup holds the film typed last" holds_title "$(restored_backups | head -n 1)" "Before The Signal"
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details | cover_wall)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details | cover_wall | backups)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
