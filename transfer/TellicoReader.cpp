@@ -349,7 +349,7 @@ TransferBatch readTellico(const QByteArray& bytes, const QString& source)
     if (ZipArchive::looksLikeZip(bytes))
         return readArchive(ZipArchive::fromBytes(bytes, source), source);
     if (bytes.size() > kMaxXmlBytes)
-        refuse(TextId::ErrImportTellicoTooLarge, {source, QString::number(kMaxXmlBytes / (1024 * 1024))});
+        refuse(TextId::ErrImportFileTooLarge, {source, QString::number(kMaxXmlBytes / (1024 * 1024))});
     return readXml(bytes, source, nullptr);
 }
 
@@ -357,13 +357,13 @@ TransferBatch readTellicoFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        refuse(TextId::ErrImportTellicoUnreadable, {path, file.errorString()});
+        refuse(TextId::ErrImportFileUnreadable, {path, file.errorString()});
     const QByteArray head = file.peek(4);
     if (ZipArchive::looksLikeZip(head)) {
         file.close();
         return readArchive(ZipArchive::fromFile(path), path);
     }
     if (file.size() > kMaxXmlBytes)
-        refuse(TextId::ErrImportTellicoTooLarge, {path, QString::number(kMaxXmlBytes / (1024 * 1024))});
+        refuse(TextId::ErrImportFileTooLarge, {path, QString::number(kMaxXmlBytes / (1024 * 1024))});
     return readXml(file.readAll(), path, nullptr);
 }
