@@ -207,6 +207,11 @@ const std::array<Entry, kCount>& entries()
         {"TxtStatisticsReading", u"Сведения о фильмах ещё читаются…"_qs},
         {"TxtViewList", u"Список"_qs},
         {"TxtViewCovers", u"Обложки"_qs},
+        {"ErrImportNoTitle", u"Нет названия фильма."_qs},
+        {"ErrImportRating", u"Оценка %s вне пределов от 1 до 10."_qs},
+        {"ErrImportImdb", u"Номер IMDb %s не годится."_qs},
+        {"ErrImportEnded", u"Импорт прерван: его транзакция закончилась раньше времени. В каталог ничего не записано."_qs},
+        {"ErrImportInUse", u"Каталог %s открыт в Reelbook. Закройте его в Reelbook и попробуйте снова."_qs},
     }};
     return table;
 }

@@ -151,6 +151,11 @@ enum class TextId {
     TxtStatisticsReading,
     TxtViewList,
     TxtViewCovers,
+    ErrImportNoTitle,
+    ErrImportRating,
+    ErrImportImdb,
+    ErrImportEnded,
+    ErrImportInUse,
     Count
 };
 

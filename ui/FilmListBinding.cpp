@@ -1,7 +1,7 @@
 #include "FilmListBinding.h"
 
-#include "CaseFolding.h"
 #include "FilmGrid.h"
+#include "core/CaseFolding.h"
 #include "store/FilmListChanges.h"
 
 #include <QStringList>
