@@ -18,10 +18,10 @@
 
 namespace {
 
-const QStringList kGenres{u"Drama"_qs,     u"Comedy"_qs,  u"Thriller"_qs, u"Romance"_qs,   u"Action"_qs,
-                          u"Crime"_qs,     u"Horror"_qs,  u"Adventure"_qs, u"Mystery"_qs,  u"Family"_qs,
-                          u"Fantasy"_qs,   u"Sci-Fi"_qs,  u"Animation"_qs, u"Biography"_qs, u"History"_qs,
-                          u"Music"_qs,     u"War"_qs,     u"Western"_qs,  u"Sport"_qs,     u"Documentary"_qs};
+const QStringList kGenres{u"Drama"_qs,   u"Comedy"_qs, u"Thriller"_qs,  u"Romance"_qs,   u"Action"_qs,
+                          u"Crime"_qs,   u"Horror"_qs, u"Adventure"_qs, u"Mystery"_qs,   u"Family"_qs,
+                          u"Fantasy"_qs, u"Sci-Fi"_qs, u"Animation"_qs, u"Biography"_qs, u"History"_qs,
+                          u"Music"_qs,   u"War"_qs,    u"Western"_qs,   u"Sport"_qs,     u"Documentary"_qs};
 
 // Records as an IMDb ratings export gives them: the link, the rating, the title, the year, the
 // runtime, two or three genres and a director out of 20,000.
@@ -74,8 +74,8 @@ void engineInsert(const QList<TransferRecord>& records)
                                "returning ID"_qs);
     QSqlQuery copy = prepared(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, STATUS, FILM_TYPE, DEVICE_COUNT, "
                               "FRIEND_ID_LNK, ADD_DATE) values (?, 0, 0, 0, 0, ?)"_qs);
-    QSqlQuery details = prepared(
-        u"insert into TITLE_DETAILS (ALL_FILMS_ID, PROD_YEAR, RUNTIME_MIN) values (?, ?, ?)"_qs);
+    QSqlQuery details =
+        prepared(u"insert into TITLE_DETAILS (ALL_FILMS_ID, PROD_YEAR, RUNTIME_MIN) values (?, ?, ?)"_qs);
     QSqlQuery name = prepared(u"insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY) values "
                               "(gen_id(DETAIL_NAME_ID_GEN, 1), ?, ?, ?) returning ID"_qs);
     QSqlQuery link = prepared(
