@@ -1,9 +1,8 @@
+#include "ToolBackups.h"
 #include "ToolCatalogue.h"
 #include "ToolCommands.h"
 #include "ToolConsole.h"
 #include "core/CatalogueError.h"
-#include "store/CatalogueBackup.h"
-#include "store/CatalogueFile.h"
 
 #include <QFileInfo>
 
@@ -32,11 +31,6 @@ bool twoNames(const QStringList& args, const char* command)
 
 } // namespace
 
-bool toolHasBackups()
-{
-    return true;
-}
-
 int backupCommand(const QStringList& args)
 {
     if (args.contains(QStringLiteral("--help"))) {
@@ -54,9 +48,7 @@ int backupCommand(const QStringList& args)
     if (!attachToolCatalogue(source))
         return ExitFailed;
     try {
-        const int titles = ownTitleCount();
-        DetachBase();
-        backUpCatalogueTo(source, args[1], titles);
+        backUpAttachedTo(source, args[1]);
     } catch (const CatalogueError& error) {
         printError(QStringLiteral("%1: %2").arg(args[1], error.message()));
         return ExitFailed;
@@ -78,7 +70,7 @@ int restoreCommand(const QStringList& args)
         return ExitFailed;
     }
     try {
-        restoreBackup(args[0], args[1]);
+        restoreBackupAs(args[0], args[1]);
     } catch (const CatalogueError& error) {
         printError(QStringLiteral("%1: %2").arg(args[0], error.message()));
         return ExitFailed;

@@ -15,7 +15,6 @@ enum ToolExit : int {
 int importCommand(const QStringList& args);
 int exportCommand(const QStringList& args);
 int checkCommand(const QStringList& args);
-// Present when the store can make backups.
+// Offered when the build has backups (ToolBackups.h).
 int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
-bool toolHasBackups();

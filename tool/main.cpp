@@ -1,3 +1,4 @@
+#include "ToolBackups.h"
 #include "ToolCommands.h"
 #include "ToolConsole.h"
 #include "store/CatalogueDatabase.h"
