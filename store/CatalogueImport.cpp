@@ -78,7 +78,7 @@ QString refusal(const TransferRecord& r)
     if (r.rating < 0 || r.rating > 10)
         return formatTxt(TextId::ErrImportRating, QString::number(r.rating));
     if (r.imdbNumber < 0)
-        return formatTxt(TextId::ErrImportImdb, QString::number(r.imdbNumber));
+        return formatTxt(TextId::ErrImportImdbId, QString::number(r.imdbNumber));
     try {
         const TitleDetails details = detailsOf(r);
         checkDetailValues(details);
