@@ -560,7 +560,7 @@ void CatalogueImport::Work::addCopy(int32_t titleId, const TransferRecord& r)
     q.bind(2, r.marker.value_or(0));
     q.bind(3, r.accessRights.value_or(0));
     q.bind(4, r.quality.value_or(0));
-    q.bind(5, r.mediaCount.value_or(0));
+    q.bind(5, r.mediaCount.value_or(1));
     q.bind(6, folder != 0 ? QVariant(folder) : nullInt());
     q.bind(7, r.dateAdded.isValid() ? r.dateAdded : now);
     const QString borrower = r.borrower.simplified();

@@ -28,7 +28,8 @@ struct ImportOptions {
     // The folder the new copies go to, from the top folder down, made where missing; a
     // record's own folder is made below it. Empty: the top level.
     QStringList folder;
-    // The medium (an index of the film-type table) of a new copy whose record has none.
+    // The medium (an index of the film-type table) of a new copy whose record has none; such a
+    // copy counts one disc unless its record says.
     std::optional<int16_t> medium;
     ImportMatches matches = ImportMatches::Skip;
 };
