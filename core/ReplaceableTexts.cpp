@@ -290,6 +290,9 @@ const std::array<Entry, kCount>& entries()
         {"TxtBackupRestoreButton", u"Восстановить"_qs},
         {"TxtBackupCancelButton", u"Отмена"_qs},
         {"TxtBackupNone", u"Резервных копий каталога «%s» пока нет."_qs},
+        {"ErrImportEnded",
+         u"Импорт прерван: его транзакция закончилась раньше времени. В каталог ничего не записано."_qs},
+        {"ErrImportInUse", u"Каталог %s открыт в Reelbook. Закройте его в Reelbook и попробуйте снова."_qs},
     }};
     return table;
 }

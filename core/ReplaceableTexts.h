@@ -220,6 +220,8 @@ enum class TextId {
     TxtBackupRestoreButton,
     TxtBackupCancelButton,
     TxtBackupNone,
+    ErrImportEnded,
+    ErrImportInUse,
     Count
 };
 

@@ -1,6 +1,6 @@
 #include "FilmSearch.h"
 
-#include "CaseFolding.h"
+#include "core/CaseFolding.h"
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "store/FilmListChanges.h"
