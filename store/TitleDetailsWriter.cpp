@@ -1,6 +1,7 @@
 #include "TitleDetailsWriter.h"
 
 #include "CatalogueDatabase.h"
+#include "TitleSummaries.h"
 
 namespace {
 
@@ -52,8 +53,12 @@ void TitleDetailsWriter::add(int32_t titleId, const TitleDetails& details)
         m_q.bind(4, orNull(details.plot));
         m_q.execute();
     }
-    for (const NameRole role : kNameRoles)
-        addNames(titleId, role, details.namesOf(role));
+    TitleDetails stored = details;
+    for (const NameRole role : kNameRoles) {
+        stored.names[role] = cleanDetailNames(details.namesOf(role));
+        addNames(titleId, role, stored.names[role]);
+    }
+    writeTitleSummary(m_q, titleId, stored);
 }
 
 void TitleDetailsWriter::fill(int32_t titleId, const TitleDetails& details, Present& present)
@@ -89,6 +94,8 @@ void TitleDetailsWriter::fill(int32_t titleId, const TitleDetails& details, Pres
         addNames(titleId, role, names);
         present.roles |= roleBit(role);
     }
+    // What the grids show is made again from all the title now has.
+    writeTitleSummary(m_q, titleId, readTitleDetails(titleId));
 }
 
 void TitleDetailsWriter::addCover(int32_t titleId, const QByteArray& cover, const QByteArray& thumbnail)

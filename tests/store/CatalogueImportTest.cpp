@@ -437,3 +437,27 @@ TEST_F(CatalogueImportTest, TheRowsShownAreExportedInSlicesInTheirOrder)
     EXPECT_EQ(titles, (QStringList{u"Film 7"_qs, u"Film 2"_qs, u"Film 9"_qs, u"Film 0"_qs, u"Film 5"_qs}));
     EXPECT_EQ(exportCatalogue().size(), 11);
 }
+
+// The grids read what they show of the details from the summaries: an import keeps them as an
+// edit in the details panel does.
+TEST_F(CatalogueImportTest, ImportedAndFilledTitlesHaveTheSummariesTheGridsShow)
+{
+    const int32_t stored = storedTitle(u"Stalker"_qs, 1979);
+    TransferRecord filling = film(u"Stalker"_qs, 1979);
+    filling.directors = {u"Andrei Tarkovsky"_qs};
+    TransferRecord added = film(u"Solaris"_qs, 1972);
+    added.originalTitle = u"Солярис"_qs;
+    added.genres = {u"Drama"_qs, u" drama "_qs, u"Sci-Fi"_qs};
+    added.countries = {u"Soviet Union"_qs};
+    import({filling, added}, ImportMatches::Fill);
+
+    const QHash<int32_t, TitleSummary> summaries = readTitleSummaries();
+    ASSERT_EQ(summaries.size(), 2);
+    EXPECT_EQ(summaries[stored].year, 1979);
+    EXPECT_EQ(summaries[stored].directors, u"Andrei Tarkovsky"_qs);
+    const int32_t solaris = scalar(u"select ID from ALL_FILMS where NAME_U = 'Solaris'"_qs).toInt();
+    EXPECT_EQ(summaries[solaris].year, 1972);
+    EXPECT_EQ(summaries[solaris].originalTitle, u"Солярис"_qs);
+    EXPECT_EQ(summaries[solaris].genres, u"Drama, Sci-Fi"_qs);
+    EXPECT_EQ(summaries[solaris].countries, u"Soviet Union"_qs);
+}
