@@ -21,7 +21,7 @@ ALLOWED = {
     "exchange": {"store", "messaging", "core"},
     "ui": {"store", "transfer", "lang", "exchange", "messaging", "core"},
     "app": {"ui", "exchange", "lang", "store", "transfer", "messaging", "core"},
-    "tool": {"store", "transfer", "core"},
+    "tool": {"store", "transfer", "lang", "core"},
     "server": {"messaging", "core"},
     "fuzz": {"messaging", "transfer", "core"},
     "bench": {"app", "ui", "exchange", "lang", "store", "transfer", "messaging", "core", "server", "tool", "tests"},

@@ -1,20 +1,21 @@
 #include "ToolBackups.h"
 
-#include "core/CatalogueError.h"
-
-// The store's backups are not in this build: the commands are not offered.
+#include "store/CatalogueBackup.h"
+#include "store/CatalogueFile.h"
 
 bool toolHasBackups()
 {
-    return false;
+    return true;
 }
 
-void backUpAttachedTo(const QString&, const QString&)
+void backUpAttachedTo(const QString& catalogueFile, const QString& file)
 {
-    throw CatalogueError(QStringLiteral("backups are not available in this build"));
+    const int titles = ownTitleCount();
+    DetachBase();
+    backUpCatalogueTo(catalogueFile, file, titles);
 }
 
-void restoreBackupAs(const QString&, const QString&)
+void restoreBackupAs(const QString& backupFile, const QString& newFile)
 {
-    throw CatalogueError(QStringLiteral("backups are not available in this build"));
+    restoreBackup(backupFile, newFile);
 }

@@ -1,6 +1,7 @@
 #include "ToolBackups.h"
 #include "ToolCommands.h"
 #include "ToolConsole.h"
+#include "ToolLanguage.h"
 #include "store/CatalogueDatabase.h"
 #include "store/EngineEnvironment.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         return args.isEmpty() ? ExitBadInput : ExitDone;
     }
     const QString command = args.takeFirst();
+    applyProgramLanguage();
     prepareEngineEnvironment();
     CatalogueScope catalogueObjects;
     if (command == u"import")

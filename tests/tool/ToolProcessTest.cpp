@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 
 namespace {
 
@@ -24,9 +25,18 @@ struct ToolRun {
 
 class ToolProcessTest : public CatalogueFixture {
 protected:
+    // Run under settings of its own that choose the Russian file, whose texts are the built-in
+    // ones the expectations are made of.
     ToolRun tool(const QStringList& args)
     {
+        const QString config = path(u"tool-config"_qs);
+        QSettings settings(config + u"/Tallowmere/Reelbook.conf"_qs, QSettings::IniFormat);
+        settings.setValue(u"LangFile"_qs, u"Russian.ini"_qs);
+        settings.sync();
         QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_qs, config);
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(REELBOOK_TOOL), args);
         EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
         ToolRun run;
@@ -53,7 +63,7 @@ protected:
 
 TEST_F(ToolProcessTest, EachCommandHasItsHelpAndABadCommandLineExitsTwo)
 {
-    for (const char* command : {"import", "export", "check"}) {
+    for (const char* command : {"import", "export", "check", "backup", "restore"}) {
         const ToolRun help = tool({QString::fromLatin1(command), u"--help"_qs});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_TRUE(help.out.startsWith(u"Usage: reelbook-tool %1"_qs.arg(QLatin1String(command))))
@@ -308,5 +318,62 @@ TEST_F(ToolProcessTest, AnExportImportedIntoAnEmptyCatalogueGivesBackWhatTheForm
                 expectedCopies);
         }
         DetachBase();
+    }
+}
+
+TEST_F(ToolProcessTest, BackupAndRestoreMakeNewFilesOnlyAndTheRestoredOneHoldsTheFilms)
+{
+    const QString file = newCatalogue();
+    addFilm(u"Stalker"_qs);
+    DetachBase();
+    const QString backup = path(u"stalker-backup.cgdb"_qs);
+
+    const ToolRun made = tool({u"backup"_qs, file, backup});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    // Never over a file, either way.
+    const QByteArray backupBytes = bytesOf(backup);
+    EXPECT_EQ(tool({u"backup"_qs, file, backup}).exitCode, 1);
+    EXPECT_EQ(bytesOf(backup), backupBytes);
+    EXPECT_EQ(tool({u"restore"_qs, backup, file}).exitCode, 1);
+    AttachBase(file);
+    EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS"_qs).toInt(), 1);
+    DetachBase();
+
+    const QString restored = path(u"restored.cgdb"_qs);
+    const ToolRun back = tool({u"restore"_qs, backup, restored});
+    EXPECT_EQ(back.exitCode, 0) << back.err.toStdString();
+    AttachBase(restored);
+    EXPECT_EQ(scalar(u"select NAME_U from ALL_FILMS"_qs).toString(), u"Stalker"_qs);
+    DetachBase();
+    EXPECT_EQ(tool({u"restore"_qs, path(u"none.cgdb"_qs), path(u"other.cgdb"_qs)}).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(path(u"other.cgdb"_qs)));
+}
+
+// The reasons come in the language the program is set to, as its own boxes do.
+TEST_F(ToolProcessTest, SkippedRowsAreToldInTheLanguageTheProgramUses)
+{
+    const QString file = newCatalogue();
+    DetachBase();
+    const QString ratings = path(u"ratings.csv"_qs);
+    writeFile(ratings, kRatings);
+    const QString config = path(u"config"_qs);
+    struct Case {
+        const char* langFile;
+        QString says;
+    };
+    for (const Case& c : {Case{"English.ini", u"The row has no title."_qs},
+                          Case{"Russian.ini", u"В строке нет названия фильма."_qs}}) {
+        QSettings settings(config + u"/Tallowmere/Reelbook.conf"_qs, QSettings::IniFormat);
+        settings.setValue(u"LangFile"_qs, QString::fromLatin1(c.langFile));
+        settings.sync();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_qs, config);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(REELBOOK_TOOL),
+                      {u"import"_qs, ratings, u"--into"_qs, file, u"--dry-run"_qs});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.contains(ratings + u":4: "_qs + c.says)) << c.langFile << ": " << err.toStdString();
     }
 }
