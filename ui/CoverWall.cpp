@@ -62,6 +62,8 @@ CoverWall::Tile CoverWall::tileAt(const QModelIndex& index)
     if (row < 0)
         return tile;
     tile.title = m_films.grid().cellText(m_films.column(FilmListBinding::Field::Name), row);
+    if (const int year = m_films.column(FilmListBinding::Field::Year); year >= 0)
+        tile.year = m_films.grid().intCell(year, row);
     const int32_t copy = m_films.key(row);
     const auto known = m_titleOfCopy.constFind(copy);
     if (known == m_titleOfCopy.cend()) {
@@ -71,7 +73,6 @@ CoverWall::Tile CoverWall::tileAt(const QModelIndex& index)
     const int32_t title = *known;
     if (title == 0)
         return tile; // no longer in the catalogue
-    tile.year = m_years.value(title);
     if (const QPixmap* thumbnail = m_thumbnails.object(title))
         tile.thumbnail = *thumbnail;
     else
@@ -86,19 +87,6 @@ void CoverWall::askFor(int32_t copy)
     m_fetchTimer.start();
 }
 
-void CoverWall::readYears()
-{
-    if (m_yearsRead)
-        return;
-    m_yearsRead = true;
-    const QHash<int32_t, TitleSummary> summaries = readTitleSummaries();
-    m_years.reserve(summaries.size());
-    for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
-        if (it.value().year != 0)
-            m_years.insert(it.key(), it.value().year);
-    }
-}
-
 void CoverWall::fetchPending()
 {
     m_fetchTimer.stop();
@@ -109,7 +97,6 @@ void CoverWall::fetchPending()
     const QSet<int32_t> waiting = std::exchange(m_waiting, {});
     if (waiting.isEmpty())
         return;
-    readYears();
     QList<int32_t> unknownCopies;
     for (const int32_t copy : waiting) {
         if (!m_titleOfCopy.contains(copy))
@@ -142,15 +129,8 @@ void CoverWall::fetchPending()
 
 void CoverWall::invalidateTitles(const QList<int32_t>& titleIds)
 {
-    for (const int32_t title : titleIds) {
+    for (const int32_t title : titleIds)
         m_thumbnails.remove(title);
-        if (m_yearsRead) {
-            if (const int year = readTitleDetails(title).year; year != 0)
-                m_years.insert(title, year);
-            else
-                m_years.remove(title);
-        }
-    }
     viewport()->update();
 }
 
@@ -158,8 +138,6 @@ void CoverWall::forget()
 {
     m_titleOfCopy.clear();
     m_thumbnails.clear();
-    m_years.clear();
-    m_yearsRead = false;
     m_waiting.clear();
     viewport()->update();
 }

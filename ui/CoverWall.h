@@ -61,16 +61,13 @@ protected:
 
 private:
     void askFor(int32_t copy);
-    void readYears();
 
     FilmListBinding& m_films;
     QTimer m_fetchTimer;
     QString m_file;                        // the catalogue the titles were read from
     QHash<int32_t, int32_t> m_titleOfCopy; // 0: a copy the catalogue no longer has
     QCache<int32_t, QPixmap> m_thumbnails; // by title; a null pixmap for a title without one
-    QHash<int32_t, int> m_years;
-    bool m_yearsRead = false;
-    QSet<int32_t> m_waiting; // copies painted without their thumbnail
+    QSet<int32_t> m_waiting;               // copies painted without their thumbnail
     int m_thumbnailReads = 0;
     QList<int32_t> m_lastRead;
 };

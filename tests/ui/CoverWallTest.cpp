@@ -246,6 +246,8 @@ TEST_F(CoverWallTest, AChangedCoverIsReadAgainForItsTileAlone)
     TitleDetails details;
     details.year = 1985;
     saveTitleDetails(titleOf(copy), details);
+    // As the details panel tells them after a save: the grid's row and the wall.
+    own->films().refreshDetails({titleOf(copy)});
     wall->invalidateTitles({titleOf(copy)});
     ASSERT_SOON(wall->thumbnailReads() == 2 && !wall->fetchWaiting());
     EXPECT_EQ(wall->lastReadTitles(), QList<int32_t>{titleOf(copy)});
