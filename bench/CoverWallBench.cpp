@@ -2,7 +2,7 @@
 #include "exchange/TMessagesDispatcher.h"
 #include "store/CopyTitles.h"
 #include "store/TitleDetails.h"
-#include "ui/CoverImage.h"
+#include "images/CoverImage.h"
 #include "ui/CoverWall.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmListBinding.h"

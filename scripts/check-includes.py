@@ -18,14 +18,15 @@ ALLOWED = {
     "lang": {"core"},
     "store": {"core"},
     "transfer": {"core"},
+    "images": set(),
     "exchange": {"store", "messaging", "core"},
-    "ui": {"store", "transfer", "lang", "exchange", "messaging", "core"},
-    "app": {"ui", "exchange", "lang", "store", "transfer", "messaging", "core"},
-    "tool": {"store", "transfer", "lang", "core"},
+    "ui": {"store", "transfer", "images", "lang", "exchange", "messaging", "core"},
+    "app": {"ui", "exchange", "lang", "store", "transfer", "images", "messaging", "core"},
+    "tool": {"store", "transfer", "images", "lang", "core"},
     "server": {"messaging", "core"},
     "fuzz": {"messaging", "transfer", "core"},
-    "bench": {"app", "ui", "exchange", "lang", "store", "transfer", "messaging", "core", "server", "tool", "tests"},
-    "tests": {"app", "ui", "exchange", "lang", "store", "transfer", "messaging", "core", "server", "tool"},
+    "bench": {"app", "ui", "exchange", "lang", "store", "transfer", "images", "messaging", "core", "server", "tool", "tests"},
+    "tests": {"app", "ui", "exchange", "lang", "store", "transfer", "images", "messaging", "core", "server", "tool"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -4,6 +4,7 @@
 #include "ToolFormats.h"
 #include "core/CatalogueError.h"
 #include "core/CodeTables.h"
+#include "images/CoverImage.h"
 #include "store/CatalogueImport.h"
 
 #include <QCommandLineParser>
@@ -141,7 +142,7 @@ int importCommand(const QStringList& args)
                          .arg(plan.skippedCount()));
             return ExitDone;
         }
-        CatalogueImport import(plan, options);
+        CatalogueImport import(plan, options, &coverAndThumbnailOf);
         while (!import.atEnd()) {
             const int done = import.step(2000);
             showProgress(QStringLiteral("importing"), done, import.total());

@@ -1,6 +1,6 @@
 #include "TitleDetailsPanel.h"
 
-#include "CoverImage.h"
+#include "images/CoverImage.h"
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "core/CatalogueError.h"

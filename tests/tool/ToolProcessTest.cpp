@@ -9,7 +9,9 @@
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 
@@ -376,4 +378,37 @@ TEST_F(ToolProcessTest, SkippedRowsAreToldInTheLanguageTheProgramUses)
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_TRUE(err.contains(ratings + u":4: "_qs + c.says)) << c.langFile << ": " << err.toStdString();
     }
+}
+
+// A cover a file carries is stored scaled, with its thumbnail, as the details panel stores one.
+TEST_F(ToolProcessTest, ACoverInATellicoFileIsStoredWithItsThumbnail)
+{
+    const QString file = newCatalogue();
+    DetachBase();
+    QImage image(400, 1200, QImage::Format_RGB32);
+    image.fill(qRgb(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QString tellico = path(u"films.xml"_qs);
+    writeFile(tellico,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
+              "<collection title=\"Films\" type=\"3\">\n<fields><field name=\"_default\"/></fields>\n"
+              "<entry id=\"1\"><title>Stalker</title><year>1979</year><cover>red.png</cover></entry>\n"
+              "<images><image id=\"red.png\" format=\"PNG\">" +
+                  png.toBase64() + "</image></images>\n</collection>\n</tellico>\n");
+
+    const ToolRun run = tool({u"import"_qs, tellico, u"--into"_qs, file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, u"added 1, matched 0, skipped 0\n"_qs);
+    AttachBase(file);
+    QImage cover;
+    ASSERT_TRUE(cover.loadFromData(scalar(u"select COVER from TITLE_COVERS"_qs).toByteArray(), "JPEG"));
+    EXPECT_EQ(cover.height(), 600);
+    QImage thumbnail;
+    ASSERT_TRUE(
+        thumbnail.loadFromData(scalar(u"select THUMBNAIL from TITLE_COVERS"_qs).toByteArray(), "JPEG"));
+    EXPECT_EQ(thumbnail.height(), 96);
 }

@@ -3,7 +3,7 @@
 #include "store/TitleDetails.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/WaitFor.h"
-#include "ui/CoverImage.h"
+#include "images/CoverImage.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmListBinding.h"
 #include "ui/OwnMoviesGrid.h"

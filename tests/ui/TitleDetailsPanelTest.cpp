@@ -7,7 +7,7 @@
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
-#include "ui/CoverImage.h"
+#include "images/CoverImage.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmListBinding.h"
 #include "ui/OwnMoviesColumns.h"

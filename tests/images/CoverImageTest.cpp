@@ -1,4 +1,4 @@
-#include "ui/CoverImage.h"
+#include "images/CoverImage.h"
 
 #include <QBuffer>
 #include <QFile>

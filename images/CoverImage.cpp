@@ -121,3 +121,13 @@ CoverImages coverFromData(const QByteArray& data)
     QImageReader reader(&buffer);
     return fromReader(reader);
 }
+
+bool coverAndThumbnailOf(const QByteArray& image, QByteArray* cover, QByteArray* thumbnail)
+{
+    CoverImages made = coverFromData(image);
+    if (!made.ok())
+        return false;
+    *cover = std::move(made.cover);
+    *thumbnail = std::move(made.thumbnail);
+    return true;
+}

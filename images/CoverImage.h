@@ -31,3 +31,5 @@ struct CoverImages {
 CoverImages coverFromFile(const QString& path);
 // The same for an image's bytes (one dropped from a browser, say).
 CoverImages coverFromData(const QByteArray& data);
+// The same as an import stores it: false, with nothing set, when the image is refused.
+bool coverAndThumbnailOf(const QByteArray& image, QByteArray* cover, QByteArray* thumbnail);
