@@ -3,6 +3,7 @@
 #include "ProgramLog.h"
 #include "core/CatalogueError.h"
 #include "core/MessageDialogs.h"
+#include "core/SettingKeys.h"
 #include "store/CatalogueBackup.h"
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueFile.h"
@@ -45,6 +46,20 @@ bool CatalogueBackups::due() const
            c.database.statementWrites() != m_mark && c.database.connected();
 }
 
+void CatalogueBackups::tellFailureOfLastRun()
+{
+    const QString text = Settings::UntoldBackupFailure.get();
+    if (text.isEmpty())
+        return;
+    try {
+        Settings::UntoldBackupFailure.remove();
+    } catch (const SettingsError&) {
+        return; // told at a start that can forget it
+    }
+    m_told = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] { ShowMsg(text, DialogType::Warning, mbOK); });
+}
+
 void CatalogueBackups::leaving(bool closing, bool reattach)
 {
     if (!due())
@@ -61,7 +76,13 @@ void CatalogueBackups::leaving(bool closing, bool reattach)
     } catch (const CatalogueError& error) {
         writeLogQuietly(
             QStringLiteral("!! The catalogue %1 was not backed up: %2").arg(file, error.message()));
-        if (!closing && !std::exchange(m_told, true)) {
+        if (closing) {
+            try {
+                Settings::UntoldBackupFailure.set(error.message());
+            } catch (const SettingsError&) {
+                // The log has it.
+            }
+        } else if (!std::exchange(m_told, true)) {
             QTimer::singleShot(0, QCoreApplication::instance(),
                                [text = error.message()] { ShowMsg(text, DialogType::Warning, mbOK); });
         }

@@ -19,8 +19,11 @@ public:
     // attached again when `reattach` is set (raising CatalogueError when that fails, unless
     // closing). A failure goes to the log; the first of a run is
     // also shown in a box, from the event loop once the switch is over, and never while the
-    // program closes, so that nothing but the backup itself holds up the close.
+    // program closes, so that nothing but the backup itself holds up the close: one at the
+    // close is kept in the settings and told at the next start.
     void leaving(bool closing, bool reattach = false);
+    // At a start: shows the failure the last run's close kept, once.
+    void tellFailureOfLastRun();
 
 private:
     QString m_folder;

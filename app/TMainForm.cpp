@@ -260,6 +260,7 @@ void TMainForm::FormCreate()
     m_layout.PageControl1->setCurrentIndex(0);
     m_timers.start();
     m_columns->restoreCaptions();
+    m_backups.tellFailureOfLastRun();
     m_started = true;
     m_layoutReady = true;
     m_columns->setLayoutReady(true);

@@ -19,6 +19,7 @@ inline const QString LastFile = QStringLiteral("LastFile");
 inline const QString AskDeleteFolder = QStringLiteral("AskDeleteFolder");
 inline const QString AskDeleteFilm = QStringLiteral("AskDeleteFilm");
 inline const QString AskDeleteFriend = QStringLiteral("AskDeleteFriend");
+inline const QString UntoldBackupFailure = QStringLiteral("UntoldBackupFailure");
 inline const QString LastMessageId = QStringLiteral("LastMessageId");
 inline const QString DatabasePassword = QStringLiteral("DatabasePassword");
 // 0: the exchanges with the catalogue server run without TLS (plain test servers).
@@ -158,6 +159,8 @@ inline const Setting<int> AskDeleteFolder{kProgramKey, SettingKeys::AskDeleteFol
 inline const Setting<int> AskDeleteFilm{kProgramKey, SettingKeys::AskDeleteFilm};
 inline const Setting<int> AskDeleteFriend{kProgramKey, SettingKeys::AskDeleteFriend};
 inline const Setting<int> LastMessageId{kProgramKey, SettingKeys::LastMessageId};
+// A backup that failed at the close, to be told at the next start.
+inline const Setting<QString> UntoldBackupFailure{kProgramKey, SettingKeys::UntoldBackupFailure};
 // Read through databasePassword(), where an empty text also means the default.
 inline const Setting<QString> DatabasePassword{kProgramKey, SettingKeys::DatabasePassword,
                                                SettingDefaults::DatabasePassword};

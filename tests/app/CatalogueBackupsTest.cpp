@@ -190,3 +190,33 @@ TEST_F(CatalogueBackupsTest, RestoreBackupOpensTheRestoredFileAndBacksUpTheOneIt
     AttachBase(defaultFile);
     EXPECT_EQ(scalar(u"select count(*) from ALL_FILMS where NAME_U in ('Before', 'After')"_qs).toInt(), 2);
 }
+
+// The close shows no box, so a backup that failed there is told at the next start, once.
+TEST_F(CatalogueBackupsTest, ABackupThatFailedAtTheCloseIsToldAtTheNextStartOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    {
+        TMainForm form(dispatcher);
+        ASSERT_TRUE(form.started());
+        SetVar(u"marker"_qs, u"changed"_qs);
+        form.close();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter.shown().isEmpty());
+    QFile::remove(folder);
+    const QString told =
+        formatText(Txt(TextId::ErrBackupWrite), {u"Dored.cgdb"_qs, systemErrorText(ENOTDIR)});
+    for (const int start : {1, 2}) {
+        SCOPED_TRACE(start);
+        TMainForm form(dispatcher);
+        ASSERT_TRUE(form.started());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(presenter.shown().size(), 1);
+        EXPECT_EQ(presenter.shown()[0].text, told);
+        form.close();
+    }
+}
