@@ -1,10 +1,10 @@
 // An import by reelbook-tool lands whole or not at all: killed at any moment, or out of room on
 // the disk part-way, it leaves the catalogue as it was or with every film of the import.
+#include "ToolRunner.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueCheck.h"
 #include "store/CatalogueFile.h"
 #include "tests/support/CatalogueFixture.h"
-#include "tests/tool/ToolRunner.h"
 
 #include <QDir>
 #include <QElapsedTimer>

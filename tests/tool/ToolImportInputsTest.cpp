@@ -1,9 +1,9 @@
 // Inputs that reelbook-tool import refuses whole: each with its message and exit code 2, the
 // good file imported beside it left out as well, the catalogue not written.
+#include "ToolRunner.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueFile.h"
 #include "tests/support/CatalogueFixture.h"
-#include "tests/tool/ToolRunner.h"
 #include "transfer/ZipWriter.h"
 
 #include <QtEndian>

@@ -1,5 +1,6 @@
 // reelbook-tool run as a process: its exit codes and output lines, a catalogue another
 // process has open refused untouched, a catalogue of the seed alone brought up to date.
+#include "ToolRunner.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSchema.h"
@@ -8,7 +9,6 @@
 #include "store/StoredVariables.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
-#include "tests/tool/ToolRunner.h"
 
 #include <QFile>
 #include <QProcess>
