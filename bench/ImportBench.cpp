@@ -2,12 +2,13 @@
 // the engine's own insert of the same titles, copies and details through prepared statements in
 // one transaction.
 #include "BenchCatalogue.h"
+#include "BenchMemory.h"
+#include "ImdbBenchFile.h"
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueImport.h"
 #include "transfer/ImdbReader.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,40 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 namespace {
-
-const QStringList kGenres{u"Drama"_qs,   u"Comedy"_qs, u"Thriller"_qs,  u"Romance"_qs,   u"Action"_qs,
-                          u"Crime"_qs,   u"Horror"_qs, u"Adventure"_qs, u"Mystery"_qs,   u"Family"_qs,
-                          u"Fantasy"_qs, u"Sci-Fi"_qs, u"Animation"_qs, u"Biography"_qs, u"History"_qs,
-                          u"Music"_qs,   u"War"_qs,    u"Western"_qs,   u"Sport"_qs,     u"Documentary"_qs};
-
-// An IMDb ratings export: the link, the rating, the title, the year, the runtime, two or three
-// genres and a director out of 20,000.
-QByteArray imdbFile(int count)
-{
-    QByteArray file = "Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,IMDb Rating,"
-                      "Runtime (mins),Year,Genres,Num Votes,Release Date,Directors\n";
-    file.reserve(count * 200);
-    for (int i = 0; i < count; ++i) {
-        QStringList genres{kGenres[i % 20], kGenres[(i / 20) % 20]};
-        if (i % 3 == 0)
-            genres << kGenres[(i + 7) % 20];
-        genres.removeDuplicates();
-        const QString tt = u"tt%1"_qs.arg(100000 + i, 7, 10, QLatin1Char('0'));
-        file += u"%1,%2,2020-01-01,Imported film number %3 of the ratings,,https://www.imdb.com/title/%1/,"
-                "Movie,7.1,%4,%5,\"%6\",1000,%5-01-01,Director %7\n"_qs.arg(tt)
-                    .arg(1 + i % 10)
-                    .arg(i)
-                    .arg(70 + i % 120)
-                    .arg(1920 + i % 100)
-                    .arg(genres.join(u", "_qs))
-                    .arg(i % 20000)
-                    .toUtf8();
-    }
-    return file;
-}
 
 QSqlQuery prepared(const QString& sql)
 {
@@ -132,32 +100,6 @@ void engineInsert(const QList<TransferRecord>& records)
     c.transaction.commit();
 }
 
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// The peak since the last resetPeak(), from /proc: getrusage's never goes down.
-double peakSinceResetMegabytes()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_qs);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 } // namespace
 
 static void BM_ImportImdb(benchmark::State& state)
@@ -172,7 +114,7 @@ static void BM_ImportImdb(benchmark::State& state)
         state.PauseTiming();
         double importStart = 0;
         {
-            QByteArray file = imdbFile(count);
+            QByteArray file = imdbRatingsFile(count);
             BenchCatalogue target;
             resetPeak();
             importStart = peakSinceResetMegabytes();
@@ -195,7 +137,7 @@ static void BM_ImportImdb(benchmark::State& state)
                 state.SkipWithError("not every record was added");
         }
         {
-            const QList<TransferRecord> records = readImdb(imdbFile(count), u"ratings.csv"_qs).records;
+            const QList<TransferRecord> records = readImdb(imdbRatingsFile(count), u"ratings.csv"_qs).records;
             if (records.size() != count)
                 state.SkipWithError("the reader did not take every row");
             BenchCatalogue engine;

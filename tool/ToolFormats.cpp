@@ -2,12 +2,14 @@
 
 #include "core/ReplaceableTexts.h"
 #include "transfer/CsvMapping.h"
+#include "transfer/CsvReader.h"
 #include "transfer/Exporters.h"
 #include "transfer/FormatDetection.h"
 #include "transfer/ImdbReader.h"
 #include "transfer/LetterboxdReader.h"
 #include "transfer/TellicoReader.h"
 #include "transfer/TransferRefusal.h"
+#include "transfer/ZipArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,14 +38,36 @@ QByteArray head(const QString& file)
     return input.read(kFormatDetectionBytes);
 }
 
+// Why a head that is neither an archive nor XML gives no format: the CSV reader's refusal
+// (binary data, no header), when it has one.
+std::optional<QString> csvRefusalOf(QByteArray head, const QString& file)
+{
+    if (ZipArchive::looksLikeZip(head))
+        return std::nullopt;
+    if (head.size() >= kFormatDetectionBytes && head.lastIndexOf('\n') > 0)
+        head.truncate(head.lastIndexOf('\n') + 1);
+    try {
+        const CsvReader reader(head, file);
+    } catch (const TransferRefusal& refusal) {
+        return refusal.message();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TransferBatch readToolInput(const QString& file, std::optional<TransferFormat> format)
 {
-    if (!format)
-        format = detectTransferFormat(QFileInfo(file).fileName(), head(file));
-    if (!format)
-        throw ToolInputError(QStringLiteral("%1: the format is not known; name it with --format").arg(file));
+    if (!format) {
+        const QByteArray start = head(file);
+        format = detectTransferFormat(QFileInfo(file).fileName(), start);
+        if (!format) {
+            if (const std::optional<QString> refusal = csvRefusalOf(start, file))
+                throw ToolInputError(*refusal);
+            throw ToolInputError(
+                QStringLiteral("%1: the format is not known; name it with --format").arg(file));
+        }
+    }
     try {
         switch (*format) {
         case TransferFormat::Imdb:

@@ -75,6 +75,12 @@ QString xmlRoot(QStringView text)
             end = end < 0 ? end : end + 2;
         } else if (rest.startsWith(u"<!")) {
             end = rest.indexOf(u'>');
+            // A document type's internal subset holds declarations of its own, each ending in '>'.
+            const qsizetype subset = rest.indexOf(u'[');
+            if (subset >= 0 && subset < end) {
+                end = rest.indexOf(u']', subset);
+                end = end < 0 ? end : rest.indexOf(u'>', end);
+            }
         } else {
             qsizetype nameEnd = 1;
             while (nameEnd < rest.size() &&

@@ -1,5 +1,6 @@
 // reelbook-tool run as a process: its exit codes and output lines, a catalogue another
 // process has open refused untouched, a catalogue of the seed alone brought up to date.
+#include "ToolRunner.h"
 #include "core/ReplaceableTexts.h"
 #include "store/CatalogueFile.h"
 #include "store/CatalogueSchema.h"
@@ -15,38 +16,16 @@
 #include <QProcess>
 #include <QSettings>
 
-namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 class ToolProcessTest : public CatalogueFixture {
 protected:
-    // Run under settings of its own that choose the Russian file, whose texts are the built-in
-    // ones the expectations are made of.
-    ToolRun tool(const QStringList& args)
-    {
-        const QString config = path(u"tool-config"_qs);
-        QSettings settings(config + u"/Tallowmere/Reelbook.conf"_qs, QSettings::IniFormat);
-        settings.setValue(u"LangFile"_qs, u"Russian.ini"_qs);
-        settings.sync();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_qs, config);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(REELBOOK_TOOL), args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
-        ToolRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    ToolRun tool(const QStringList& args) { return runTool(path(u"tool-config"_qs), args); }
 
     QByteArray bytesOf(const QString& file)
     {
@@ -411,4 +390,77 @@ TEST_F(ToolProcessTest, ACoverInATellicoFileIsStoredWithItsThumbnail)
     ASSERT_TRUE(
         thumbnail.loadFromData(scalar(u"select THUMBNAIL from TITLE_COVERS"_qs).toByteArray(), "JPEG"));
     EXPECT_EQ(thumbnail.height(), 96);
+}
+
+namespace {
+
+// Runs the tool with its standard error on a pseudo-terminal of its own; returns what the
+// terminal was given.
+ToolRun runOnTerminal(const QString& config, const QStringList& args)
+{
+    ToolRun run;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty: " << std::strerror(errno);
+        return run;
+    }
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw); // the bytes as written, no line feeds turned into CR LF
+    ::tcsetattr(slave, TCSANOW, &raw);
+    QProcess process;
+    prepareTool(process, config);
+    process.setChildProcessModifier([master, slave] {
+        ::dup2(slave, STDERR_FILENO);
+        ::close(slave);
+        ::close(master);
+    });
+    process.start(QStringLiteral(REELBOOK_TOOL), args);
+    ::close(slave);
+    // Read until the last holder of the terminal's other end has closed it.
+    QByteArray terminal;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) <= 0)
+            break;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        terminal.append(buffer, n);
+    }
+    ::close(master);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(terminal);
+    return run;
+}
+
+} // namespace
+
+TEST_F(ToolProcessTest, ProgressIsShownOnATerminalOnlyAndStandardErrorHoldsTheSkippedRowsElsewhere)
+{
+    const QString ratings = path(u"ratings.csv"_qs);
+    writeFile(ratings, imdbRatings(5000) + "tt0200000,7,2024-01-01,,,,Movie,7.0,90,1972,Drama,1,,\n");
+    const QString skipped = ratings + u":5002: "_qs + Txt(TextId::ErrImportNoTitle);
+    const QString piped = newCatalogue(u"piped.cgdb"_qs);
+    DetachBase();
+    const QString onTerminal = path(u"terminal.cgdb"_qs);
+    ASSERT_TRUE(QFile::copy(piped, onTerminal));
+
+    const ToolRun plain = tool({u"import"_qs, ratings, u"--into"_qs, piped});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, u"added 5000, matched 0, skipped 1\n"_qs);
+    EXPECT_EQ(plain.err, skipped + u'\n');
+
+    const ToolRun shown =
+        runOnTerminal(path(u"tool-config"_qs), {u"import"_qs, ratings, u"--into"_qs, onTerminal});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_EQ(shown.out, plain.out);
+    // Each step rewrites one line, cleared at the end.
+    EXPECT_EQ(shown.err,
+              skipped + u"\n\rimporting 2000/5000\rimporting 4000/5000\rimporting 5000/5000\r\033[K"_qs)
+        << shown.err.toStdString();
 }

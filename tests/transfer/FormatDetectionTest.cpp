@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferFormat::Csv},
         DetectionCase{"Tsv", "films.tsv", "Название\tГод\n", TransferFormat::Csv},
         DetectionCase{"TellicoXml", "films.xml", kTellicoXml, TransferFormat::Tellico},
+        DetectionCase{"TellicoXmlDeclaringEntities", "films.xml",
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE tellico [<!ENTITY a \"b\"> <!ENTITY c \"d\">]>\n"
+                      "<tellico><collection type=\"3\"/></tellico>\n",
+                      TransferFormat::Tellico},
         DetectionCase{"OtherXml", "films.xml", "<?xml version=\"1.0\"?>\n<films/>", std::nullopt},
         DetectionCase{"TellicoZip", "films.zip", zipMember("tellico.xml", kTellicoXml),
                       TransferFormat::Tellico},
