@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-qpa-plugins libxcb1-dev
   firebird3.0-server-core libfbclient2 firebird-dev
-  libsodium-dev libicu-dev zlib1g-dev
+  libsodium-dev libicu-dev zlib1g-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core qt6-translations-l10n
   xvfb xdotool x11-utils

@@ -23,46 +23,6 @@ namespace {
 // The step that brings the tables (see CatalogueSteps.cpp).
 constexpr int kDetailsStep = 3;
 
-QString nameKey(const QString& name)
-{
-    return name.simplified().toCaseFolded();
-}
-
-// Trimmed, the empty and the repeated (whatever their case) left out, in their order.
-QStringList cleanNames(const QStringList& names)
-{
-    QStringList clean;
-    QSet<QString> seen;
-    for (const QString& name : names) {
-        const QString simple = name.simplified();
-        if (simple.isEmpty() || seen.contains(nameKey(simple)))
-            continue;
-        if (simple.size() > kMaxNameLength)
-            throw CatalogueError(formatText(Txt(TextId::ErrDetailNameLong),
-                                            {QString::number(kMaxNameLength), simple.left(40)}));
-        seen.insert(nameKey(simple));
-        clean << simple;
-    }
-    return clean;
-}
-
-void checkValues(const TitleDetails& details)
-{
-    if (details.year != 0 && (details.year < kMinYear || details.year > maxYear()))
-        throw CatalogueError(
-            formatText(Txt(TextId::ErrDetailYear), {QString::number(details.year), QString::number(kMinYear),
-                                                    QString::number(maxYear())}));
-    if (details.runtimeMinutes < 0 || details.runtimeMinutes > kMaxRuntimeMinutes)
-        throw CatalogueError(
-            formatText(Txt(TextId::ErrDetailRuntime),
-                       {QString::number(details.runtimeMinutes), QString::number(kMaxRuntimeMinutes)}));
-    if (details.originalTitle.size() > kMaxOriginalTitleLength)
-        throw CatalogueError(
-            formatTxt(TextId::ErrDetailOriginalTitleLong, QString::number(kMaxOriginalTitleLength)));
-    if (details.plot.size() > kMaxPlotLength)
-        throw CatalogueError(formatTxt(TextId::ErrDetailPlotLong, QString::number(kMaxPlotLength)));
-}
-
 void requireDetails()
 {
     if (!catalogueHasTitleDetails())
@@ -84,7 +44,7 @@ int32_t nameId(CatalogueQuery& q, NameKind kind, const QString& name)
 {
     q.setSql(QStringLiteral("select ID from DETAIL_NAMES where NAME_KIND=:val1 and NAME_KEY=:val2"));
     q.bind(0, int(kind));
-    q.bind(1, nameKey(name));
+    q.bind(1, detailNameKey(name));
     q.open();
     if (!q.eof()) {
         const int32_t id = q.field(0).toInt();
@@ -96,7 +56,7 @@ int32_t nameId(CatalogueQuery& q, NameKind kind, const QString& name)
                             "values (gen_id(DETAIL_NAME_ID_GEN, 1), :val1, :val2, :val3) returning ID"));
     q.bind(0, int(kind));
     q.bind(1, name);
-    q.bind(2, nameKey(name));
+    q.bind(2, detailNameKey(name));
     q.open();
     const int32_t id = q.field(0).toInt();
     q.close();
@@ -130,10 +90,10 @@ void dropUnusedNames(CatalogueQuery& q, const QList<int32_t>& ids)
 
 void writeDetails(CatalogueQuery& q, int32_t titleId, const TitleDetails& details)
 {
-    checkValues(details);
+    checkDetailValues(details);
     QHash<NameRole, QStringList> names;
     for (const NameRole role : kNameRoles)
-        names.insert(role, cleanNames(details.namesOf(role)));
+        names.insert(role, cleanDetailNames(details.namesOf(role)));
 
     if (details.year == 0 && details.originalTitle.isEmpty() && details.runtimeMinutes == 0 &&
         details.plot.isEmpty()) {
@@ -203,6 +163,45 @@ TitleDetails readDetails(CatalogueQuery& q, int32_t titleId)
 }
 
 } // namespace
+
+QString detailNameKey(const QString& name)
+{
+    return name.simplified().toCaseFolded();
+}
+
+QStringList cleanDetailNames(const QStringList& names)
+{
+    QStringList clean;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const QString simple = name.simplified();
+        if (simple.isEmpty() || seen.contains(detailNameKey(simple)))
+            continue;
+        if (simple.size() > kMaxNameLength)
+            throw CatalogueError(formatText(Txt(TextId::ErrDetailNameLong),
+                                            {QString::number(kMaxNameLength), simple.left(40)}));
+        seen.insert(detailNameKey(simple));
+        clean << simple;
+    }
+    return clean;
+}
+
+void checkDetailValues(const TitleDetails& details)
+{
+    if (details.year != 0 && (details.year < kMinYear || details.year > maxYear()))
+        throw CatalogueError(
+            formatText(Txt(TextId::ErrDetailYear), {QString::number(details.year), QString::number(kMinYear),
+                                                    QString::number(maxYear())}));
+    if (details.runtimeMinutes < 0 || details.runtimeMinutes > kMaxRuntimeMinutes)
+        throw CatalogueError(
+            formatText(Txt(TextId::ErrDetailRuntime),
+                       {QString::number(details.runtimeMinutes), QString::number(kMaxRuntimeMinutes)}));
+    if (details.originalTitle.size() > kMaxOriginalTitleLength)
+        throw CatalogueError(
+            formatTxt(TextId::ErrDetailOriginalTitleLong, QString::number(kMaxOriginalTitleLength)));
+    if (details.plot.size() > kMaxPlotLength)
+        throw CatalogueError(formatTxt(TextId::ErrDetailPlotLong, QString::number(kMaxPlotLength)));
+}
 
 NameKind nameKindOf(NameRole role)
 {
@@ -322,7 +321,7 @@ QStringList storedNames(NameKind kind)
 bool renameStoredName(NameKind kind, const QString& from, const QString& to)
 {
     requireDetails();
-    const QStringList target = cleanNames({to});
+    const QStringList target = cleanDetailNames({to});
     if (target.isEmpty())
         throw CatalogueError(Txt(TextId::ErrDetailNameEmpty));
     Catalogue& c = catalogue();
@@ -330,7 +329,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
     ScopedRollback work(c.transaction);
     q.setSql(QStringLiteral("select ID from DETAIL_NAMES where NAME_KIND=:val1 and NAME_KEY=:val2"));
     q.bind(0, int(kind));
-    q.bind(1, nameKey(from));
+    q.bind(1, detailNameKey(from));
     q.open();
     if (q.eof()) {
         q.close();
@@ -341,7 +340,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
     q.setSql(
         QStringLiteral("select ID from DETAIL_NAMES where NAME_KIND=:val1 and NAME_KEY=:val2 and ID<>:val3"));
     q.bind(0, int(kind));
-    q.bind(1, nameKey(target[0]));
+    q.bind(1, detailNameKey(target[0]));
     q.bind(2, old);
     q.open();
     const std::optional<int32_t> existing =
@@ -370,7 +369,7 @@ bool renameStoredName(NameKind kind, const QString& from, const QString& to)
     } else {
         q.setSql(QStringLiteral("update DETAIL_NAMES set NAME_U=:val1, NAME_KEY=:val2 where ID=:val3"));
         q.bind(0, target[0]);
-        q.bind(1, nameKey(target[0]));
+        q.bind(1, detailNameKey(target[0]));
         q.bind(2, old);
         q.execute();
     }

@@ -63,6 +63,14 @@ struct TitleSummary {
     QString countries;
 };
 
+// The key a name is stored under: spaces simplified, case folded.
+QString detailNameKey(const QString& name);
+// Trimmed, the empty and the repeated (whatever their case) left out, in their order. A name
+// too long is refused with CatalogueError.
+QStringList cleanDetailNames(const QStringList& names);
+// Refuses a value out of range with CatalogueError.
+void checkDetailValues(const TitleDetails& details);
+
 // Whether the attached file has the details' tables (an older read-only file may not).
 bool catalogueHasTitleDetails();
 

@@ -1,6 +1,6 @@
 #include "FilmGridModel.h"
 
-#include "CaseFolding.h"
+#include "core/CaseFolding.h"
 #include "core/PlatformDateTime.h"
 #include "lang/Language.h"
 

@@ -1,9 +1,9 @@
 #include "FilmListBinding.h"
 
-#include "CaseFolding.h"
 #include "FilmGrid.h"
 #include "FilmSearch.h"
 #include "SearchQuery.h"
+#include "core/CaseFolding.h"
 #include "store/FilmListChanges.h"
 #include "store/TitleSummaries.h"
 

@@ -1,4 +1,5 @@
 #include "ui/SearchPanel.h"
+#include "core/CaseFolding.h"
 #include "exchange/TMessagesDispatcher.h"
 #include "store/FilmOperations.h"
 #include "store/FolderOperations.h"
@@ -7,7 +8,6 @@
 #include "tests/support/KeyboardInput.h"
 #include "tests/support/WaitFor.h"
 #include "ui/AddMoviesCommand.h"
-#include "ui/CaseFolding.h"
 #include "ui/FilmGrid.h"
 #include "ui/FilmListBinding.h"
 #include "ui/FriendsMoviesColumns.h"

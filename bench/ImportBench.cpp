@@ -1,0 +1,179 @@
+// The import of an IMDb file's films into an empty catalogue, beside the engine's own insert of
+// the same titles, copies and details through prepared statements in one transaction.
+#include "BenchCatalogue.h"
+#include "store/CatalogueDatabase.h"
+#include "store/CatalogueImport.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QStringList kGenres{u"Drama"_qs,   u"Comedy"_qs, u"Thriller"_qs,  u"Romance"_qs,   u"Action"_qs,
+                          u"Crime"_qs,   u"Horror"_qs, u"Adventure"_qs, u"Mystery"_qs,   u"Family"_qs,
+                          u"Fantasy"_qs, u"Sci-Fi"_qs, u"Animation"_qs, u"Biography"_qs, u"History"_qs,
+                          u"Music"_qs,   u"War"_qs,    u"Western"_qs,   u"Sport"_qs,     u"Documentary"_qs};
+
+// Records as an IMDb ratings export gives them: the link, the rating, the title, the year, the
+// runtime, two or three genres and a director out of 20,000.
+QList<TransferRecord> imdbRecords(int count)
+{
+    QList<TransferRecord> records;
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TransferRecord r;
+        r.source = u"ratings.csv"_qs;
+        r.line = i + 2;
+        r.imdbNumber = 100000 + i;
+        r.rating = 1 + i % 10;
+        r.seen = true;
+        r.title = u"Imported film number %1 of the ratings"_qs.arg(i);
+        r.year = 1920 + i % 100;
+        r.runtimeMinutes = 70 + i % 120;
+        r.genres = {kGenres[i % 20], kGenres[(i / 20) % 20]};
+        if (i % 3 == 0)
+            r.genres << kGenres[(i + 7) % 20];
+        r.genres.removeDuplicates();
+        r.directors = {u"Director %1"_qs.arg(i % 20000)};
+        r.dateAdded = QDateTime(QDate(2020, 1, 1), QTime(12, 0));
+        records << std::move(r);
+    }
+    return records;
+}
+
+QSqlQuery prepared(const QString& sql)
+{
+    QSqlQuery q(catalogue().database.handle());
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q;
+}
+
+void run(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+// The same rows straight through the engine: no matching, no checks, names kept in a hash.
+void engineInsert(const QList<TransferRecord>& records)
+{
+    Catalogue& c = catalogue();
+    c.transaction.start();
+    QSqlQuery title = prepared(u"insert into ALL_FILMS (ID, NAME_U, ARCHIV_ID, ID_IN_ARCHIV, FILM_SEE, "
+                               "FILM_RATING, FILM_REVIEW_U) values (gen_id(ID_GEN, 1), ?, 1, ?, 1, ?, '') "
+                               "returning ID"_qs);
+    QSqlQuery copy = prepared(u"insert into FILM_PROPERTIES (ALL_FILMS_ID, STATUS, FILM_TYPE, DEVICE_COUNT, "
+                              "FRIEND_ID_LNK, ADD_DATE) values (?, 0, 0, 0, 0, ?)"_qs);
+    QSqlQuery details =
+        prepared(u"insert into TITLE_DETAILS (ALL_FILMS_ID, PROD_YEAR, RUNTIME_MIN) values (?, ?, ?)"_qs);
+    QSqlQuery name = prepared(u"insert into DETAIL_NAMES (ID, NAME_KIND, NAME_U, NAME_KEY) values "
+                              "(gen_id(DETAIL_NAME_ID_GEN, 1), ?, ?, ?) returning ID"_qs);
+    QSqlQuery link = prepared(
+        u"insert into TITLE_NAMES (ALL_FILMS_ID, NAME_ROLE, NAME_ORDER, NAME_ID) values (?, ?, ?, ?)"_qs);
+    QHash<QString, int> names;
+    const auto nameId = [&](int kind, const QString& text) {
+        const QString key = QString::number(kind) + text;
+        const auto it = names.constFind(key);
+        if (it != names.constEnd())
+            return *it;
+        name.bindValue(0, kind);
+        name.bindValue(1, text);
+        name.bindValue(2, text.toLower());
+        run(name);
+        name.next();
+        const int id = name.value(0).toInt();
+        names.insert(key, id);
+        return id;
+    };
+    const auto links = [&](int id, int role, int kind, const QStringList& list) {
+        for (int i = 0; i < list.size(); ++i) {
+            const int nid = nameId(kind, list[i]);
+            link.bindValue(0, id);
+            link.bindValue(1, role);
+            link.bindValue(2, i);
+            link.bindValue(3, nid);
+            run(link);
+        }
+    };
+    for (const TransferRecord& r : records) {
+        title.bindValue(0, r.title);
+        title.bindValue(1, r.imdbNumber);
+        title.bindValue(2, r.rating);
+        run(title);
+        title.next();
+        const int id = title.value(0).toInt();
+        copy.bindValue(0, id);
+        copy.bindValue(1, r.dateAdded);
+        run(copy);
+        details.bindValue(0, id);
+        details.bindValue(1, r.year);
+        details.bindValue(2, r.runtimeMinutes);
+        run(details);
+        links(id, 1, 1, r.directors);
+        links(id, 4, 2, r.genres);
+    }
+    title.finish();
+    copy.finish();
+    details.finish();
+    name.finish();
+    link.finish();
+    c.transaction.commit();
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+} // namespace
+
+static void BM_ImportImdb(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    double engineSeconds = 0;
+    double importSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QList<TransferRecord> records = imdbRecords(count);
+            BenchCatalogue engine;
+            QElapsedTimer clock;
+            clock.start();
+            engineInsert(records);
+            engineSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
+        TransferBatch batch;
+        batch.records = imdbRecords(count);
+        BenchCatalogue target;
+        ImportOptions options;
+        options.folder = {u"ratings"_qs};
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        const ImportPlan plan = planImport(std::move(batch), ImportMatches::Skip);
+        const ImportSummary summary = runImport(plan, options);
+        importSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (summary.added != count)
+            state.SkipWithError("not every record was added");
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["engine_s"] = engineSeconds / runs;
+    state.counters["import_s"] = importSeconds / runs;
+    state.counters["ratio"] = importSeconds / engineSeconds;
+    state.counters["peak_rss_mb"] = peakMegabytes();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportImdb)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
