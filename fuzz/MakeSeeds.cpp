@@ -9,6 +9,7 @@
 #include "messaging/RegistrationRecords.h"
 #include "messaging/ServerStatusRecord.h"
 #include "messaging/Wire.h"
+#include "transfer/ZipWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,6 +139,49 @@ QByteArray friendFilms()
     h.updateDate = 46000.25;
     return h.encode();
 }
+
+// A Tellico video collection with one entry of every field read, its cover inline or not.
+QByteArray tellicoXml(bool inlineCover)
+{
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE tellico PUBLIC \"-//Robby Stephenson/DTD Tellico V11.0//EN\" "
+        "\"http://periapsis.org/tellico/dtd/v11/tellico.dtd\">\n"
+        "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
+        "<collection title=\"Фильмы\" type=\"3\">\n"
+        "<fields><field name=\"seen\" title=\"Seen\" type=\"4\" category=\"Personal\"/></fields>\n"
+        "<entry id=\"1\"><title>Сталкер</title><year>1979</year><medium>DVD</medium>"
+        "<genres><genre>Drama</genre></genres><directors><director>A. T.</director></directors>"
+        "<casts><cast><column>A. K.</column><column>Stalker</column></cast></casts>"
+        "<nationalitys><nationality>USSR</nationality></nationalitys><running-time>161</running-time>"
+        "<plot>Into the Zone &amp; back.</plot><rating>5</rating><seen>true</seen>"
+        "<imdb>https://www.imdb.com/title/tt0079944/</imdb><cover>1.png</cover>"
+        "<cdate calendar=\"gregorian\"><year>2024</year><month>2</month><day>29</day></cdate></entry>\n"
+        "<entry id=\"2\"><title>Solaris</title><year>1972</year><medium>VHS</medium></entry>\n";
+    if (inlineCover)
+        xml += "<images><image id=\"1.png\" format=\"PNG\">" + QByteArray("cover").toBase64() +
+               "</image></images>\n";
+    xml +=
+        "<borrowers><borrower name=\"Анна\" uid=\"b\"><loan uid=\"l\" entryRef=\"2\" loanDate=\"2024-03-01\" "
+        "dueDate=\"2024-03-15\"/></borrower></borrowers>\n"
+        "</collection>\n</tellico>\n";
+    return xml;
+}
+
+const QByteArray kLetterboxdWatched =
+    "Date,Name,Year,Letterboxd URI\n2020-01-05,Stalker,1979,https://boxd.it/a\n";
+const QByteArray kLetterboxdDiary = "Date,Name,Year,Letterboxd URI,Rating,Rewatch,Tags,Watched Date\n"
+                                    "2022-05-06,Stalker,1979,https://boxd.it/d,4.5,Yes,\"a, b\",2022-05-05\n";
+const QByteArray kLetterboxdReviews =
+    "Date,Name,Year,Letterboxd URI,Rating,Rewatch,Review,Tags,Watched Date\n"
+    "2023-06-08,Stalker,1979,https://boxd.it/r,5,,\"Long\n\"\"look\"\"\",,2023-06-07\n";
+const QByteArray kLetterboxdRatings =
+    "Date,Name,Year,Letterboxd URI,Rating\n2020-01-06,Solaris,1972,https://boxd.it/s,0.5\n";
+const QByteArray kLetterboxdWatchlist =
+    "Date,Name,Year,Letterboxd URI\n2024-01-01,Nostalghia,1983,https://boxd.it/w\n";
+const QByteArray kLetterboxdImport =
+    "Title,Year,imdbID,tmdbID,WatchedDate,Rating,Rating10,Review,Tags,Rewatch,Directors\n"
+    "Stalker,1979,tt0079944,1398,2024-02-29,4.5,9,Zone.,,false,\"A. T., B. C.\"\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +195,8 @@ int main(int argc, char** argv)
     const QString wire = QStringLiteral("reelbook_fuzz_wire");
     const QString replies = QStringLiteral("reelbook_fuzz_status");
     const QString requests = QStringLiteral("reelbook_fuzz_requests");
+    const QString tellico = QStringLiteral("reelbook_fuzz_tellico");
+    const QString letterboxd = QStringLiteral("reelbook_fuzz_letterboxd");
     Frame wanted = frame(FrameKind::Request, 3, login().encode());
     wanted.replyData = true;
     const struct {
@@ -187,6 +233,21 @@ int main(int argc, char** argv)
         {requests, QStringLiteral("upload"), request(5, upload())},
         {requests, QStringLiteral("friend-films"), request(6, friendFilms())},
         {requests, QStringLiteral("status"), request(7, status({}, {}, 0).encode())},
+        {tellico, QStringLiteral("bare.xml"), tellicoXml(true)},
+        {tellico, QStringLiteral("films.tc"),
+         zipArchiveOf({{QStringLiteral("tellico.xml"), tellicoXml(false)},
+                       {QStringLiteral("images/1.png"), "cover"}})},
+        {letterboxd, QStringLiteral("watched.csv"), kLetterboxdWatched},
+        {letterboxd, QStringLiteral("import.csv"), kLetterboxdImport},
+        {letterboxd, QStringLiteral("export.zip"),
+         zipArchiveOf({{QStringLiteral("watched.csv"), kLetterboxdWatched},
+                       {QStringLiteral("diary.csv"), kLetterboxdDiary},
+                       {QStringLiteral("reviews.csv"), kLetterboxdReviews},
+                       {QStringLiteral("ratings.csv"), kLetterboxdRatings},
+                       {QStringLiteral("watchlist.csv"), kLetterboxdWatchlist}})},
+        {letterboxd, QStringLiteral("split-files"),
+         kLetterboxdWatched + '\x1e' + kLetterboxdDiary + '\x1e' + kLetterboxdReviews + '\x1e' +
+             kLetterboxdRatings + '\x1e' + kLetterboxdWatchlist},
     };
     for (const auto& seed : seeds) {
         if (!write(root, seed.target, seed.name, seed.bytes)) {

@@ -2,9 +2,11 @@
 
 #include <zip.h>
 
-#include <cstdio>
+#include <ctime>
 
 namespace {
+
+constexpr time_t kStamp = 946684800; // 2000-01-01
 
 // The bytes a buffer source holds after an archive was written into it.
 QByteArray contentsOf(zip_source_t* source)
@@ -44,12 +46,15 @@ QByteArray zipArchiveOf(const QList<QPair<QString, QByteArray>>& members)
     for (const auto& [name, bytes] : members) {
         zip_source_t* member =
             zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
-        if (!member || zip_file_add(archive, name.toUtf8().constData(), member,
-                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        const zip_int64_t index = member ? zip_file_add(archive, name.toUtf8().constData(), member,
+                                                        ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+                                         : -1;
+        if (index < 0) {
             zip_source_free(member);
             ok = false;
             break;
         }
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kStamp, 0); // the same bytes every time
     }
     if (!ok || zip_close(archive) != 0) {
         zip_discard(archive);
