@@ -1,10 +1,13 @@
-// The import of an IMDb file's films into an empty catalogue, beside the engine's own insert of
-// the same titles, copies and details through prepared statements in one transaction.
+// The import of an IMDb file's films into an empty catalogue (read, matched and written), beside
+// the engine's own insert of the same titles, copies and details through prepared statements in
+// one transaction.
 #include "BenchCatalogue.h"
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueImport.h"
+#include "transfer/ImdbReader.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,31 +26,30 @@ const QStringList kGenres{u"Drama"_qs,   u"Comedy"_qs, u"Thriller"_qs,  u"Romanc
                           u"Fantasy"_qs, u"Sci-Fi"_qs, u"Animation"_qs, u"Biography"_qs, u"History"_qs,
                           u"Music"_qs,   u"War"_qs,    u"Western"_qs,   u"Sport"_qs,     u"Documentary"_qs};
 
-// Records as an IMDb ratings export gives them: the link, the rating, the title, the year, the
-// runtime, two or three genres and a director out of 20,000.
-QList<TransferRecord> imdbRecords(int count)
+// An IMDb ratings export: the link, the rating, the title, the year, the runtime, two or three
+// genres and a director out of 20,000.
+QByteArray imdbFile(int count)
 {
-    QList<TransferRecord> records;
-    records.reserve(count);
+    QByteArray file = "Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,IMDb Rating,"
+                      "Runtime (mins),Year,Genres,Num Votes,Release Date,Directors\n";
+    file.reserve(count * 200);
     for (int i = 0; i < count; ++i) {
-        TransferRecord r;
-        r.source = u"ratings.csv"_qs;
-        r.line = i + 2;
-        r.imdbNumber = 100000 + i;
-        r.rating = 1 + i % 10;
-        r.seen = true;
-        r.title = u"Imported film number %1 of the ratings"_qs.arg(i);
-        r.year = 1920 + i % 100;
-        r.runtimeMinutes = 70 + i % 120;
-        r.genres = {kGenres[i % 20], kGenres[(i / 20) % 20]};
+        QStringList genres{kGenres[i % 20], kGenres[(i / 20) % 20]};
         if (i % 3 == 0)
-            r.genres << kGenres[(i + 7) % 20];
-        r.genres.removeDuplicates();
-        r.directors = {u"Director %1"_qs.arg(i % 20000)};
-        r.dateAdded = QDateTime(QDate(2020, 1, 1), QTime(12, 0));
-        records << std::move(r);
+            genres << kGenres[(i + 7) % 20];
+        genres.removeDuplicates();
+        const QString tt = u"tt%1"_qs.arg(100000 + i, 7, 10, QLatin1Char('0'));
+        file += u"%1,%2,2020-01-01,Imported film number %3 of the ratings,,https://www.imdb.com/title/%1/,"
+                "Movie,7.1,%4,%5,\"%6\",1000,%5-01-01,Director %7\n"_qs.arg(tt)
+                    .arg(1 + i % 10)
+                    .arg(i)
+                    .arg(70 + i % 120)
+                    .arg(1920 + i % 100)
+                    .arg(genres.join(u", "_qs))
+                    .arg(i % 20000)
+                    .toUtf8();
     }
-    return records;
+    return file;
 }
 
 QSqlQuery prepared(const QString& sql)
@@ -137,6 +139,25 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// The peak since the last resetPeak(), from /proc: getrusage's never goes down.
+double peakSinceResetMegabytes()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 } // namespace
 
 static void BM_ImportImdb(benchmark::State& state)
@@ -144,36 +165,56 @@ static void BM_ImportImdb(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     double engineSeconds = 0;
     double importSeconds = 0;
+    double importPeak = 0;
+    double importGrowth = 0;
     for (auto _ : state) {
+        // The import first, in a process that has not yet held the engine run's records.
         state.PauseTiming();
+        double importStart = 0;
         {
-            const QList<TransferRecord> records = imdbRecords(count);
+            QByteArray file = imdbFile(count);
+            BenchCatalogue target;
+            resetPeak();
+            importStart = peakSinceResetMegabytes();
+            ImportOptions options;
+            options.folder = {u"ratings"_qs};
+            state.ResumeTiming();
+
+            QElapsedTimer clock;
+            clock.start();
+            // The file read, planned and written, as the tool does it.
+            TransferBatch batch = readImdb(file, u"ratings.csv"_qs);
+            file.clear();
+            const ImportPlan plan = planImport(std::move(batch), ImportMatches::Skip);
+            const ImportSummary summary = runImport(plan, options);
+            importSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            state.PauseTiming();
+            importPeak = std::max(importPeak, peakSinceResetMegabytes());
+            importGrowth = std::max(importGrowth, importPeak - importStart);
+            if (summary.added != count)
+                state.SkipWithError("not every record was added");
+        }
+        {
+            const QList<TransferRecord> records = readImdb(imdbFile(count), u"ratings.csv"_qs).records;
+            if (records.size() != count)
+                state.SkipWithError("the reader did not take every row");
             BenchCatalogue engine;
             QElapsedTimer clock;
             clock.start();
             engineInsert(records);
             engineSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
         }
-        TransferBatch batch;
-        batch.records = imdbRecords(count);
-        BenchCatalogue target;
-        ImportOptions options;
-        options.folder = {u"ratings"_qs};
         state.ResumeTiming();
-
-        QElapsedTimer clock;
-        clock.start();
-        const ImportPlan plan = planImport(std::move(batch), ImportMatches::Skip);
-        const ImportSummary summary = runImport(plan, options);
-        importSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        if (summary.added != count)
-            state.SkipWithError("not every record was added");
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["engine_s"] = engineSeconds / runs;
     state.counters["import_s"] = importSeconds / runs;
     state.counters["ratio"] = importSeconds / engineSeconds;
+    // The process's peak; the peak while the file was read, planned and written (the process,
+    // the file's bytes and the empty catalogue included) and what the import added to it.
     state.counters["peak_rss_mb"] = peakMegabytes();
+    state.counters["import_peak_rss_mb"] = importPeak;
+    state.counters["import_growth_mb"] = importGrowth;
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ImportImdb)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

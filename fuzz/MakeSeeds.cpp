@@ -182,6 +182,35 @@ const QByteArray kLetterboxdWatchlist =
 const QByteArray kLetterboxdImport =
     "Title,Year,imdbID,tmdbID,WatchedDate,Rating,Rating10,Review,Tags,Rewatch,Directors\n"
     "Stalker,1979,tt0079944,1398,2024-02-29,4.5,9,Zone.,,false,\"A. T., B. C.\"\n";
+
+// CSV files as the formats and spreadsheets write them, and the quoting a reader gets wrong.
+QList<QPair<QString, QByteArray>> csvSeeds()
+{
+    return {
+        {QStringLiteral("imdb-ratings"),
+         QByteArrayLiteral(
+             "Const,Your Rating,Date Rated,Title,Original Title,URL,Title Type,IMDb Rating,"
+             "Runtime (mins),Year,Genres,Num Votes,Release Date,Directors\r\n"
+             "tt0079944,9,2023-05-01,Stalker,\xD0\xA1\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBA\xD0\xB5"
+             "\xD1\x80,https://www.imdb.com/title/tt0079944/,Movie,8.0,162,1979,\"Drama, Sci-Fi\","
+             "150000,1979-05-25,Andrei Tarkovsky\r\n")},
+        {QStringLiteral("imdb-list"),
+         QByteArrayLiteral(
+             "Position,Const,Created,Modified,Description,Title,URL,Title Type,IMDb Rating,"
+             "Runtime (mins),Year,Genres,Num Votes,Release Date,Directors,Your Rating,Date Rated\n"
+             "1,tt0047478,2022-11-30,2022-11-30,\"Long, \"\"epic\"\"\nand fine\",Seven Samurai,"
+             "https://www.imdb.com/title/tt0047478/,Movie,8.6,207,1954,\"Action, Drama\",350000,"
+             "1954-04-26,Akira Kurosawa,10,2022-11-30\n")},
+        {QStringLiteral("semicolon-bom"),
+         QByteArrayLiteral("\xEF\xBB\xBFTitle;Year;Folder;Seen\r\n=cmd;1999;A / B;yes\r\n;;;\r\n")},
+        {QStringLiteral("windows-1251-tab"),
+         QByteArrayLiteral("\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\t\xC3\xEE\xE4\r\n\xA8\xEB\xEA\xE8\t2011\r\n")},
+        {QStringLiteral("letterboxd-import"),
+         QByteArrayLiteral("sep=,\nTitle,Year,imdbID,Directors,WatchedDate,Rating10,Review\n"
+                           "Mirror,1975,tt0072443,Andrei Tarkovsky,2020-02-29,10,\"a\r\nb\"\n")},
+        {QStringLiteral("broken-quote"), QByteArrayLiteral("Name,Year\nA,1\n\"B,2\nC,3\n")},
+    };
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,6 +282,12 @@ int main(int argc, char** argv)
         if (!write(root, seed.target, seed.name, seed.bytes)) {
             std::fprintf(stderr, "cannot write %s\n",
                          qUtf8Printable(seed.target + QLatin1Char('/') + seed.name));
+            return 1;
+        }
+    }
+    for (const auto& [name, bytes] : csvSeeds()) {
+        if (!write(root, QStringLiteral("reelbook_fuzz_csv"), name, bytes)) {
+            std::fprintf(stderr, "cannot write the seed %s\n", qUtf8Printable(name));
             return 1;
         }
     }

@@ -313,9 +313,13 @@ ImportPlan planImport(TransferBatch batch, ImportMatches matches)
     plan.skipped = std::move(batch.skipped);
     const QHash<int32_t, StoredTitle> stored = readStoredTitles(false);
     Matcher matcher(stored);
-    plan.records.reserve(batch.records.size());
-    plan.rows.reserve(batch.records.size());
-    for (TransferRecord& record : batch.records) {
+    // The records taken stay in the batch's list, moved up over the refused ones: a large
+    // import is never held twice.
+    plan.records = std::move(batch.records);
+    plan.rows.reserve(plan.records.size());
+    qsizetype taken = 0;
+    for (qsizetype i = 0; i < plan.records.size(); ++i) {
+        TransferRecord& record = plan.records[i];
         const QString reason = refusal(record);
         if (!reason.isEmpty()) {
             plan.skipped.append({record.source, record.line, reason});
@@ -328,7 +332,7 @@ ImportPlan planImport(TransferBatch batch, ImportMatches matches)
             target = matcher.byName(key, record.year, record.imdbNumber);
 
         PlannedRow row;
-        row.record = static_cast<int>(plan.records.size());
+        row.record = static_cast<int>(taken);
         if (target && target->record < 0 && !stored.value(target->titleId).owned) {
             // Linked to a title that only friends' lists or deleted copies use: the user's
             // own copy of it, new to the user.
@@ -353,8 +357,11 @@ ImportPlan planImport(TransferBatch batch, ImportMatches matches)
             matcher.add(key, record.year, record.imdbNumber, {0, row.record});
         }
         plan.rows.append(row);
-        plan.records.append(std::move(record));
+        if (taken != i)
+            plan.records[taken] = std::move(record);
+        ++taken;
     }
+    plan.records.resize(taken);
     return plan;
 }
 

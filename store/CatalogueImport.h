@@ -31,7 +31,6 @@ struct ImportOptions {
     // The medium (an index of the film-type table) of a new copy whose record has none; such a
     // copy counts one disc unless its record says.
     std::optional<int16_t> medium;
-    ImportMatches matches = ImportMatches::Skip;
 };
 
 // Makes the stored cover (a scaled JPEG) and its thumbnail of an image file's bytes; false
@@ -60,13 +59,14 @@ struct ImportPlan {
     QList<SkippedRow> skipped; // the readers' and the refused ones
     ImportMatches matches = ImportMatches::Skip;
 
+    // The records that make a new title, and those that match one.
     int added() const;
     int matched() const;
     int skippedCount() const { return static_cast<int>(skipped.size()); }
 };
 
-// Reads the attached catalogue's titles once and plans the batch: records with a value the
-// store refuses (no title, a year out of range and the like) become skipped rows with their
+// Reads the attached catalogue's titles once and plans the batch, each match as `matches` says: records with
+// a value the store refuses (no title, a year out of range and the like) become skipped rows with their
 // reason. Writes nothing. Raises CatalogueError when the catalogue cannot take an import
 // (read-only, or without the details' tables).
 ImportPlan planImport(TransferBatch batch, ImportMatches matches);

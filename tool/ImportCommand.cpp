@@ -101,7 +101,6 @@ int importCommand(const QStringList& args)
     const std::optional<ImportMatches> mode = matchesNamed(parser.value(matches));
     if (!mode)
         return bad(QStringLiteral("--matches takes skip, fill or copy"));
-    options.matches = *mode;
     if (parser.isSet(medium)) {
         options.medium = mediumNamed(parser.value(medium));
         if (!options.medium)
@@ -133,7 +132,7 @@ int importCommand(const QStringList& args)
     if (!attachToolCatalogue(parser.value(into)))
         return ExitFailed;
     try {
-        const ImportPlan plan = planImport(std::move(all), options.matches);
+        const ImportPlan plan = planImport(std::move(all), *mode);
         printSkipped(plan.skipped);
         if (parser.isSet(dryRun)) {
             printOut(QStringLiteral("would add %1, match %2, skip %3")

@@ -87,6 +87,22 @@ int countLines(QStringView chunk)
     return lines;
 }
 
+// Line breaks inside a quoted cell become line feeds: CR LF and a CR alone alike.
+void normaliseLineBreaks(QString& cell)
+{
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] == u'\r') {
+            cell[out++] = u'\n';
+            if (i + 1 < cell.size() && cell[i + 1] == u'\n')
+                ++i;
+        } else {
+            cell[out++] = cell[i];
+        }
+    }
+    cell.truncate(out);
+}
+
 bool allEmpty(const QStringList& cells)
 {
     for (const QString& cell : cells) {
@@ -252,7 +268,7 @@ CsvReader::Record CsvReader::readRecord(QStringList& cells)
             if (pos > start)
                 cell += text.sliced(start, pos - start);
             if (cell.contains(u'\r'))
-                cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                normaliseLineBreaks(cell);
             cells.append(std::move(cell));
         } else {
             const qsizetype start = pos;

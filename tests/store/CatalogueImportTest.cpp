@@ -68,7 +68,6 @@ protected:
     ImportSummary import(QList<TransferRecord> records, ImportMatches matches = ImportMatches::Skip,
                          ImportOptions options = {})
     {
-        options.matches = matches;
         const ImportPlan plan = planImport(batchOf(std::move(records)), matches);
         return runImport(plan, options);
     }
@@ -390,4 +389,51 @@ TEST_F(CatalogueImportTest, AnExportImportedIntoAnEmptyCatalogueGivesBackTheSame
         again[i].line = 0;
     }
     EXPECT_EQ(again, expected);
+}
+
+TEST_F(CatalogueImportTest, AFillingRecordOfTheSameImportCompletesTheTitleTheFirstOneMakes)
+{
+    TransferRecord first = film(u"Stalker"_qs, 1979, 79944);
+    first.rating = 9;
+    TransferRecord second = film(u"stalker"_qs, 1979);
+    second.rating = 3;
+    second.runtimeMinutes = 161;
+    second.genres = {u"Drama"_qs};
+    second.review = u"The Zone."_qs;
+    const ImportSummary summary = import({first, second}, ImportMatches::Fill);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.matched, 1);
+    EXPECT_EQ(count(u"FILM_PROPERTIES"_qs), 1);
+    EXPECT_EQ(rows(u"select f.NAME_U, f.FILM_RATING, f.FILM_REVIEW_U, d.RUNTIME_MIN from ALL_FILMS f join "
+                   "TITLE_DETAILS d on d.ALL_FILMS_ID = f.ID"_qs),
+              (QList<QVariantList>{{u"Stalker"_qs, 9, u"The Zone."_qs, 161}}));
+    EXPECT_EQ(readTitleDetails(scalar(u"select ID from ALL_FILMS"_qs).toInt()).namesOf(NameRole::Genre),
+              QStringList{u"Drama"_qs});
+}
+
+TEST_F(CatalogueImportTest, TheRowsShownAreExportedInSlicesInTheirOrder)
+{
+    QList<TransferRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records << film(u"Film %1"_qs.arg(i), 2000 + i);
+    import(records);
+    // A friend's copy and a deleted one are no own copies.
+    execSql(u"insert into FRIEND_TABLE (FRIEND_ID, NICNAME_U) values (42, 'Ann')"_qs);
+    execSql(
+        u"insert into FILM_PROPERTIES (ALL_FILMS_ID, FRIEND_ID_LNK) values ((select min(ID) from ALL_FILMS), "
+        "42)"_qs);
+    execSql(u"update FILM_PROPERTIES set STATUS = 1 where PROPERTIES_ID = (select max(PROPERTIES_ID) from "
+            "FILM_PROPERTIES where FRIEND_ID_LNK = 0)"_qs);
+    const QList<int32_t> own = ownCopyIds();
+    ASSERT_EQ(own.size(), 11);
+
+    const QList<int32_t> shown{own[7], own[2], own[9], own[0], own[5]};
+    CatalogueExport slices(shown, false);
+    QStringList titles;
+    while (!slices.atEnd())
+        for (const TransferRecord& r : slices.next(2))
+            titles << r.title;
+    EXPECT_EQ(slices.done(), 5);
+    EXPECT_EQ(titles, (QStringList{u"Film 7"_qs, u"Film 2"_qs, u"Film 9"_qs, u"Film 0"_qs, u"Film 5"_qs}));
+    EXPECT_EQ(exportCatalogue().size(), 11);
 }
