@@ -81,6 +81,8 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     l.FileSaveAs =
         makeAction(window, "FileSaveAs", QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton);
     setHint(l.FileSaveAs, QStringLiteral("Save As|Saves the active file with a new name"));
+    l.FileImport = makeAction(window, "FileImport", Txt(TextId::TxtImportMenu), QStyle::SP_ArrowDown);
+    l.FileExport = makeAction(window, "FileExport", Txt(TextId::TxtExportMenu), QStyle::SP_ArrowUp);
     l.FileServer =
         makeAction(window, "FileServer", Txt(TextId::TxtServerAddressMenu), QStyle::SP_DriveNetIcon);
     l.FileExit = makeAction(window, "FileExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton);
@@ -109,6 +111,9 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     file->addAction(l.FileNew);
     file->addAction(l.FileOpen);
     file->addAction(l.FileSaveAs);
+    file->addSeparator();
+    file->addAction(l.FileImport);
+    file->addAction(l.FileExport);
     file->addSeparator();
     file->addAction(l.FileServer);
     file->addSeparator();

@@ -20,6 +20,8 @@ struct MainWindowLayout {
     QAction* FileNew = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileSaveAs = nullptr;
+    QAction* FileImport = nullptr;
+    QAction* FileExport = nullptr;
     QAction* FileServer = nullptr;
     QAction* FileExit = nullptr;
     QAction* AddOneMovie = nullptr;
