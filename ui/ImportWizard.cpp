@@ -498,8 +498,12 @@ ImportOptions ImportWizard::options() const
     const int type = medium->currentData().toInt();
     if (type >= 0)
         options.medium = static_cast<int16_t>(type);
-    options.matches = static_cast<ImportMatches>(matches->currentData().toInt());
     return options;
+}
+
+ImportMatches ImportWizard::matchesChosen() const
+{
+    return static_cast<ImportMatches>(matches->currentData().toInt());
 }
 
 bool ImportWizard::makePlan()
@@ -526,7 +530,7 @@ bool ImportWizard::makePlan()
         all.skipped += std::move(batch.skipped);
     }
     try {
-        m_plan = planImport(std::move(all), options().matches);
+        m_plan = planImport(std::move(all), matchesChosen());
     } catch (const CatalogueError& error) {
         m_planError = error.message();
         return false;

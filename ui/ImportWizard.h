@@ -69,6 +69,7 @@ public:
     bool filesReady() const;
 
     ImportOptions options() const;
+    ImportMatches matchesChosen() const;
     const ImportPlan& plan() const { return m_plan; }
     const ImportSummary& summary() const { return m_summary; }
     bool importRunning() const { return m_import != nullptr; }
