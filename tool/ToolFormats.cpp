@@ -10,7 +10,8 @@ TransferBatch readToolInput(const QString& file, std::optional<TransferFormat> f
         if (!format)
             format = detectTransferFileFormat(file);
         if (!format)
-            throw ToolInputError(QStringLiteral("%1: the format is not known; name it with --format").arg(file));
+            throw ToolInputError(
+                QStringLiteral("%1: the format is not known; name it with --format").arg(file));
         return readTransferFile(file, *format);
     } catch (const TransferRefusal& refusal) {
         throw ToolInputError(refusal.message());

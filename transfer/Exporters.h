@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/CsvWriter.h"
-#include "transfer/TransferFormat.h"
+#include "CsvWriter.h"
+#include "TransferFormat.h"
 
 #include "core/TransferRecord.h"
 

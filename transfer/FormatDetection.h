@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/TransferFormat.h"
+#include "TransferFormat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -30,7 +30,8 @@ std::optional<TransferFormat> detectTransferFileFormat(const QString& file)
     return detectTransferFormat(QFileInfo(file).fileName(), input.read(kFormatDetectionBytes));
 }
 
-TransferBatch readTransferFile(const QString& file, TransferFormat format, const std::optional<CsvMapping>& mapping)
+TransferBatch readTransferFile(const QString& file, TransferFormat format,
+                               const std::optional<CsvMapping>& mapping)
 {
     switch (format) {
     case TransferFormat::Imdb:

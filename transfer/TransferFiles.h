@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/CsvMapping.h"
-#include "transfer/TransferFormat.h"
+#include "CsvMapping.h"
+#include "TransferFormat.h"
 
 #include "core/TransferRecord.h"
 

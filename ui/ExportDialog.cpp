@@ -26,7 +26,8 @@ constexpr int kRecordsPerSlice = 2000;
 
 } // namespace
 
-ExportDialog::ExportDialog(std::function<QList<int32_t>()> shownCopies, const QString& startFolder, QWidget* parent)
+ExportDialog::ExportDialog(std::function<QList<int32_t>()> shownCopies, const QString& startFolder,
+                           QWidget* parent)
     : QDialog(parent)
     , m_shownCopies(std::move(shownCopies))
     , m_startFolder(startFolder)

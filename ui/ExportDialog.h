@@ -22,7 +22,8 @@ class ExportDialog : public QDialog {
 
 public:
     // `shownCopies` gives the copies of the rows the grid shows, in their order.
-    ExportDialog(std::function<QList<int32_t>()> shownCopies, const QString& startFolder, QWidget* parent = nullptr);
+    ExportDialog(std::function<QList<int32_t>()> shownCopies, const QString& startFolder,
+                 QWidget* parent = nullptr);
 
     TransferFormat format() const;
     // Writes the file; false with the reason shown in the dialog when it could not.

@@ -1,12 +1,12 @@
 #include "ImportWizard.h"
 
+#include "CoverImage.h"
 #include "core/CatalogueError.h"
 #include "core/CodeTables.h"
 #include "core/ReplaceableTexts.h"
 #include "core/SettingKeys.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferRefusal.h"
-#include "ui/CoverImage.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -25,8 +25,8 @@
 
 namespace {
 
-const QList<TransferFormat> kFormats = {TransferFormat::Imdb, TransferFormat::Letterboxd, TransferFormat::Tellico,
-                                        TransferFormat::Csv};
+const QList<TransferFormat> kFormats = {TransferFormat::Imdb, TransferFormat::Letterboxd,
+                                        TransferFormat::Tellico, TransferFormat::Csv};
 
 QString formatLabel(TransferFormat format)
 {
@@ -132,7 +132,8 @@ ImportWizard::ImportWizard(QWidget* parent, ImportWizardHooks hooks)
     connect(chooseFiles, &QPushButton::clicked, this, [this] { askFiles(); });
     fileTable = new QTableWidget(0, 3, files);
     fileTable->setObjectName(QStringLiteral("fileTable"));
-    fileTable->setHorizontalHeaderLabels({Txt(TextId::TxtImportColumnFile), Txt(TextId::TxtImportColumnFormat),
+    fileTable->setHorizontalHeaderLabels({Txt(TextId::TxtImportColumnFile),
+                                          Txt(TextId::TxtImportColumnFormat),
                                           Txt(TextId::TxtImportColumnState)});
     fileTable->horizontalHeader()->setStretchLastSection(true);
     fileTable->setWordWrap(true);
@@ -273,7 +274,8 @@ void ImportWizard::setFiles(const QStringList& paths)
         m_files << file;
     }
     // One file: its folder is named after it; several: each file's own.
-    folder->setText(m_files.size() == 1 ? QFileInfo(m_files.constFirst().path).completeBaseName() : QString());
+    folder->setText(m_files.size() == 1 ? QFileInfo(m_files.constFirst().path).completeBaseName()
+                                        : QString());
     showFiles();
 }
 
@@ -304,7 +306,13 @@ void ImportWizard::examine(ImportFile& file)
     file.preview = {};
     file.rows = 0;
     if (!file.format) {
+        // Said in the CSV reader's words when it refuses the file (binary data, no header...).
         file.refusal = Txt(TextId::TxtImportUnknownFormat);
+        try {
+            readCsvTable(readTransferFileBytes(file.path), file.path, 1);
+        } catch (const TransferRefusal& refusal) {
+            file.refusal = refusal.message();
+        }
         return;
     }
     try {
@@ -357,11 +365,12 @@ void ImportWizard::showFiles()
             setFormat(row, static_cast<TransferFormat>(format->currentData().toInt()));
         });
         fileTable->setCellWidget(row, 1, format);
-        const QString state = file.refusal.isEmpty()
-                                  ? (file.format == TransferFormat::Csv
-                                         ? formatTxt(TextId::TxtImportFileReady, QString::number(file.preview.rows.size()))
-                                         : formatTxt(TextId::TxtImportFileReady, QString::number(file.rows)))
-                                  : file.refusal;
+        const QString state =
+            file.refusal.isEmpty()
+                ? (file.format == TransferFormat::Csv
+                       ? formatTxt(TextId::TxtImportFileReady, QString::number(file.preview.rows.size()))
+                       : formatTxt(TextId::TxtImportFileReady, QString::number(file.rows)))
+                : file.refusal;
         auto* stateItem = new QTableWidgetItem(state);
         stateItem->setToolTip(state);
         fileTable->setItem(row, 2, stateItem);
@@ -441,7 +450,8 @@ void ImportWizard::showMapping()
         field->setObjectName(QStringLiteral("field%1").arg(column));
         for (const TransferFieldInfo& info : transferFields())
             field->addItem(Txt(info.label), static_cast<int>(info.field));
-        const TransferField chosen = column < file.mapping.size() ? file.mapping[column] : TransferField::None;
+        const TransferField chosen =
+            column < file.mapping.size() ? file.mapping[column] : TransferField::None;
         field->setCurrentIndex(field->findData(static_cast<int>(chosen)));
         connect(field, &QComboBox::currentIndexChanged, this, [this] { mappingChanged(); });
         mappingTable->setCellWidget(0, column, field);
@@ -515,8 +525,9 @@ bool ImportWizard::makePlan()
     for (ImportFile& file : m_files) {
         TransferBatch batch;
         try {
-            batch = file.format == TransferFormat::Csv ? readTransferFile(file.path, TransferFormat::Csv, file.mapping)
-                                                       : file.batch;
+            batch = file.format == TransferFormat::Csv
+                        ? readTransferFile(file.path, TransferFormat::Csv, file.mapping)
+                        : file.batch;
         } catch (const TransferRefusal& refusal) {
             m_planError = refusal.message();
             return false;
@@ -549,9 +560,10 @@ void ImportWizard::showPlan()
     previewCounts->setText(formatText(Txt(TextId::TxtImportPreviewCounts),
                                       {QString::number(m_plan.added()), QString::number(m_plan.matched()),
                                        QString::number(m_plan.skippedCount())}));
-    auto* added = new QTreeWidgetItem(previewRows, {formatTxt(TextId::TxtImportPreviewNew, QString::number(m_plan.added()))});
-    auto* matched =
-        new QTreeWidgetItem(previewRows, {formatTxt(TextId::TxtImportPreviewMatching, QString::number(m_plan.matched()))});
+    auto* added = new QTreeWidgetItem(
+        previewRows, {formatTxt(TextId::TxtImportPreviewNew, QString::number(m_plan.added()))});
+    auto* matched = new QTreeWidgetItem(
+        previewRows, {formatTxt(TextId::TxtImportPreviewMatching, QString::number(m_plan.matched()))});
     auto* skipped = new QTreeWidgetItem(
         previewRows, {formatTxt(TextId::TxtImportPreviewSkipped, QString::number(m_plan.skippedCount()))});
     int addedShown = 0;
@@ -562,9 +574,10 @@ void ImportWizard::showPlan()
         int& shown = isNew ? addedShown : matchedShown;
         if (shown++ >= kPreviewRows)
             continue;
-        new QTreeWidgetItem(isNew ? added : matched,
-                            {lineOf(record.source, record.line), record.title,
-                             isNew ? (record.year > 0 ? QString::number(record.year) : QString()) : row.matchedName});
+        new QTreeWidgetItem(
+            isNew ? added : matched,
+            {lineOf(record.source, record.line), record.title,
+             isNew ? (record.year > 0 ? QString::number(record.year) : QString()) : row.matchedName});
     }
     for (int i = 0; i < m_plan.skipped.size() && i < kPreviewRows; ++i) {
         const SkippedRow& row = m_plan.skipped[i];
@@ -572,7 +585,8 @@ void ImportWizard::showPlan()
     }
     const auto more = [](QTreeWidgetItem* group, int total) {
         if (total > kPreviewRows)
-            new QTreeWidgetItem(group, {formatTxt(TextId::TxtImportPreviewMore, QString::number(total - kPreviewRows))});
+            new QTreeWidgetItem(
+                group, {formatTxt(TextId::TxtImportPreviewMore, QString::number(total - kPreviewRows))});
     };
     more(added, m_plan.added());
     more(matched, m_plan.matched());
@@ -591,7 +605,8 @@ void ImportWizard::startImport()
     m_import = std::make_unique<CatalogueImport>(m_plan, options(), makeCover);
     progress->setRange(0, std::max(1, m_import->total()));
     progress->setValue(0);
-    runState->setText(formatText(Txt(TextId::TxtImportRunProgress), {QStringLiteral("0"), QString::number(m_import->total())}));
+    runState->setText(formatText(Txt(TextId::TxtImportRunProgress),
+                                 {QStringLiteral("0"), QString::number(m_import->total())}));
     if (m_hooks.importRunning)
         m_hooks.importRunning(true);
     m_pages[RunPage]->changed();
