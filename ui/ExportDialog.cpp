@@ -53,6 +53,7 @@ ExportDialog::ExportDialog(std::function<QList<int32_t>()> shownCopies, const QS
     failure->setObjectName(QStringLiteral("failure"));
     failure->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("exportOk"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ExportDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
 

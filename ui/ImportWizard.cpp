@@ -121,6 +121,11 @@ ImportWizard::ImportWizard(QWidget* parent, ImportWizardHooks hooks)
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
     resize(760, 520);
+    // Named for the window's test geometry: their texts follow Qt's translations.
+    button(NextButton)->setObjectName(QStringLiteral("wizardNext"));
+    button(BackButton)->setObjectName(QStringLiteral("wizardBack"));
+    button(FinishButton)->setObjectName(QStringLiteral("wizardFinish"));
+    button(CancelButton)->setObjectName(QStringLiteral("wizardCancel"));
     m_steps.setInterval(0);
     connect(&m_steps, &QTimer::timeout, this, [this] { stepImport(); });
 
