@@ -1,6 +1,7 @@
 #include "LetterboxdReader.h"
 
 #include "CsvReader.h"
+#include "FieldValues.h"
 #include "TransferRefusal.h"
 #include "ZipArchive.h"
 
@@ -10,14 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
 
 namespace {
 
-constexpr int kMinYear = 1880; // the years the catalogue takes
 constexpr int64_t kMaxFileBytes = int64_t{200} * 1024 * 1024;
 
 enum class Kind { Watched, Ratings, Diary, Reviews, Watchlist, Import };
@@ -34,6 +33,13 @@ const struct {
 [[noreturn]] void refuse(TextId id, const QStringList& args)
 {
     throw TransferRefusal(formatText(Txt(id), args));
+}
+
+// A cell as a reason quotes it: a long one cut short.
+QString shown(const QString& cell)
+{
+    constexpr qsizetype kLongest = 60;
+    return cell.size() <= kLongest ? cell : cell.left(kLongest) + u'…';
 }
 
 // What is known of a title across the files, before it becomes a record.
@@ -101,16 +107,17 @@ std::optional<Row> Columns::read(const QStringList& cells, QString& reason) cons
     Row row;
     row.name = cell(cells, m_name);
     if (row.name.isEmpty()) {
-        reason = Txt(TextId::ErrImportLetterboxdNoTitle);
+        reason = Txt(TextId::ErrImportNoTitle);
         return std::nullopt;
     }
     if (const QString year = cell(cells, m_year); !year.isEmpty()) {
-        bool ok = false;
-        row.year = year.toInt(&ok);
-        if (!ok || row.year < kMinYear || row.year > QDate::currentDate().year() + 1) {
-            reason = formatTxt(TextId::ErrImportLetterboxdBadYear, year);
+        const std::optional<int> value = parseYear(year);
+        if (!value) {
+            reason = formatText(Txt(TextId::ErrImportYear), {shown(year), QString::number(kTransferMinYear),
+                                                             QString::number(transferMaxYear())});
             return std::nullopt;
         }
+        row.year = *value;
     }
     for (const auto& [column, date] :
          {std::pair{m_date, &row.date}, std::pair{m_watchedDate, &row.watchedDate}}) {
@@ -119,7 +126,7 @@ std::optional<Row> Columns::read(const QStringList& cells, QString& reason) cons
             continue;
         *date = QDate::fromString(text, Qt::ISODate);
         if (!date->isValid()) {
-            reason = formatTxt(TextId::ErrImportLetterboxdBadDate, text);
+            reason = formatTxt(TextId::ErrImportLetterboxdBadDate, shown(text));
             return std::nullopt;
         }
     }
@@ -128,7 +135,7 @@ std::optional<Row> Columns::read(const QStringList& cells, QString& reason) cons
         const double value = stars.toDouble(&ok);
         const double doubled = value * 2;
         if (!ok || doubled < 1 || doubled > 10 || doubled != std::floor(doubled)) {
-            reason = formatTxt(TextId::ErrImportLetterboxdBadRating, stars);
+            reason = formatTxt(TextId::ErrImportLetterboxdBadRating, shown(stars));
             return std::nullopt;
         }
         row.rating = static_cast<int>(doubled);
@@ -137,25 +144,21 @@ std::optional<Row> Columns::read(const QStringList& cells, QString& reason) cons
         bool ok = false;
         const int value = tenths.toInt(&ok);
         if (!ok || value < 1 || value > 10) {
-            reason = formatTxt(TextId::ErrImportLetterboxdBadRating10, tenths);
+            reason = formatTxt(TextId::ErrImportLetterboxdBadRating10, shown(tenths));
             return std::nullopt;
         }
         row.rating = value; // the finer of the two when a row has both
     }
     if (const QString imdb = cell(cells, m_imdb); !imdb.isEmpty()) {
-        static const QRegularExpression identifier(QStringLiteral("^tt(\\d{1,9})$"));
-        const QRegularExpressionMatch match = identifier.match(imdb);
-        row.imdbNumber = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (row.imdbNumber <= 0) {
-            reason = formatTxt(TextId::ErrImportLetterboxdBadImdb, imdb);
+        const std::optional<int32_t> number = parseImdbId(imdb);
+        if (!number) {
+            reason = formatTxt(TextId::ErrImportImdbId, shown(imdb));
             return std::nullopt;
         }
+        row.imdbNumber = *number;
     }
     row.review = cell(cells, m_review);
-    for (const QString& director : cell(cells, m_directors).split(u',', Qt::SkipEmptyParts)) {
-        if (const QString name = director.trimmed(); !name.isEmpty())
-            row.directors.append(name);
-    }
+    row.directors = parseList(cell(cells, m_directors));
     return row;
 }
 

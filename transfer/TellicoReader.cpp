@@ -1,5 +1,6 @@
 #include "TellicoReader.h"
 
+#include "FieldValues.h"
 #include "TransferRefusal.h"
 #include "ZipArchive.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -18,8 +18,6 @@ namespace {
 
 constexpr int64_t kMaxXmlBytes = int64_t{200} * 1024 * 1024; // as a ZIP member may unpack to
 constexpr int kVideoCollection = 3;
-constexpr int kMinYear = 1880; // the years and runtimes the catalogue takes
-constexpr int kMaxRuntimeMinutes = 1440;
 const QString kDataMember = QStringLiteral("tellico.xml");
 const QString kImageFolder = QStringLiteral("images/");
 
@@ -42,11 +40,11 @@ std::optional<int16_t> filmTypeOfMedium(const QString& medium)
     return *found;
 }
 
-int32_t imdbNumberIn(const QString& link)
+// A field's text as a reason quotes it: a long one cut short.
+QString shown(const QString& text)
 {
-    static const QRegularExpression identifier(QStringLiteral("tt(\\d{1,9})(?!\\d)"));
-    const QRegularExpressionMatch match = identifier.match(link);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    constexpr qsizetype kLongest = 60;
+    return text.size() <= kLongest ? text : text.left(kLongest) + u'…';
 }
 
 struct Loan {
@@ -89,10 +87,10 @@ private:
     void entryField(const QString& leaf);
     void finishEntry();
     void takeLoans();
-    void setSkip(TextId id, const QString& value)
+    void setSkip(TextId id, const QStringList& values)
     {
         if (m_entry->skipReason.isEmpty())
-            m_entry->skipReason = formatTxt(id, value);
+            m_entry->skipReason = formatText(Txt(id), values);
     }
     int depth() const { return static_cast<int>(m_path.size()); }
     QString parent(int up) const { return depth() > up ? m_path.at(depth() - 1 - up) : QString(); }
@@ -226,28 +224,25 @@ void TellicoParser::entryField(const QString& leaf)
         if (leaf == u"title") {
             record.title = text;
         } else if (leaf == u"year" && !text.isEmpty()) {
-            bool ok = false;
-            const int year = text.toInt(&ok);
-            if (!ok || year < kMinYear || year > QDate::currentDate().year() + 1)
-                setSkip(TextId::ErrImportTellicoBadYear, text);
+            if (const std::optional<int> year = parseYear(text))
+                record.year = *year;
             else
-                record.year = year;
+                setSkip(TextId::ErrImportYear,
+                        {shown(text), QString::number(kTransferMinYear), QString::number(transferMaxYear())});
         } else if (leaf == u"medium") {
             record.filmType = filmTypeOfMedium(text);
         } else if (leaf == u"running-time" && !text.isEmpty()) {
-            bool ok = false;
-            const int minutes = text.toInt(&ok);
-            if (!ok || minutes < 0 || minutes > kMaxRuntimeMinutes)
-                setSkip(TextId::ErrImportTellicoBadRunningTime, text);
+            if (const std::optional<int> minutes = parseRuntime(text))
+                record.runtimeMinutes = *minutes;
             else
-                record.runtimeMinutes = minutes;
+                setSkip(TextId::ErrImportRuntime, {shown(text), QString::number(kTransferMaxRuntime)});
         } else if (leaf == u"plot") {
             record.plot = text;
         } else if (leaf == u"rating" && !text.isEmpty()) {
             bool ok = false;
             const int stars = text.toInt(&ok);
             if (!ok || stars < 1 || stars > 5)
-                setSkip(TextId::ErrImportTellicoBadRating, text);
+                setSkip(TextId::ErrImportTellicoBadRating, {shown(text)});
             else
                 record.rating = stars * 2;
         } else if (leaf == u"seen") {
@@ -255,7 +250,7 @@ void TellicoParser::entryField(const QString& leaf)
         } else if (leaf == u"cover") {
             entry.coverId = text;
         } else if (leaf == u"imdb") {
-            record.imdbNumber = imdbNumberIn(text);
+            record.imdbNumber = parseImdbId(text).value_or(0);
         }
         return;
     }

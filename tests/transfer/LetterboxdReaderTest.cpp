@@ -38,6 +38,12 @@ const QByteArray kWatchlist = "Date,Name,Year,Letterboxd URI\n"
                               "2024-01-02,Solaris,1972,https://boxd.it/a2\n"
                               "2024-01-03,The Mirror,,https://boxd.it/w3\n";
 
+QString yearReason(const QString& year)
+{
+    return formatText(Txt(TextId::ErrImportYear),
+                      {year, QStringLiteral("1880"), QString::number(QDate::currentDate().year() + 1)});
+}
+
 QString refusalOf(const std::function<void()>& work)
 {
     try {
@@ -117,10 +123,10 @@ TEST(LetterboxdReaderTest, AnExportMergesItsFilesIntoOneTitlePerNameAndYear)
         EXPECT_EQ(batch.records[i], expected[i]) << i;
 
     const QList<SkippedRow> skipped{
-        {diary, 4, formatTxt(TextId::ErrImportLetterboxdBadYear, QStringLiteral("19x9"))},
+        {diary, 4, yearReason(QStringLiteral("19x9"))},
         {diary, 5, formatTxt(TextId::ErrImportLetterboxdBadDate, QStringLiteral("yesterday"))},
         {ratings, 4, formatTxt(TextId::ErrImportLetterboxdBadRating, QStringLiteral("4.3"))},
-        {ratings, 5, Txt(TextId::ErrImportLetterboxdNoTitle)},
+        {ratings, 5, Txt(TextId::ErrImportNoTitle)},
     };
     EXPECT_EQ(batch.skipped, skipped);
 
@@ -204,6 +210,14 @@ TEST(LetterboxdReaderTest, HalvesOfStarsDoubleAndOthersAreSkipped)
             EXPECT_EQ(batch.records[0].rating, std::max(c.doubled, 0)) << c.rating;
         }
     }
+    // A reason quotes a long cell cut short.
+    const QByteArray longCell =
+        QByteArray("Date,Name,Year,Letterboxd URI,Rating\n2020-01-05,Stalker,1979,u,") +
+        QByteArray(100000, '9') + "\n";
+    const TransferBatch cut = readLetterboxd(longCell, QStringLiteral("ratings.csv"));
+    ASSERT_EQ(cut.skipped.size(), 1);
+    EXPECT_LT(cut.skipped[0].reason.size(), 300);
+    EXPECT_TRUE(cut.skipped[0].reason.contains(QStringLiteral("9999…")));
 }
 
 TEST(LetterboxdReaderTest, TheImportFormatGivesLinksDirectorsAndTenPointRatings)
@@ -237,7 +251,7 @@ TEST(LetterboxdReaderTest, TheImportFormatGivesLinksDirectorsAndTenPointRatings)
     EXPECT_EQ(batch.records[1], ivan);
     EXPECT_EQ(batch.records[2], formula);
     const QList<SkippedRow> skipped{
-        {source, 4, formatTxt(TextId::ErrImportLetterboxdBadImdb, QStringLiteral("79944"))},
+        {source, 4, formatTxt(TextId::ErrImportImdbId, QStringLiteral("79944"))},
         {source, 5, formatTxt(TextId::ErrImportLetterboxdBadRating10, QStringLiteral("11"))},
     };
     EXPECT_EQ(batch.skipped, skipped);

@@ -73,6 +73,12 @@ const QByteArray kBorrowers =
 const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("cover bytes");
 const QByteArray kJpeg = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray("another cover");
 
+QString yearReason(const QString& year)
+{
+    return formatText(Txt(TextId::ErrImportYear),
+                      {year, QStringLiteral("1880"), QString::number(QDate::currentDate().year() + 1)});
+}
+
 QString refusalOf(const std::function<void()>& work)
 {
     try {
@@ -204,11 +210,12 @@ TEST(TellicoReaderTest, EntriesThatCannotBeUsedAreSkippedWithLineAndReason)
     const QString source = QStringLiteral("films.xml");
     const QList<SkippedRow> expected{
         {source, 7, formatTxt(TextId::ErrImportTellicoNoTitle, QStringLiteral("2"))},
-        {source, 8, formatTxt(TextId::ErrImportTellicoBadYear, QStringLiteral("nineteen"))},
-        {source, 9, formatTxt(TextId::ErrImportTellicoBadYear, QStringLiteral("1801"))},
+        {source, 8, yearReason(QStringLiteral("nineteen"))},
+        {source, 9, yearReason(QStringLiteral("1801"))},
         {source, 10, formatTxt(TextId::ErrImportTellicoBadRating, QStringLiteral("6"))},
         {source, 11, formatTxt(TextId::ErrImportTellicoBadRating, QStringLiteral("0"))},
-        {source, 12, formatTxt(TextId::ErrImportTellicoBadRunningTime, QStringLiteral("2h"))},
+        {source, 12,
+         formatText(Txt(TextId::ErrImportRuntime), {QStringLiteral("2h"), QStringLiteral("1440")})},
     };
     EXPECT_EQ(batch.skipped, expected);
 }
