@@ -498,9 +498,15 @@ QString ImportWizard::headerHash(const QStringList& header)
 
 void ImportWizard::rememberMappings()
 {
-    for (const ImportFile& file : m_files)
-        if (file.format == TransferFormat::Csv && file.refusal.isEmpty())
+    for (const ImportFile& file : m_files) {
+        if (file.format != TransferFormat::Csv || !file.refusal.isEmpty())
+            continue;
+        // Remembering is a convenience: settings that cannot be written stop no import.
+        try {
             Settings::ImportColumns.at(headerHash(file.preview.header)).set(mappingText(file.mapping));
+        } catch (const SettingsError&) {
+        }
+    }
 }
 
 ImportOptions ImportWizard::options() const

@@ -158,7 +158,7 @@ TEST_F(ImportWizardTest, CancelLeavesTheCatalogueAsItWasAndTheImportCanBeRunAgai
 {
     addFilm(u"Already there"_qs);
     QByteArray bytes = "Title,Year\n";
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 3000; ++i)
         bytes += "Film " + QByteArray::number(i) + ",2001\n";
     const QString file = writeFile(u"many.csv"_qs, bytes);
     const QList<QVariantList> before = films();
@@ -185,8 +185,8 @@ TEST_F(ImportWizardTest, CancelLeavesTheCatalogueAsItWasAndTheImportCanBeRunAgai
 
     ASSERT_TRUE(clickNext(wizard));
     ASSERT_SOON(wizard.currentId() == ImportWizard::SummaryPage);
-    EXPECT_EQ(wizard.summary().added, 1000);
-    EXPECT_EQ(titles(), 1001);
+    EXPECT_EQ(wizard.summary().added, 3000);
+    EXPECT_EQ(titles(), 3001);
     EXPECT_EQ(commits, 1);
 }
 
