@@ -83,6 +83,8 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     setHint(l.FileSaveAs, QStringLiteral("Save As|Saves the active file with a new name"));
     l.FileRestoreBackup =
         makeAction(window, "FileRestoreBackup", Txt(TextId::TxtBackupRestoreMenu), QStyle::SP_BrowserReload);
+    l.FileImport = makeAction(window, "FileImport", Txt(TextId::TxtImportMenu), QStyle::SP_ArrowDown);
+    l.FileExport = makeAction(window, "FileExport", Txt(TextId::TxtExportMenu), QStyle::SP_ArrowUp);
     l.FileServer =
         makeAction(window, "FileServer", Txt(TextId::TxtServerAddressMenu), QStyle::SP_DriveNetIcon);
     l.FileExit = makeAction(window, "FileExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton);
@@ -112,6 +114,9 @@ MainWindowLayout buildMainWindowLayout(QMainWindow* window)
     file->addAction(l.FileOpen);
     file->addAction(l.FileSaveAs);
     file->addAction(l.FileRestoreBackup);
+    file->addSeparator();
+    file->addAction(l.FileImport);
+    file->addAction(l.FileExport);
     file->addSeparator();
     file->addAction(l.FileServer);
     file->addSeparator();

@@ -21,6 +21,8 @@ struct MainWindowLayout {
     QAction* FileOpen = nullptr;
     QAction* FileSaveAs = nullptr;
     QAction* FileRestoreBackup = nullptr;
+    QAction* FileImport = nullptr;
+    QAction* FileExport = nullptr;
     QAction* FileServer = nullptr;
     QAction* FileExit = nullptr;
     QAction* AddOneMovie = nullptr;

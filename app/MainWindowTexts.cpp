@@ -55,6 +55,8 @@ void applyMainWindowTexts(MainWindowLayout& l, const Language& language)
     setHint(l.FileExit, menu(144, u"Exit|Quits the application"_qs));
     l.FileServer->setText(Txt(TextId::TxtServerAddressMenu));
     l.FileRestoreBackup->setText(Txt(TextId::TxtBackupRestoreMenu));
+    l.FileImport->setText(Txt(TextId::TxtImportMenu));
+    l.FileExport->setText(Txt(TextId::TxtExportMenu));
     l.TBViewList->setText(Txt(TextId::TxtViewList));
     l.TBViewCovers->setText(Txt(TextId::TxtViewCovers));
     l.AddOneMovie->setText(menu(4, u"Add Movie(s)"_qs));

@@ -14,6 +14,7 @@
 #include "ProgramLog.h"
 #include "ServerAddressCommand.h"
 #include "StartCatalogueWindow.h"
+#include "TransferCommands.h"
 #include "core/CatalogueError.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
@@ -148,6 +149,10 @@ TMainForm::TMainForm(TMessagesDispatcher& dispatcher, QWidget* parent)
             }));
     connect(m_layout.FileRestoreBackup, &QAction::triggered, this,
             guardedSlot([this] { FileRestoreBackupExecute(); }));
+    connect(m_layout.FileImport, &QAction::triggered, this,
+            guardedSlot([this] { runImportCommand(this, m_timers, *m_ownMovies); }));
+    connect(m_layout.FileExport, &QAction::triggered, this,
+            guardedSlot([this] { runExportCommand(this, *m_ownMovies, m_documentsFolder); }));
     connect(m_layout.FileServer, &QAction::triggered, this,
             guardedSlot([this] { askServerAddress(this, &m_dispatcher); }));
     connect(m_layout.FileExit, &QAction::triggered, this, &QWidget::close);

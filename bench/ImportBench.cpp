@@ -7,11 +7,14 @@
 #include "store/CatalogueDatabase.h"
 #include "store/CatalogueImport.h"
 #include "transfer/ImdbReader.h"
+#include "ui/ImportWizard.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -160,3 +163,41 @@ static void BM_ImportImdb(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ImportImdb)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The import wizard from the file chosen to its preview shown: the file read, the plan made
+// against an empty catalogue and its first rows listed.
+static void BM_ImportWizardPreview(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ratings.csv"_qs);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(imdbFile(count)) < 0)
+            state.SkipWithError("the file could not be written");
+    }
+    BenchCatalogue target;
+    double readSeconds = 0;
+    double planSeconds = 0;
+    for (auto _ : state) {
+        ImportWizard wizard;
+        wizard.show();
+        QElapsedTimer clock;
+        clock.start();
+        wizard.setFiles({path});
+        readSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        wizard.next();
+        wizard.next();
+        planSeconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (wizard.currentId() != ImportWizard::PreviewPage || wizard.plan().added() != count)
+            state.SkipWithError("the preview did not plan every row");
+        benchmark::DoNotOptimize(wizard.previewCounts->text());
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    // The file page's reading, and the preview's plan with its rows listed.
+    state.counters["read_s"] = readSeconds / runs;
+    state.counters["plan_s"] = planSeconds / runs;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImportWizardPreview)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -36,6 +36,8 @@ inline const QString Toolbars = QStringLiteral("Toolbars");
 inline const QString OwnMoviesPanels = QStringLiteral("OwnMoviesPanels");
 inline const QString FriendsMoviesPanels = QStringLiteral("FriendsMoviesPanels");
 inline const QString OwnMoviesCovers = QStringLiteral("OwnMoviesCovers");
+// The import's column mapping of a CSV header; the header's hash follows the name.
+inline const QString ImportColumns = QStringLiteral("ImportColumns");
 } // namespace SettingKeys
 
 // The SHA-256 fingerprint of the certificate trusted for each server address ("host:port").
@@ -168,6 +170,8 @@ inline const Setting<QString> DatabasePassword{kProgramKey, SettingKeys::Databas
 inline const Setting<int> ServerTls{kProgramKey, SettingKeys::ServerTls, 1};
 
 inline const SettingFamily<int> ColumnPos{kProgramKey, SettingKeys::ColumnPos};
+// The fields' names, comma-separated, one for each column of the header.
+inline const SettingFamily<QString> ImportColumns{kProgramKey, SettingKeys::ImportColumns};
 inline const SettingFamily<int> G2ColumnPos{kProgramKey, SettingKeys::G2ColumnPos};
 inline const SettingFamily<int> LongColumnWidth{kProgramKey, SettingKeys::LongColumnWidth};
 inline const SettingFamily<int> ShortColumnWidth{kProgramKey, SettingKeys::ShortColumnWidth};

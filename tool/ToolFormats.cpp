@@ -1,85 +1,21 @@
 #include "ToolFormats.h"
 
-#include "core/ReplaceableTexts.h"
-#include "transfer/CsvMapping.h"
-#include "transfer/CsvReader.h"
 #include "transfer/Exporters.h"
-#include "transfer/FormatDetection.h"
-#include "transfer/ImdbReader.h"
-#include "transfer/LetterboxdReader.h"
-#include "transfer/TellicoReader.h"
+#include "transfer/TransferFiles.h"
 #include "transfer/TransferRefusal.h"
-#include "transfer/ZipArchive.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-// A CSV file larger than this is refused before it is read whole.
-constexpr qint64 kMaxCsvBytes = qint64{1024} * 1024 * 1024;
-
-QByteArray readWhole(const QString& file)
-{
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        throw ToolInputError(formatText(Txt(TextId::ErrImportFileUnreadable), {file, input.errorString()}));
-    if (input.size() > kMaxCsvBytes)
-        throw ToolInputError(formatText(Txt(TextId::ErrImportFileTooLarge),
-                                        {file, QString::number(kMaxCsvBytes / (1024 * 1024))}));
-    return input.readAll();
-}
-
-QByteArray head(const QString& file)
-{
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        throw ToolInputError(formatText(Txt(TextId::ErrImportFileUnreadable), {file, input.errorString()}));
-    return input.read(kFormatDetectionBytes);
-}
-
-// Why a head that is neither an archive nor XML gives no format: the CSV reader's refusal
-// (binary data, no header), when it has one.
-std::optional<QString> csvRefusalOf(QByteArray head, const QString& file)
-{
-    if (ZipArchive::looksLikeZip(head))
-        return std::nullopt;
-    if (head.size() >= kFormatDetectionBytes && head.lastIndexOf('\n') > 0)
-        head.truncate(head.lastIndexOf('\n') + 1);
-    try {
-        const CsvReader reader(head, file);
-    } catch (const TransferRefusal& refusal) {
-        return refusal.message();
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 TransferBatch readToolInput(const QString& file, std::optional<TransferFormat> format)
 {
-    if (!format) {
-        const QByteArray start = head(file);
-        format = detectTransferFormat(QFileInfo(file).fileName(), start);
+    try {
+        if (!format)
+            format = detectTransferFileFormat(file);
         if (!format) {
-            if (const std::optional<QString> refusal = csvRefusalOf(start, file))
+            if (const std::optional<QString> refusal = formatlessFileRefusal(file))
                 throw ToolInputError(*refusal);
             throw ToolInputError(
                 QStringLiteral("%1: the format is not known; name it with --format").arg(file));
         }
-    }
-    try {
-        switch (*format) {
-        case TransferFormat::Imdb:
-            return readImdb(readWhole(file), file);
-        case TransferFormat::Letterboxd:
-            return readLetterboxdFile(file);
-        case TransferFormat::Tellico:
-            return readTellicoFile(file);
-        case TransferFormat::Csv:
-            break;
-        }
-        return readCsvFile(readWhole(file), file);
+        return readTransferFile(file, *format);
     } catch (const TransferRefusal& refusal) {
         throw ToolInputError(refusal.message());
     }

@@ -1,8 +1,8 @@
 #include "FilmSearch.h"
 
-#include "core/CaseFolding.h"
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
+#include "core/CaseFolding.h"
 #include "store/FilmListChanges.h"
 #include "store/SearchLookups.h"
 

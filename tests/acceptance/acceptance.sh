@@ -4,9 +4,7 @@
 # store's own reader.
 #   acceptance.sh SCENARIO PROGRAM PROBE [SERVER]
 # SCENARIO: input_row, grid_edits, add_movies, folders, folder_at_start, file_open,
-# desktop_start, columns, language, search or start_choice; with SERVER, the scripted
-# catalogue server, also register_keyboard, register_mouse or add_friend. A failed check is
-# desktop_start, columns, language or search; with SERVER, the scripted
+# desktop_start, columns, language, search, start_choice, backups or import_export; with SERVER, the scripted
 # catalogue server, also register_keyboard, register_mouse, add_friend or delete_friend. A failed check is
 # reported and the scenario goes on where it can; the program ending on its own stops it at once.
 # shellcheck disable=SC2046 # a place in the window is two words: $(row_title 1) is X Y
@@ -1619,8 +1617,102 @@ scenario_backups() {
   check "its backup holds the film typed last" holds_title "$(restored_backups | head -n 1)" "Before The Signal"
 }
 
+# file_entry N: the Nth entry of the File menu.
+file_entry() {
+  step "File, entry $1"
+  xdotool windowfocus --sync "$main_window"
+  click_at $(place TBXSubmenuItemFile)
+  await_popup TBXSubmenuItemFile || session_fail "the File menu did not open"
+  local down
+  for ((down = 0; down < $1; down++)); do xdotool key Down; done
+  xdotool key Return
+  settle
+}
+# choose_in_file_dialog TITLE FILE: FILE typed into the real file dialog named TITLE.
+choose_in_file_dialog() {
+  local dialog
+  dialog=$(window_named "^$1\$")
+  xdotool windowfocus --sync "$dialog"
+  type_text "$2"
+  xdotool key Return
+  wait_until 20 no_window "^$1\$" || session_fail "the file dialog $1 did not close"
+}
+own_film_count() { listing | wc -l; }
+films_are() { [[ $(own_film_count) == "$1" ]]; }
+
+# import_steps FILE: File, Import..., FILE chosen in the real file dialog, its column mapping
+# confirmed, the options taken as they are, up to the preview.
+import_steps() {
+  file_entry 5
+  wizard=$(window_named '^Импорт фильмов$')
+  step "Import: the file chosen in the file dialog"
+  click_at $(place chooseFiles "$wizard") "$wizard"
+  choose_in_file_dialog 'Выберите файлы для импорта' "$1"
+  settle
+  click_at $(place wizardNext "$wizard") "$wizard"
+  check "a generic CSV gets the column mapping" wait_until 10 placed mappingTable "$wizard"
+  step "the mapping confirmed"
+  click_at $(place wizardNext "$wizard") "$wizard"
+  wait_until 10 placed folder "$wizard" || session_fail "no options page"
+  click_at $(place wizardNext "$wizard") "$wizard"
+  check "the preview comes" wait_until 10 placed previewRows "$wizard"
+}
+
+scenario_import_export() {
+  local rows=20000 file=$HOME/Documents/shelf.csv wizard
+  mkdir -p "$HOME/Documents"
+  {
+    # A title the catalogue has and a row with no year in it: matched and skipped.
+    printf 'Title;Year;Note\nKept One;;note\nBroken;nineteen;note\n'
+    for ((i = 1; i <= rows; i++)); do printf 'Film %d;%d;note\n' "$i" $((1900 + i % 120)); done
+  } >"$file"
+  start_program "$program"
+  add_movies "Kept One"
+
+  import_steps "$file"
+  if [[ -n ${IMPORT_PREVIEW_SHOT:-} ]]; then
+    settle
+    screenshot "$IMPORT_PREVIEW_SHOT" "$wizard"
+  fi
+  step "the import run and cancelled"
+  click_at $(place wizardNext "$wizard") "$wizard"
+  local cancel
+  read -ra cancel < <(place cancelImport "$wizard")
+  click_at "${cancel[@]}" "$wizard"
+  check "Cancel goes back to the preview" wait_until 20 placed previewRows "$wizard"
+  click_at $(place wizardCancel "$wizard") "$wizard"
+  wait_until 10 window_gone "$wizard" || session_fail "the wizard did not close"
+  step "close"
+  check "the program ends cleanly on File, Exit" close_program
+  check "a cancelled import leaves the catalogue as it was" films_are 1
+
+  start_program "$program"
+  import_steps "$file"
+  step "the import run to the end"
+  click_at $(place wizardNext "$wizard") "$wizard"
+  check "the summary comes" wait_until 60 placed summaryText "$wizard"
+  click_at $(place wizardFinish "$wizard") "$wizard"
+  wait_until 10 window_gone "$wizard" || session_fail "the wizard did not close"
+  settle
+
+  file_entry 6
+  local export out=$HOME/Documents/films-out.csv
+  export=$(window_named '^Экспорт фильмов$')
+  step "Export: the file named in the save dialog"
+  click_at $(place browse "$export") "$export"
+  choose_in_file_dialog 'Экспорт в файл' "$out"
+  settle
+  click_at $(place exportOk "$export") "$export"
+  wait_until 20 window_gone "$export" || session_fail "the export dialog did not close"
+  check "the export holds every film" test "$(grep -c '' "$out" 2>/dev/null)" -ge $((rows + 1))
+  check "the export holds the imported films" grep -q ',Film 20000,' "$out"
+  restart_and_close
+  check "every row is imported" films_are $((rows + 1))
+  check "the new films are in a folder named after the file" eval '"$probe" folders "$catalogue" | grep -q shelf'
+}
+
 case $scenario in
-input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details | cover_wall | backups)
+input_row | grid_edits | add_movies | folders | folder_at_start | file_open | register_keyboard | register_mouse | add_friend | delete_friend | server_address | desktop_start | columns | language | search | start_choice | search_added | certificate_review | long_input | save_as_account | details | cover_wall | backups | import_export)
   "scenario_$scenario"
   ;;
 *) session_fail "unknown scenario $scenario" ;;
