@@ -173,7 +173,7 @@ static void BM_ImportWizardPreview(benchmark::State& state)
     const QString path = dir.filePath(u"ratings.csv"_qs);
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(imdbFile(count)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(imdbRatingsFile(count)) < 0)
             state.SkipWithError("the file could not be written");
     }
     BenchCatalogue target;
