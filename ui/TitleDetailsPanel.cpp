@@ -1,12 +1,12 @@
 #include "TitleDetailsPanel.h"
 
-#include "images/CoverImage.h"
 #include "FilmGrid.h"
 #include "FilmListBinding.h"
 #include "core/CatalogueError.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageDialogs.h"
 #include "core/ReplaceableTexts.h"
+#include "images/CoverImage.h"
 
 #include <QBuffer>
 #include <QCompleter>
