@@ -8,6 +8,7 @@
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/ProgramFiles.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -37,26 +38,6 @@ QByteArray contentHash(const QString& file)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result();
-}
-
-QStringList temporariesIn(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (isTemporaryName(name))
-            found << name;
-    return found;
-}
-
-// True when the process has `file` open, as /proc shows it.
-bool holdsFile(qint64 pid, const QString& file)
-{
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    const QDir fds(u"/proc/%1/fd"_qs.arg(pid));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
-            return true;
-    return false;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "store/TemporaryFiles.h"
 #include "tests/support/CatalogueFiles.h"
 #include "tests/support/CatalogueFixture.h"
+#include "tests/support/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,20 +187,6 @@ TEST_F(CatalogueFileTest, InsertArchiveWithAKnownIdRaises)
     EXPECT_THROW(InsertArchive(1, u"Again"_qs, u"https://example.org/"_qs), CatalogueError);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ARCHIV_BASE")).toInt(), 2);
 }
-
-namespace {
-
-// The names in a folder that are temporary files of the program.
-QStringList temporariesIn(const QString& folder)
-{
-    QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (isTemporaryName(name))
-            found << name;
-    return found;
-}
-
-} // namespace
 
 TEST_F(CatalogueFileTest, ANewCatalogueIsMovedIntoPlaceAndOpensUnderItsName)
 {

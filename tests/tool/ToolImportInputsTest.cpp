@@ -57,7 +57,7 @@ TEST_F(ToolImportInputsTest, AnInputThatIsNoFilmListIsRefusedWithItsMessageAndNo
     const QByteArray packedBlank = zipArchiveOf({{u"watched.csv"_qs, QByteArray(8 * 1024 * 1024, ' ')}});
     QByteArray longLine = imdbRatings(1);
     longLine += "tt0200000,7,2024-01-01," + QByteArray(50 * 1024 * 1024 + 1, 'x') + ",,,Movie\n";
-    QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    QByteArray binary = QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10");
     binary += QByteArray(4000, '\0');
 
     struct Case {

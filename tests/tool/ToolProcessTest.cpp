@@ -219,7 +219,7 @@ TEST_F(ToolProcessTest, AnUnreadableInputOrACatalogueInUseWritesNothing)
     const QString ratings = path(u"ratings.csv"_qs);
     writeFile(ratings, kRatings);
     const QString binary = path(u"image.csv"_qs);
-    writeFile(binary, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24) + QByteArray(4000, '\0'));
+    writeFile(binary, QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10") + QByteArray(4000, '\0'));
 
     // One good input and one that is no CSV: nothing of either is taken.
     const ToolRun bad = tool({u"import"_qs, ratings, binary, u"--into"_qs, file, u"--format"_qs, u"csv"_qs});
