@@ -4,6 +4,7 @@
 
 #include "core/ReplaceableTexts.h"
 
+#include "ReaderExpectations.h"
 #include "TransferPrinters.h"
 
 #include <QFile>
@@ -37,22 +38,6 @@ const QByteArray kWatchlist = "Date,Name,Year,Letterboxd URI\n"
                               "2024-01-01,Nostalghia,1983,https://boxd.it/w1\n"
                               "2024-01-02,Solaris,1972,https://boxd.it/a2\n"
                               "2024-01-03,The Mirror,,https://boxd.it/w3\n";
-
-QString yearReason(const QString& year)
-{
-    return formatText(Txt(TextId::ErrImportYear),
-                      {year, QStringLiteral("1880"), QString::number(QDate::currentDate().year() + 1)});
-}
-
-QString refusalOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const TransferRefusal& refusal) {
-        return refusal.message();
-    }
-    return QStringLiteral("(nothing refused)");
-}
 
 QDateTime day(int year, int month, int dayOfMonth)
 {

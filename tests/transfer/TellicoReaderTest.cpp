@@ -4,6 +4,7 @@
 
 #include "core/ReplaceableTexts.h"
 
+#include "ReaderExpectations.h"
 #include "TransferPrinters.h"
 
 #include <QFile>
@@ -72,22 +73,6 @@ const QByteArray kBorrowers =
 
 const QByteArray kPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("cover bytes");
 const QByteArray kJpeg = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray("another cover");
-
-QString yearReason(const QString& year)
-{
-    return formatText(Txt(TextId::ErrImportYear),
-                      {year, QStringLiteral("1880"), QString::number(QDate::currentDate().year() + 1)});
-}
-
-QString refusalOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const TransferRefusal& refusal) {
-        return refusal.message();
-    }
-    return QStringLiteral("(nothing refused)");
-}
 
 TransferRecord stalker(const QString& source)
 {

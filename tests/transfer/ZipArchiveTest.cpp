@@ -4,6 +4,7 @@
 
 #include "core/ReplaceableTexts.h"
 
+#include "ReaderExpectations.h"
 #include "TransferPrinters.h"
 
 #include <QTemporaryDir>
@@ -44,16 +45,6 @@ QByteArray withDeclaredSize(QByteArray zip, quint32 size)
     qToLittleEndian(size, zip.data() + local + 22);
     qToLittleEndian(size, zip.data() + central + 24);
     return zip;
-}
-
-QString refusalOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const TransferRefusal& refusal) {
-        return refusal.message();
-    }
-    return QStringLiteral("(nothing refused)");
 }
 
 QString readAll(const QByteArray& zip, const ZipLimits& limits = {})
