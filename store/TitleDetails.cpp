@@ -4,6 +4,7 @@
 #include "CatalogueSteps.h"
 #include "FilmListChanges.h"
 #include "KeyLists.h"
+#include "NullableValues.h"
 #include "TitleSummaries.h"
 #include "TransactionGuard.h"
 #include "core/CatalogueError.h"
@@ -11,12 +12,6 @@
 
 #include <QDate>
 #include <QSet>
-
-#include <algorithm>
-#include <functional>
-#include <span>
-#include <tuple>
-#include <vector>
 
 namespace {
 
@@ -27,16 +22,6 @@ void requireDetails()
 {
     if (!catalogueHasTitleDetails())
         throw CatalogueError(Txt(TextId::ErrDetailsReadOnly));
-}
-
-QVariant orNull(int value)
-{
-    return value == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(value);
-}
-
-QVariant orNull(const QString& value)
-{
-    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);
 }
 
 // The id of the stored name, made when there is none.

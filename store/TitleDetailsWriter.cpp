@@ -1,19 +1,10 @@
 #include "TitleDetailsWriter.h"
 
 #include "CatalogueDatabase.h"
+#include "NullableValues.h"
 #include "TitleSummaries.h"
 
 namespace {
-
-QVariant orNull(int value)
-{
-    return value == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(value);
-}
-
-QVariant orNull(const QString& value)
-{
-    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);
-}
 
 bool hasFields(const TitleDetails& details)
 {

@@ -5,6 +5,7 @@
 #include "EngineStatus.h"
 #include "KeyLists.h"
 #include "NativeCursor.h"
+#include "NullableValues.h"
 #include "TransactionGuard.h"
 
 #include <QSqlError>
@@ -14,16 +15,6 @@ namespace {
 
 // The step that fills the summaries (see CatalogueSteps.cpp).
 constexpr int kSummariesStep = 5;
-
-QVariant orNull(int value)
-{
-    return value == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(value);
-}
-
-QVariant orNull(const QString& value)
-{
-    return value.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(value);
-}
 
 TitleSummary summaryOf(CatalogueQuery& q, int first)
 {

@@ -23,6 +23,15 @@ protected:
         return scalar(u"select ALL_FILMS_ID from FILM_PROPERTIES where PROPERTIES_ID = ?"_qs, {copy}).toInt();
     }
     int storedNameCount() { return scalar(u"select count(*) from DETAIL_NAMES"_qs).toInt(); }
+    // The file as a build before the summaries left it, opened again: the step that fills them
+    // runs.
+    void reopenWithoutSummaries()
+    {
+        execSql(u"delete from TITLE_SUMMARIES"_qs);
+        SetVar(kSchemaStepName, u"4"_qs);
+        DetachBase();
+        AttachBase(file);
+    }
 
     static TitleDetails stalker()
     {
@@ -245,10 +254,7 @@ TEST_F(TitleDetailsTest, SummariesFollowEveryChangeAndAreMadeForDetailsThatCameB
     EXPECT_EQ(readTitleSummariesOf({second, plotOnly}).keys(), QList<int32_t>{second});
 
     // A file whose details were written before the summaries existed gets them at its opening.
-    execSql(u"delete from TITLE_SUMMARIES"_qs);
-    SetVar(kSchemaStepName, u"4"_qs);
-    DetachBase();
-    AttachBase(file);
+    reopenWithoutSummaries();
     EXPECT_TRUE(catalogueHasTitleSummaries());
     expectSummaries();
 
@@ -269,9 +275,6 @@ TEST_F(TitleDetailsTest, ASummaryHoldsTheWholeNamesThatFitItsColumn)
     EXPECT_EQ(directors.count(u", "_qs), 7) << "eight whole names of 111 characters fit in 1,000";
     EXPECT_TRUE(directors.endsWith(QString(100, QLatin1Char('x'))));
     // The step's statement joins them the same way.
-    execSql(u"delete from TITLE_SUMMARIES"_qs);
-    SetVar(kSchemaStepName, u"4"_qs);
-    DetachBase();
-    AttachBase(file);
+    reopenWithoutSummaries();
     EXPECT_EQ(readTitleSummariesOf({title}).value(title).directors, directors);
 }
