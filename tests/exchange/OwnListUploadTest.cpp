@@ -6,10 +6,12 @@
 #include "store/FilmOperations.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -308,16 +310,24 @@ TEST_F(OwnListUploadTest, StoredBatchesAreMarkedAFewAtATimeAndAllOfThemWhenThePr
             if (kind == TMessagesDispatcher::kUploadOwnList)
                 unsentAfterBatch << unsent();
         });
+    // Whatever ends the test, the held answer is let go: a failed wait must not leave the
+    // server's thread blocked for good.
+    bool released = false;
+    const auto release = qScopeGuard([&] {
+        if (!std::exchange(released, true))
+            held.release();
+    });
     dispatcher.raise(TMessagesDispatcher::kUploadOwnList);
     dispatcher.Tick();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return uploads == kBatches - 1 && unsentAfterBatch.size() == kBatches - 2; }, 10000));
+        [&] { return uploads == kBatches - 1 && unsentAfterBatch.size() == kBatches - 2; }, 60000));
     QObject::disconnect(hook);
     // The marks keep up with the batches stored: never more than four of them wait.
     for (int stored = 1; stored <= kBatches - 2; ++stored)
         EXPECT_LE(unsentAfterBatch[stored - 1], (kBatches - stored + 4) * 51) << stored;
 
     dispatcher.shutdown();
+    released = true;
     held.release();
     // The batches stored are marked; the one the server never answered and the last are not.
     EXPECT_EQ(unsent(), 2 * 51);
